@@ -1,0 +1,38 @@
+// The host's wrapper of the XML library (Xerces-C).
+//
+// Every parser handed out here is in the safe configuration: no validation, no
+// external DTD or entity is ever opened (no file read, no connection), any
+// DOCTYPE is refused (E-BOM files never carry one, and refusing it stops entity
+// bombs and quadratic blow-ups), and an entity expansion limit stays as a
+// second guard. An error handler must still be set on every parser: without
+// one, Xerces-C fails silently.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <xercesc/dom/DOMNode.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/Parser.hpp>
+
+#include "VEKHostTypes.h"
+
+class VEKXMLParser {
+ public:
+  // Initialises Xerces-C; repeat calls are harmless. 0, or E_FAIL when the
+  // library cannot be initialised.
+  static HRESULT Initialize();
+  // Stores a new SAX 1 parser (owned by the caller, delete it) in parser, or
+  // leaves it null. flag is unused (0).
+  static HRESULT CreateSAXParser(xercesc::Parser*& parser, int flag);
+  // A new DOM parser in the same safe settings. Null when the library cannot be
+  // initialised. The caller sets an error handler and, to keep the document
+  // beyond the parser, calls adoptDocument().
+  static std::unique_ptr<xercesc::XercesDOMParser> CreateDOMParser();
+  // The XML text of node and its subtree: a declaration line when node is a
+  // document, then the tree with no added white space. "<", ">", "&" and the
+  // quotation mark are escaped in attribute values and text; tab, line feed
+  // and carriage return in attribute values as character references. A null
+  // node gives the empty text and E_FAIL.
+  static HRESULT WriteXML(const xercesc::DOMNode* node, std::u16string& text);
+};

@@ -1,0 +1,54 @@
+// The module's XML text writer: turns a DOM document into UTF-8 text in the one
+// fixed E-BOM layout (a declaration line, three comment lines, every start tag
+// at the beginning of a line, no indentation, end tags directly after the last
+// child).
+#pragma once
+
+#include <xercesc/dom/DOMNode.hpp>
+
+#include "VEKDOMHelpers.h"
+#include "VEKHostTypes.h"
+#include "VEKUnicodeString.h"
+
+// Output file over the host's file service; writes texts as UTF-8 through one
+// conversion buffer that grows geometrically and is reused.
+class VEKXmlOutputFile {
+ public:
+  VEKXmlOutputFile() = default;
+  virtual ~VEKXmlOutputFile();
+  VEKXmlOutputFile(const VEKXmlOutputFile&) = delete;
+  VEKXmlOutputFile& operator=(const VEKXmlOutputFile&) = delete;
+
+  // Opens path for binary writing; the file service's result (negative on
+  // failure, and then no file is open).
+  HRESULT Open(const VEKUnicodeString& path);
+  // Writes text as UTF-8; E_FAIL when no file is open or no buffer could be
+  // obtained, else the file service's result.
+  HRESULT Write(const VEKUnicodeString& text);
+  // E_FAIL when no file is open, else the close result.
+  HRESULT Close();
+
+  unsigned int BufferCapacity() const { return bufferCapacity; }
+
+ private:
+  unsigned int fileHandle = 0;
+  unsigned int bufferCapacity = 0;
+  char* buffer = nullptr;
+};
+
+// Appends value to text with '"', '&', '<', '>' replaced by entity references.
+// When inAttribute, tab, line feed and carriage return become "&#9;", "&#10;",
+// "&#13;"; in text, carriage return becomes "&#13;". Those characters would
+// otherwise not survive a read of the file.
+void AppendEscaped(const VEKDOMString& value, VEKUnicodeString& text, bool inAttribute = false);
+void AppendEscaped(const XMLCh* value, VEKUnicodeString& text, bool inAttribute = false);
+
+// Writes node and its subtree; the first failing write stops it and is returned.
+HRESULT WriteNode(const xercesc::DOMNode* node, VEKXmlOutputFile& file);
+
+// Writes document to path (already resolved by the caller): the text goes to a
+// new file beside the target, which replaces the target only when everything
+// was written and closed; on failure the previous file stays as it was. A
+// target that exists but is not a regular file (a device) is written directly.
+// 0 on success, else the first failure.
+HRESULT WriteDocumentToFile(const VEKUnicodeString& path, const xercesc::DOMNode* document);
