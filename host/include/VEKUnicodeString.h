@@ -76,3 +76,6 @@ class VEKUnicodeString {
 // Exact UTF conversions used throughout the module.
 std::string VEKUtf16ToUtf8(const std::u16string& units);
 std::u16string VEKUtf8ToUtf16(const std::string& bytes);
+// Encodes count UTF-16 units as UTF-8 into out (room for 3 bytes a unit);
+// returns the number of bytes written. A lone surrogate becomes U+FFFD.
+size_t VEKEncodeUtf8(const char16_t* units, size_t count, char* out);

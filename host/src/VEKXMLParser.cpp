@@ -1,0 +1,209 @@
+#include "VEKXMLParser.h"
+
+#include <new>
+#include <vector>
+
+#include <xercesc/dom/DOMAttr.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/parsers/SAXParser.hpp>
+#include <xercesc/sax/EntityResolver.hpp>
+#include <xercesc/sax/SAXException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+
+using namespace xercesc;
+
+namespace {
+
+// Refuses every external entity or DTD the file names: nothing is opened.
+class RefuseExternal : public EntityResolver {
+ public:
+  InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override {
+    throw SAXException("external entities are not allowed");
+  }
+};
+
+// Entity expansion limit: a second guard behind the DOCTYPE refusal. E-BOM
+// files declare no entities at all, so any small limit serves.
+constexpr XMLSize_t kEntityExpansionLimit = 1000;
+
+// Holds what a parser needs during every parse; a base class so that it is
+// built before the parser and destroyed after it.
+struct SafetyHolder {
+  SecurityManager securityManager;
+  RefuseExternal resolver;
+  SafetyHolder() { securityManager.setEntityExpansionLimit(kEntityExpansionLimit); }
+};
+
+template <class P>
+void Harden(P& parser, SafetyHolder& safety) {
+  parser.setValidationScheme(P::Val_Never);
+  parser.setDoNamespaces(false);
+  parser.setDoSchema(false);
+  parser.setLoadExternalDTD(false);
+  parser.setDisableDefaultEntityResolution(true);
+  parser.setEntityResolver(&safety.resolver);
+  parser.setSecurityManager(&safety.securityManager);
+}
+
+class VEKSafeSAXParser : private SafetyHolder, public SAXParser {
+ public:
+  VEKSafeSAXParser() {
+    Harden(static_cast<SAXParser&>(*this), *this);
+    // Any DOCTYPE is a fatal error.
+    const_cast<XMLScanner&>(getScanner()).setDisallowDTD(true);
+  }
+};
+
+class VEKSafeDOMParser : private SafetyHolder, public XercesDOMParser {
+ public:
+  VEKSafeDOMParser() {
+    Harden(static_cast<XercesDOMParser&>(*this), *this);
+    setCreateEntityReferenceNodes(false);
+    getScanner()->setDisallowDTD(true);
+  }
+};
+
+bool g_initialized = false;
+
+// --- WriteXML ---
+
+void AppendEscapedValue(std::u16string& out, const XMLCh* v, bool inAttribute) {
+  if (!v) return;
+  for (; *v; ++v) {
+    switch (*v) {
+      case u'<': out += u"&lt;"; break;
+      case u'>': out += u"&gt;"; break;
+      case u'&': out += u"&amp;"; break;
+      case u'"': out += u"&quot;"; break;
+      case u'\t': if (inAttribute) out += u"&#9;"; else out.push_back(*v); break;
+      case u'\n': if (inAttribute) out += u"&#10;"; else out.push_back(*v); break;
+      case u'\r': out += u"&#13;"; break;
+      default: out.push_back(*v);
+    }
+  }
+}
+
+// Iterative walk: no recursion, whatever the depth of the tree.
+void WriteTree(const DOMNode* top, std::u16string& out) {
+  struct Frame {
+    const DOMNode* node;
+    bool closing;
+  };
+  std::vector<Frame> stack{{top, false}};
+  while (!stack.empty()) {
+    Frame f = stack.back();
+    stack.pop_back();
+    const DOMNode* n = f.node;
+    if (f.closing) {
+      out += u"</";
+      out += n->getNodeName();
+      out += u">";
+      continue;
+    }
+    switch (n->getNodeType()) {
+      case DOMNode::DOCUMENT_NODE:
+        out += u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        break;
+      case DOMNode::ELEMENT_NODE: {
+        out += u"<";
+        out += n->getNodeName();
+        const DOMNamedNodeMap* attrs = n->getAttributes();
+        for (XMLSize_t i = 0; attrs && i < attrs->getLength(); ++i) {
+          const DOMNode* a = attrs->item(i);
+          out += u" ";
+          out += a->getNodeName();
+          out += u"=\"";
+          AppendEscapedValue(out, a->getNodeValue(), true);
+          out += u"\"";
+        }
+        if (!n->hasChildNodes()) {
+          out += u"/>";
+          continue;
+        }
+        out += u">";
+        stack.push_back({n, true});
+        break;
+      }
+      case DOMNode::TEXT_NODE:
+        AppendEscapedValue(out, n->getNodeValue(), false);
+        continue;
+      case DOMNode::CDATA_SECTION_NODE:
+        out += u"<![CDATA[";
+        if (n->getNodeValue()) out += n->getNodeValue();
+        out += u"]]>";
+        continue;
+      case DOMNode::COMMENT_NODE:
+        out += u"<!--";
+        if (n->getNodeValue()) out += n->getNodeValue();
+        out += u"-->";
+        continue;
+      case DOMNode::PROCESSING_INSTRUCTION_NODE:
+        out += u"<?";
+        out += n->getNodeName();
+        out += u" ";
+        if (n->getNodeValue()) out += n->getNodeValue();
+        out += u"?>";
+        continue;
+      case DOMNode::ENTITY_REFERENCE_NODE:
+      case DOMNode::DOCUMENT_FRAGMENT_NODE:
+        break;  // children only
+      default:
+        continue;
+    }
+    // Children in document order: push them in reverse.
+    std::vector<const DOMNode*> children;
+    for (const DOMNode* c = n->getFirstChild(); c; c = c->getNextSibling()) children.push_back(c);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, false});
+  }
+}
+
+}  // namespace
+
+HRESULT VEKXMLParser::Initialize() {
+  if (g_initialized) return S_OK;
+  try {
+    XMLPlatformUtils::Initialize();
+    g_initialized = true;  // never terminated: parsers and documents may live until exit
+    return S_OK;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT VEKXMLParser::CreateSAXParser(Parser*& parser, int /*flag*/) {
+  parser = nullptr;
+  if (Initialize() != S_OK) return E_FAIL;
+  try {
+    parser = new VEKSafeSAXParser();
+    return S_OK;
+  } catch (...) {
+    parser = nullptr;
+    return E_FAIL;
+  }
+}
+
+std::unique_ptr<XercesDOMParser> VEKXMLParser::CreateDOMParser() {
+  if (Initialize() != S_OK) return nullptr;
+  try {
+    return std::unique_ptr<XercesDOMParser>(new VEKSafeDOMParser());
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+HRESULT VEKXMLParser::WriteXML(const DOMNode* node, std::u16string& text) {
+  text.clear();
+  if (!node) return E_FAIL;
+  try {
+    WriteTree(node, text);
+    return S_OK;
+  } catch (...) {
+    text.clear();
+    return E_FAIL;
+  }
+}

@@ -1,0 +1,278 @@
+#include "VEKXmlWriter.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
+
+#include "VEKFileServices.h"
+
+using namespace xercesc;
+
+// --- VEKXmlOutputFile ---
+
+VEKXmlOutputFile::~VEKXmlOutputFile() {
+  if (fileHandle != 0) VEKFClose(fileHandle);
+  std::free(buffer);
+  fileHandle = 0;
+  bufferCapacity = 0;
+  buffer = nullptr;
+}
+
+HRESULT VEKXmlOutputFile::Open(const VEKUnicodeString& path) {
+  VEKUnicodeString copy(path);
+  HRESULT r = VEKFOpen(copy, "wb", &fileHandle);
+  if (FAILED(r)) fileHandle = 0;
+  return r;
+}
+
+HRESULT VEKXmlOutputFile::Write(const VEKUnicodeString& text) {
+  if (fileHandle == 0) return E_FAIL;
+  // Room for the UTF-8 form: at most 4 bytes a unit, and the terminating NUL.
+  unsigned long long need = 4ull * static_cast<unsigned>(text.GetLengthInChar()) + 4;
+  if (need > UINT_MAX) return E_FAIL;
+  if (need >= bufferCapacity) {
+    unsigned long long size = need;
+    if (!buffer) {
+      if (size < 1024) size = 1024;
+    } else {
+      unsigned long long grown = static_cast<unsigned long long>(bufferCapacity) * 3 / 2;
+      if (grown > size) size = grown;
+      if (size > UINT_MAX) size = need;
+      std::free(buffer);
+      buffer = nullptr;
+      bufferCapacity = 0;
+    }
+    buffer = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
+    if (!buffer) return E_FAIL;
+    bufferCapacity = static_cast<unsigned int>(size);
+  }
+  int bytes = 0;
+  text.ConvertToUTF8(buffer, bytes);
+  unsigned int written = 0;
+  return VEKFWrite(fileHandle, buffer, static_cast<unsigned int>(bytes), &written);
+}
+
+HRESULT VEKXmlOutputFile::Close() {
+  if (fileHandle == 0) return E_FAIL;
+  HRESULT r = VEKFClose(fileHandle);
+  fileHandle = 0;
+  return r;
+}
+
+// --- Escaping ---
+
+void AppendEscaped(const XMLCh* value, VEKUnicodeString& text, bool inAttribute) {
+  if (!value || !*value) return;
+  std::u16string& out = text.Units();
+  for (const XMLCh* p = value; *p; ++p) {
+    switch (*p) {
+      case u'"': out += u"&quot;"; break;
+      case u'&': out += u"&amp;"; break;
+      case u'<': out += u"&lt;"; break;
+      case u'>': out += u"&gt;"; break;
+      case u'\t': if (inAttribute) out += u"&#9;"; else out.push_back(*p); break;
+      case u'\n': if (inAttribute) out += u"&#10;"; else out.push_back(*p); break;
+      case u'\r': out += u"&#13;"; break;
+      default: out.push_back(*p);
+    }
+  }
+}
+
+void AppendEscaped(const VEKDOMString& value, VEKUnicodeString& text, bool inAttribute) {
+  if (!value.HasBuffer() || value.Length() < 1) return;
+  AppendEscaped(value.c_str(), text, inAttribute);
+}
+
+// --- Serialising ---
+
+namespace {
+
+const char16_t kHeader[] =
+    u"<?xml version='1.0' encoding='UTF-8' ?>\n"
+    u"<!--  data generated with VEKPexXMLGenerator WK-23-Y-2003 -->\n"
+    u"<!--  edited by Corvane -->\n"
+    u"<!--  position matrices are RELATIVE  -->\n";
+
+// Writes what stands before a node's children. descend tells whether its
+// children are to be written next.
+HRESULT OpenNode(const DOMNode* node, VEKXmlOutputFile& file, VEKUnicodeString& text,
+                 bool& descend) {
+  descend = false;
+  text.Units().clear();
+  std::u16string& t = text.Units();
+  switch (node->getNodeType()) {
+    case DOMNode::ELEMENT_NODE: {
+      t += u"\n<";
+      t += node->getNodeName();
+      const DOMNamedNodeMap* attrs = node->getAttributes();
+      for (XMLSize_t i = 0; attrs && i < attrs->getLength(); ++i) {
+        const DOMNode* a = attrs->item(i);
+        t += u" ";
+        t += a->getNodeName();
+        t += u" = \"";
+        AppendEscaped(a->getNodeValue(), text, true);
+        t += u"\"";
+      }
+      descend = node->hasChildNodes();
+      t += descend ? u">" : u"/>";
+      return file.Write(text);
+    }
+    case DOMNode::TEXT_NODE:
+      AppendEscaped(node->getNodeValue(), text, false);
+      return file.Write(text);
+    case DOMNode::CDATA_SECTION_NODE:
+      t += u"<![CDATA[";
+      if (node->getNodeValue()) t += node->getNodeValue();
+      t += u"]]>";
+      return file.Write(text);
+    case DOMNode::ENTITY_REFERENCE_NODE:
+      descend = node->hasChildNodes();
+      return S_OK;
+    case DOMNode::PROCESSING_INSTRUCTION_NODE:
+      t += u"<?";
+      t += node->getNodeName();
+      t += u" ";
+      if (node->getNodeValue()) t += node->getNodeValue();
+      t += u"?>";
+      return file.Write(text);
+    case DOMNode::COMMENT_NODE:
+      t += u"<!--";
+      if (node->getNodeValue()) t += node->getNodeValue();
+      t += u"-->";
+      return file.Write(text);
+    case DOMNode::DOCUMENT_NODE: {
+      t += kHeader;
+      HRESULT r = file.Write(text);
+      descend = SUCCEEDED(r) && node->hasChildNodes();
+      return r;
+    }
+    default:
+      return S_OK;
+  }
+}
+
+// Writes what stands after a node's children: the end tag of an element.
+HRESULT CloseNode(const DOMNode* node, VEKXmlOutputFile& file, VEKUnicodeString& text,
+                  HRESULT lastChildResult) {
+  switch (node->getNodeType()) {
+    case DOMNode::ELEMENT_NODE:
+      text.Units().clear();
+      text.Units() += u"</";
+      text.Units() += node->getNodeName();
+      text.Units() += u">";
+      return file.Write(text);
+    case DOMNode::DOCUMENT_NODE:
+      return lastChildResult;
+    default:
+      return S_OK;
+  }
+}
+
+}  // namespace
+
+// Walks the tree with an explicit stack, so that no depth of nesting can
+// exhaust the call stack.
+HRESULT WriteNode(const DOMNode* node, VEKXmlOutputFile& file) {
+  if (!node) return S_OK;
+  struct Frame {
+    const DOMNode* node;
+    const DOMNode* next;  // next child to write
+    HRESULT last;         // result of the last step inside this node
+  };
+  VEKUnicodeString text;
+  const VEKUnicodeString lineFeed("\n");
+  bool descend = false;
+  HRESULT r = OpenNode(node, file, text, descend);
+  if (FAILED(r) || !descend) return r;
+  std::vector<Frame> stack;
+  stack.push_back({node, node->getFirstChild(), r});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (!top.next) {
+      HRESULT closed = CloseNode(top.node, file, text, top.last);
+      stack.pop_back();
+      if (FAILED(closed) || stack.empty()) return closed;
+      r = closed;
+    } else {
+      const DOMNode* child = top.next;
+      top.next = child->getNextSibling();
+      r = OpenNode(child, file, text, descend);
+      if (FAILED(r)) return r;
+      if (descend) {
+        stack.push_back({child, child->getFirstChild(), r});
+        continue;
+      }
+    }
+    // A child of the document is followed by one line feed.
+    Frame& parent = stack.back();
+    if (parent.node->getNodeType() == DOMNode::DOCUMENT_NODE) {
+      r = file.Write(lineFeed);
+      if (FAILED(r)) return r;
+    }
+    parent.last = r;
+  }
+  return r;
+}
+
+namespace {
+
+unsigned g_tempCounter = 0;
+
+// The file that receives the text: a new file beside the target, or the target
+// itself when it exists and is not a regular file (a device such as /dev/full).
+bool WriteInPlace(const std::string& target) {
+  struct stat st;
+  return ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+HRESULT WriteToOpenFile(VEKXmlOutputFile& file, const DOMNode* document) {
+  HRESULT r = WriteNode(document, file);
+  if (SUCCEEDED(r)) r = file.Write(VEKUnicodeString("\n"));
+  HRESULT closed = file.Close();
+  if (SUCCEEDED(r) && FAILED(closed)) r = closed;
+  return r;
+}
+
+}  // namespace
+
+HRESULT WriteDocumentToFile(const VEKUnicodeString& path, const DOMNode* document) {
+  std::string target = path.ConvertToChar();
+  struct stat st;
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Replace the file the link names, not the link.
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  if (target.empty() || target.back() == '/' || WriteInPlace(target) ||
+      (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    // Devices are written directly; a directory fails at the open.
+    VEKXmlOutputFile file;
+    HRESULT r = file.Open(VEKUnicodeString(target.c_str()));
+    if (FAILED(r)) return r;
+    return WriteToOpenFile(file, document);
+  }
+
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()),
+                ++g_tempCounter);
+  std::string temp = target + suffix;
+  VEKXmlOutputFile file;
+  HRESULT r = file.Open(VEKUnicodeString(temp.c_str()));
+  if (FAILED(r)) return r;
+  r = WriteToOpenFile(file, document);
+  if (SUCCEEDED(r) && ::rename(temp.c_str(), target.c_str()) != 0) {
+    r = static_cast<HRESULT>(0x80070000u | (static_cast<unsigned>(errno) & 0xFFFFu));
+  }
+  if (FAILED(r)) ::unlink(temp.c_str());
+  return r;
+}
