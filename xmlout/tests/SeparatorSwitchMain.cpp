@@ -23,7 +23,6 @@ int main(int argc, char** argv) {
   bool on = std::strcmp(argv[1], "on") == 0;
   const char* expected = on ? "C:/parts/a.model" : "C:\\parts\\a.model";
   NormalizePathSeparators(nullptr);  // a null text decides nothing
-  if (on) ::unsetenv("TXI_PARTIAL_DBCS_XML"), ::setenv("TXI_PARTIAL_DBCS_XML", "1", 1);
   int failures = Check(expected, "first call");
   // The switch stays as decided, whatever the environment says now.
   if (on) ::unsetenv("TXI_PARTIAL_DBCS_XML"); else ::setenv("TXI_PARTIAL_DBCS_XML", "1", 1);
