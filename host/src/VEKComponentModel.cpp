@@ -96,17 +96,16 @@ HRESULT VEKBaseUnknown::QueryInterface(const VEKIID& iid, void** out) {
   return S_OK;
 }
 
+// Finds the interface's identifier by its name, then asks the virtual
+// QueryInterface, so that a TIE answers for its component.
 HRESULT VEKBaseUnknown::QueryInterface(const char* interfaceName, void** out) {
   if (!out) return E_FAIL;
   *out = nullptr;
   if (!interfaceName) return E_FAIL;
-  for (const auto& e : VEKDictionary::EntriesOf(GetMetaObject())) {
-    if (e.interfaceMeta && std::strcmp(e.interfaceMeta->IsA(), interfaceName) == 0 &&
-        e.interfaceMeta->GetClassId()) {
-      return QueryInterface(*e.interfaceMeta->GetClassId(), out);
-    }
-  }
-  return E_NOINTERFACE;
+  auto& metas = TheRegistry().metaObjects;
+  auto it = metas.find(interfaceName);
+  if (it == metas.end() || !it->second->GetClassId()) return E_NOINTERFACE;
+  return QueryInterface(*it->second->GetClassId(), out);
 }
 
 unsigned long VEKBaseUnknown::AddRef() { return ++refCount_; }
