@@ -1,0 +1,20 @@
+// `ebom datafile`: creates, or with append loads and extends, an E-BOM data
+// file (Version "0.1") through VEKOrbXMLDataFileGeneration: one new Document
+// entry with the given properties.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ebomtool {
+
+class DataFileCommand {
+ public:
+  // settings are "NAME=VALUE" texts. Throws ToolError: kExitUsage for a setting
+  // without "=", kExitFailed for a property the generator refuses (named, with
+  // the accepted names), a file that cannot be loaded or written.
+  static void Run(const std::string& file, const std::string& document, const std::vector<std::string>& settings,
+                  bool append);
+};
+
+}  // namespace ebomtool

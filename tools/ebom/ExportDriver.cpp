@@ -1,0 +1,293 @@
+#include "ExportDriver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include "HostInterface.h"
+#include "ToolError.h"
+#include "VEKCollections.h"
+#include "VEKComponentModel.h"
+#include "VEKExportInterfaces.h"
+#include "VEKUnicodeString.h"
+
+namespace ebomtool {
+namespace {
+
+constexpr const char* kComponentTypeName = "OrbXMLFactory";
+
+std::string Hex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+// The reason behind a result code, for messages.
+std::string Reason(HRESULT hr) {
+  auto code = static_cast<unsigned>(hr);
+  if ((code & 0xFFFF0000u) == 0x80070000u) return std::strerror(static_cast<int>(code & 0xFFFFu));
+  if (hr == E_NOTIMPL) return "not implemented";
+  return "general failure";
+}
+
+// A text argument that may be absent: the pointer is null when it is.
+class OptionalArgument {
+ public:
+  explicit OptionalArgument(const OptionalText& text) {
+    if (text) value_ = std::make_unique<VEKUnicodeString>(text->c_str());
+  }
+  const VEKUnicodeString* get() const { return value_.get(); }
+
+ private:
+  std::unique_ptr<VEKUnicodeString> value_;
+};
+
+class Session {
+ public:
+  Session(const ProductDescription& product, const ExportDriver::Options& options, const std::string& file)
+      : product_(product), options_(options), file_(file) {}
+
+  void Run() {
+    Create();
+    int mode = 0;
+    Check(structure_->BeginProductStructure(mode), "BeginProductStructure", "/product");
+    SendInstance(product_.product, true);
+    Check(structure_->EndProductStructure(), "EndProductStructure", "/product");
+
+    Check(links_->BeginLinkExport(), "BeginLinkExport", "/documents");
+    for (const DocumentNode& node : product_.documents) SendDocument(node);
+    for (const IssuedDocument& issued : product_.issuedDocuments) SendIssuedDocument(issued);
+    Check(links_->EndLinkExport(), "EndLinkExport", "/documents");
+
+    SendTechObjects();
+
+    HRESULT saved = persistent_->Save(VEKUnicodeString(options_.output.c_str()));
+    if (FAILED(saved)) {
+      throw ToolError(options_.output + ": cannot write the export file: " + Reason(saved) + " (Save returned " +
+                      Hex(saved) + ")");
+    }
+  }
+
+ private:
+  void Check(HRESULT hr, const char* operation, const std::string& where) const {
+    if (FAILED(hr)) {
+      throw ToolError(file_ + ": " + where + ": " + operation + " failed with " + Hex(hr) + " (" + Reason(hr) + ")");
+    }
+  }
+
+  // Finds and creates the component as a host does, and queries the four
+  // interfaces that the export uses.
+  void Create() {
+    const VEKMetaClass* meta = VEKDictionary::FindComponentByTypeName(kComponentTypeName);
+    if (!meta) throw ToolError(std::string("the export component \"") + kComponentTypeName + "\" is not registered");
+    VEKTieCreator create = VEKDictionary::FindCreator(meta, IID_VEKICreateInstance);
+    if (!create) throw ToolError(std::string(kComponentTypeName) + " offers no VEKICreateInstance");
+    component_ = HostInterface<VEKBaseUnknown>(create(nullptr, nullptr));
+    if (!component_) throw ToolError(std::string("cannot create the export component ") + kComponentTypeName);
+    structure_ = Need<VEKIExportProductStructure>(IID_VEKIExportProductStructure, "VEKIExportProductStructure");
+    links_ = Need<VEKIExportDocumentLinks>(IID_VEKIExportDocumentLinks, "VEKIExportDocumentLinks");
+    tech_ = Need<VEKIExportTechObject>(IID_VEKIExportTechObject, "VEKIExportTechObject");
+    persistent_ = Need<VEKITXIPersistent>(IID_VEKITXIPersistent, "VEKITXIPersistent");
+  }
+
+  template <class T>
+  HostInterface<T> Need(const VEKIID& iid, const char* name) {
+    HostInterface<T> i = HostInterface<T>::Query(component_.get(), iid);
+    if (!i) throw ToolError(std::string(kComponentTypeName) + " offers no " + name);
+    return i;
+  }
+
+  void SendInstance(const Instance& instance, bool top) {
+    const double* position = instance.position ? instance.position->data() : nullptr;
+    OptionalArgument id(instance.id);
+    OptionalArgument name(instance.name);
+    if (instance.kind == InstanceKind::CoordinateSystem) {
+      Check(structure_->AddCoordinateSystem(*id.get(), *name.get(), position), "AddCoordinateSystem",
+            instance.where);
+      return;
+    }
+    const Reference& reference = product_.references.at(instance.reference);
+    VEKUnicodeString referenceName(reference.name.c_str());
+    OptionalArgument document(reference.document);
+    OptionalArgument issuedFrom(reference.issuedFrom);
+    int alreadyExported = 0;
+    bool assembly = reference.kind == InstanceKind::Assembly;
+    HRESULT hr = assembly ? structure_->AddAssembly(referenceName, &alreadyExported, document.get(), position,
+                                                    issuedFrom.get(), id.get(), name.get())
+                          : structure_->AddPart(referenceName, &alreadyExported, document.get(), position,
+                                                issuedFrom.get(), id.get(), name.get());
+    Check(hr, assembly ? "AddAssembly" : "AddPart", instance.where);
+
+    // A reference's own data goes with its first instance; a second
+    // AddProductAttribute of the same name on one reference is refused.
+    if (sentReferences_.insert(reference.name).second) {
+      SendDocumentAttributes(reference.documentAttributes, reference.where + "/documentAttributes");
+      for (const TypedAttribute& a : reference.attributes) {
+        Check(structure_->AddProductAttribute(VEKUnicodeString(a.name.c_str()), VEKUnicodeString(a.value.c_str()),
+                                              VEKUnicodeString(a.type.c_str())),
+              "AddProductAttribute", a.where);
+      }
+      for (const RepresentationFile& r : reference.representations) {
+        OptionalArgument repIssuedFrom(r.issuedFrom);
+        Check(structure_->AddRepresentationFile(VEKUnicodeString(r.path.c_str()), repIssuedFrom.get()),
+              "AddRepresentationFile", r.where);
+        SendDocumentAttributes(r.documentAttributes, r.where + "/documentAttributes");
+      }
+    }
+
+    if (!assembly) return;
+    for (const Instance& child : reference.instances) SendInstance(child, false);
+    // The top product is the Root: there is no level above it to climb to.
+    if (!top) Check(structure_->EndAssembly(), "EndAssembly", instance.where);
+  }
+
+  void SendDocumentAttributes(const std::vector<DocumentAttribute>& attributes, const std::string& where) {
+    if (attributes.empty()) return;
+    VEKListValVEKUnicodeString names;
+    VEKListValVEKUnicodeString values;
+    for (const DocumentAttribute& a : attributes) {
+      names.Append(VEKUnicodeString(a.name.c_str()));
+      values.Append(VEKUnicodeString(a.value.c_str()));
+    }
+    Check(structure_->AddDocumentAttributes(names, values), "AddDocumentAttributes", where);
+  }
+
+  void SendDocument(const DocumentNode& node) {
+    OptionalArgument identifier(node.identifier);
+    OptionalArgument name(node.name);
+    OptionalArgument type(node.type);
+    VEKUnicodeString path(node.path.c_str());
+    int alreadyPresent = 0;
+    if (node.assembly) {
+      Check(links_->AddAssemblyDocument(path, &alreadyPresent, identifier.get(), name.get(), type.get()),
+            "AddAssemblyDocument", node.where);
+    } else {
+      Check(links_->AddPartDocument(path, &alreadyPresent, identifier.get(), name.get(), type.get()),
+            "AddPartDocument", node.where);
+    }
+    if (node.source) {
+      OptionalArgument first(node.source->firstQualifier);
+      OptionalArgument second(node.source->secondQualifier);
+      Check(links_->SetDocumentSource(VEKUnicodeString(node.source->path.c_str()), first.get(), second.get()),
+            "SetDocumentSource", node.where + "/source");
+    }
+    if (!node.assembly) return;
+    for (const DocumentNode& child : node.documents) SendDocument(child);
+    // An assembly document that was already present is linked but not opened,
+    // so there is no level of it to close.
+    if (!alreadyPresent) Check(links_->EndAssemblyDocument(), "EndAssemblyDocument", node.where);
+  }
+
+  void SendIssuedDocument(const IssuedDocument& issued) {
+    OptionalArgument issuedFrom(issued.issuedFrom);
+    OptionalArgument identifier(issued.identifier);
+    OptionalArgument name(issued.name);
+    int alreadyPresent = 0;
+    Check(links_->AddIssuedDocument(VEKUnicodeString(issued.path.c_str()), &alreadyPresent, issuedFrom.get(),
+                                    identifier.get(), name.get(), nullptr),
+          "AddIssuedDocument", issued.where);
+    if (alreadyPresent && !issued.attributes.empty()) {
+      // No new "IssuedFrom" link was made, so the attributes would land on the
+      // link of another document.
+      throw ToolError(file_ + ": " + issued.where +
+                      ": the issued document is already present; its attributes have no link to go to");
+    }
+    SendDocumentAttributes(issued.attributes, issued.where + "/attributes");
+  }
+
+  void SendLink(const ObjectLink& link, bool owner, bool docLink) {
+    OptionalArgument sourceId(link.sourceId);
+    OptionalArgument relativeId(link.relativeId);
+    OptionalArgument type(link.type);
+    VEKUnicodeString id(link.id.c_str());
+    if (owner) {
+      Check(tech_->AddOwner(id, sourceId.get(), relativeId.get(), type.get()), "AddOwner", link.where);
+    } else if (docLink) {
+      Check(tech_->AddPtdLinkDocLink(id, sourceId.get(), relativeId.get(), type.get()), "AddPtdLinkDocLink",
+            link.where);
+    } else {
+      Check(tech_->AddPointedObject(id, sourceId.get(), relativeId.get(), type.get()), "AddPointedObject",
+            link.where);
+    }
+  }
+
+  void SendTechObjects() {
+    if (options_.techFile) {
+      VEKUnicodeString open(options_.appendTech ? options_.techFile->c_str() : "");
+      HRESULT hr = tech_->OpenTechObjectDocument(open);
+      if (FAILED(hr)) {
+        throw ToolError(*options_.techFile + ": cannot load the E-BOM file for the technological objects (" +
+                        "OpenTechObjectDocument returned " + Hex(hr) + ")");
+      }
+    }
+    for (const CoordinateSystemConstraint& c : product_.constraints) {
+      Check(tech_->AddCoordinateSystemConstraint(
+                VEKUnicodeString(c.id.c_str()), VEKUnicodeString(c.name.c_str()),
+                VEKUnicodeString(c.firstLink.name.c_str()), VEKUnicodeString(c.firstLink.data.c_str()),
+                VEKUnicodeString(c.secondLink.name.c_str()), VEKUnicodeString(c.secondLink.data.c_str()), c.offset,
+                c.firstOrientation, c.secondOrientation),
+            "AddCoordinateSystemConstraint", c.where);
+    }
+    for (const AppObject& o : product_.appObjects) {
+      OptionalArgument sourceId(o.sourceId);
+      OptionalArgument alias(o.alias);
+      Check(tech_->AddAppObject(VEKUnicodeString(o.identifier.c_str()), VEKUnicodeString(o.name.c_str()),
+                                VEKUnicodeString(o.application.c_str()), sourceId.get(), alias.get()),
+            "AddAppObject", o.where);
+      for (const ObjectLink& owner : o.owners) SendLink(owner, true, false);
+      for (const TypedAttribute& a : o.attributes) {
+        Check(tech_->AddAppObjectAttribute(VEKUnicodeString(a.name.c_str()), VEKUnicodeString(a.value.c_str()),
+                                           VEKUnicodeString(a.type.c_str())),
+              "AddAppObjectAttribute", a.where);
+      }
+      for (const ApplicationData& d : o.data) {
+        Check(tech_->AddAppObjectData(VEKUnicodeString(d.application.c_str()), VEKUnicodeString(d.data.c_str())),
+              "AddAppObjectData", d.where);
+      }
+      for (const PtdLink& l : o.ptdLinks) {
+        OptionalArgument timeStamp(l.timeStamp);
+        OptionalArgument syncTimeStamp(l.syncTimeStamp);
+        Check(tech_->AddPtdLink(VEKUnicodeString(l.name.c_str()), timeStamp.get(), syncTimeStamp.get()),
+              "AddPtdLink", l.where);
+        for (const ObjectLink& d : l.docLinks) SendLink(d, false, true);
+        for (const ObjectLink& p : l.pointedObjects) SendLink(p, false, false);
+        for (const TypedAttribute& a : l.attributes) {
+          Check(tech_->AddPtdLinkAttribute(VEKUnicodeString(a.name.c_str()), VEKUnicodeString(a.value.c_str()),
+                                           VEKUnicodeString(a.type.c_str())),
+                "AddPtdLinkAttribute", a.where);
+        }
+        for (const ApplicationData& d : l.data) {
+          Check(tech_->AddPtdLinkData(VEKUnicodeString(d.application.c_str()), VEKUnicodeString(d.data.c_str())),
+                "AddPtdLinkData", d.where);
+        }
+      }
+    }
+    if (options_.techFile) {
+      HRESULT hr = tech_->SaveTechObjectDocument(VEKUnicodeString(options_.techFile->c_str()));
+      if (FAILED(hr)) {
+        throw ToolError(*options_.techFile + ": cannot write the technological objects: " + Reason(hr) +
+                        " (SaveTechObjectDocument returned " + Hex(hr) + ")");
+      }
+    }
+  }
+
+  const ProductDescription& product_;
+  const ExportDriver::Options& options_;
+  const std::string& file_;
+  // Released in reverse order of creation, the component's own reference last.
+  HostInterface<VEKBaseUnknown> component_;
+  HostInterface<VEKIExportProductStructure> structure_;
+  HostInterface<VEKIExportDocumentLinks> links_;
+  HostInterface<VEKIExportTechObject> tech_;
+  HostInterface<VEKITXIPersistent> persistent_;
+  std::set<std::string> sentReferences_;
+};
+
+}  // namespace
+
+void ExportDriver::Run(const ProductDescription& product, const Options& options, const std::string& productFile) {
+  Session(product, options, productFile).Run();
+}
+
+}  // namespace ebomtool

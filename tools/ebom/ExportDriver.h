@@ -1,0 +1,40 @@
+// Plays the CAD host for `ebom export`: finds the export component by its type
+// name through the host dictionary, creates it through its VEKICreateInstance
+// creator and drives it only through the five host interfaces, in the host's
+// order:
+//   1. BeginProductStructure; the top product and every instance depth first
+//      (AddAssembly ... EndAssembly, AddPart, AddCoordinateSystem), the first
+//      instance of each reference followed by that reference's document
+//      attributes, product attributes and representation files;
+//      EndProductStructure.
+//   2. BeginLinkExport; the document tree (AddAssemblyDocument, AddPartDocument,
+//      SetDocumentSource, EndAssemblyDocument); the issued documents
+//      (AddIssuedDocument with their document attributes); EndLinkExport.
+//   3. The technological objects, into the export document or, with a tech
+//      file, into a document of their own that is saved to that file.
+//   4. Save.
+// Every result is checked; the first failure stops the export with a
+// ToolError naming the operation, its result and the JSON pointer of the entry
+// that caused it. Nothing is written before Save except the tech file.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "ProductDescription.h"
+
+namespace ebomtool {
+
+class ExportDriver {
+ public:
+  struct Options {
+    std::string output;                   // the export file, passed to Save
+    std::optional<std::string> techFile;  // a separate file for the technological objects
+    bool appendTech = false;              // load the tech file and add to it
+  };
+
+  // productFile names the JSON file in messages.
+  static void Run(const ProductDescription& product, const Options& options, const std::string& productFile);
+};
+
+}  // namespace ebomtool

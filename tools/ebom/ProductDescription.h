@@ -1,0 +1,159 @@
+// The product that `ebom export` plays to the export component: the in-memory
+// form of a product file (docs/product-format.md). Every entry keeps `where`,
+// the JSON pointer of the value it came from, so that a refused operation can
+// be reported against the line of the input that caused it.
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ebomtool {
+
+// Texts are UTF-8 as read from the JSON file.
+using OptionalText = std::optional<std::string>;
+
+struct TypedAttribute {
+  std::string name;
+  std::string value;
+  std::string type;  // may be empty
+  std::string where;
+};
+
+// A name/value pair of a document; the component stores it with type "String".
+struct DocumentAttribute {
+  std::string name;
+  std::string value;
+  std::string where;
+};
+
+struct RepresentationFile {
+  std::string path;
+  OptionalText issuedFrom;
+  std::vector<DocumentAttribute> documentAttributes;  // only with issuedFrom
+  std::string where;
+};
+
+// Twelve doubles: entries 0-8 the linear part, 9-11 the translation.
+using Position = std::array<double, 12>;
+
+enum class InstanceKind { Assembly, Part, CoordinateSystem };
+
+// One instance of a reference below an assembly, or the top product itself.
+struct Instance {
+  InstanceKind kind = InstanceKind::Part;
+  std::string reference;  // not used by a coordinate system
+  OptionalText id;
+  OptionalText name;
+  std::optional<Position> position;
+  std::string where;
+};
+
+// What the instances point to: its document, attributes, representations and,
+// for an assembly, its own instances.
+struct Reference {
+  std::string name;
+  InstanceKind kind = InstanceKind::Part;  // Assembly or Part
+  OptionalText document;
+  OptionalText issuedFrom;
+  std::vector<DocumentAttribute> documentAttributes;  // only with issuedFrom
+  std::vector<TypedAttribute> attributes;
+  std::vector<RepresentationFile> representations;
+  std::vector<Instance> instances;  // assemblies only
+  std::string where;
+};
+
+struct DocumentSource {
+  std::string path;
+  OptionalText firstQualifier;
+  OptionalText secondQualifier;
+};
+
+// One entry of the document tree: an assembly document opens a level for its
+// own entries, a part document does not.
+struct DocumentNode {
+  bool assembly = false;
+  std::string path;
+  OptionalText identifier;
+  OptionalText name;
+  OptionalText type;
+  std::optional<DocumentSource> source;
+  std::vector<DocumentNode> documents;
+  std::string where;
+};
+
+struct IssuedDocument {
+  std::string path;
+  OptionalText issuedFrom;
+  OptionalText identifier;
+  OptionalText name;
+  std::vector<DocumentAttribute> attributes;  // only with issuedFrom
+  std::string where;
+};
+
+struct ObjectLink {
+  std::string id;
+  OptionalText sourceId;
+  OptionalText relativeId;
+  OptionalText type;
+  std::string where;
+};
+
+struct ApplicationData {
+  std::string application;
+  std::string data;
+  std::string where;
+};
+
+struct PtdLink {
+  std::string name;
+  OptionalText timeStamp;
+  OptionalText syncTimeStamp;
+  std::vector<ObjectLink> docLinks;
+  std::vector<ObjectLink> pointedObjects;
+  std::vector<TypedAttribute> attributes;
+  std::vector<ApplicationData> data;
+  std::string where;
+};
+
+struct AppObject {
+  std::string identifier;
+  std::string name;
+  std::string application;
+  OptionalText sourceId;
+  OptionalText alias;
+  std::vector<ObjectLink> owners;
+  std::vector<TypedAttribute> attributes;
+  std::vector<ApplicationData> data;
+  std::vector<PtdLink> ptdLinks;
+  std::string where;
+};
+
+struct LinkEnd {
+  std::string name;
+  std::string data;
+};
+
+struct CoordinateSystemConstraint {
+  std::string id;
+  std::string name;
+  LinkEnd firstLink;
+  LinkEnd secondLink;
+  double offset = 0.0;
+  int firstOrientation = 0;
+  int secondOrientation = 0;
+  std::string where;
+};
+
+struct ProductDescription {
+  Instance product;  // the top product (assembly or part)
+  std::map<std::string, Reference> references;
+  std::vector<DocumentNode> documents;
+  std::vector<IssuedDocument> issuedDocuments;
+  std::vector<CoordinateSystemConstraint> constraints;
+  std::vector<AppObject> appObjects;
+};
+
+}  // namespace ebomtool

@@ -1,0 +1,30 @@
+// Reads a product file (JSON, docs/product-format.md) into a ProductDescription.
+// The reading is strict: an unknown member, a value of the wrong type, a
+// reference that is named but not described, an assembly that contains itself
+// or a tree beyond the limits below is refused with a ToolError that names the
+// file and the JSON pointer of the offending value.
+#pragma once
+
+#include <string>
+
+#include "ProductDescription.h"
+
+namespace ebomtool {
+
+class ProductReader {
+ public:
+  // Deepest assembly nesting accepted. The walk that plays the host recurses
+  // once per level, so a hostile file must not choose the depth of the stack.
+  static constexpr int kMaxDepth = 256;
+  // Most instances that the expanded tree may hold. An assembly used twice at
+  // every level doubles the tree per level; this bounds the work a small file
+  // can ask for.
+  static constexpr long kMaxInstances = 1000000;
+
+  // Throws ToolError: "cannot open", "not valid JSON ..." or "<pointer>: reason".
+  static ProductDescription ReadFile(const std::string& path);
+  // The same for a text already in memory; fileName is used in messages.
+  static ProductDescription ReadText(const std::string& text, const std::string& fileName);
+};
+
+}  // namespace ebomtool
