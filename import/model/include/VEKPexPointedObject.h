@@ -1,0 +1,10 @@
+// VEKPexPointedObject: the "PointedObject" record of a PtdLink.
+#pragma once
+
+#include "VEKUnicodeString.h"
+
+class VEKPexPointedObject {
+ public:
+  virtual ~VEKPexPointedObject() = default;
+  virtual bool GetId(VEKUnicodeString& out) const = 0;
+};
