@@ -4,6 +4,9 @@
 // child).
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include <xercesc/dom/DOMNode.hpp>
 
 #include "VEKDOMHelpers.h"
@@ -52,3 +55,12 @@ HRESULT WriteNode(const xercesc::DOMNode* node, VEKXmlOutputFile& file);
 // target that exists but is not a regular file (a device) is written directly.
 // 0 on success, else the first failure.
 HRESULT WriteDocumentToFile(const VEKUnicodeString& path, const xercesc::DOMNode* document);
+
+// Replaces the file at path (already resolved) with what write puts into the
+// file whose name it is given: a new file beside the target, moved over the
+// target only when write returned success; otherwise the new file is removed
+// and the previous file stays as it was. A target that exists but is not a
+// regular file (a device) is handed to write directly, so that its failures
+// show; a symbolic link is followed. 0, or write's or the rename's failure.
+HRESULT VEKReplaceFile(const VEKUnicodeString& path,
+                       const std::function<HRESULT(const std::string& fileName)>& write);

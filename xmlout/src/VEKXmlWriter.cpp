@@ -243,7 +243,8 @@ HRESULT WriteToOpenFile(VEKXmlOutputFile& file, const DOMNode* document) {
 
 }  // namespace
 
-HRESULT WriteDocumentToFile(const VEKUnicodeString& path, const DOMNode* document) {
+HRESULT VEKReplaceFile(const VEKUnicodeString& path,
+                       const std::function<HRESULT(const std::string& fileName)>& write) {
   std::string target = path.ConvertToChar();
   struct stat st;
   if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -256,23 +257,26 @@ HRESULT WriteDocumentToFile(const VEKUnicodeString& path, const DOMNode* documen
   if (target.empty() || target.back() == '/' || WriteInPlace(target) ||
       (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
     // Devices are written directly; a directory fails at the open.
-    VEKXmlOutputFile file;
-    HRESULT r = file.Open(VEKUnicodeString(target.c_str()));
-    if (FAILED(r)) return r;
-    return WriteToOpenFile(file, document);
+    return write(target);
   }
 
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()),
                 ++g_tempCounter);
   std::string temp = target + suffix;
-  VEKXmlOutputFile file;
-  HRESULT r = file.Open(VEKUnicodeString(temp.c_str()));
-  if (FAILED(r)) return r;
-  r = WriteToOpenFile(file, document);
+  HRESULT r = write(temp);
   if (SUCCEEDED(r) && ::rename(temp.c_str(), target.c_str()) != 0) {
     r = static_cast<HRESULT>(0x80070000u | (static_cast<unsigned>(errno) & 0xFFFFu));
   }
   if (FAILED(r)) ::unlink(temp.c_str());
   return r;
+}
+
+HRESULT WriteDocumentToFile(const VEKUnicodeString& path, const DOMNode* document) {
+  return VEKReplaceFile(path, [document](const std::string& fileName) {
+    VEKXmlOutputFile file;
+    HRESULT r = file.Open(VEKUnicodeString(fileName.c_str()));
+    if (FAILED(r)) return r;
+    return WriteToOpenFile(file, document);
+  });
 }
