@@ -1,0 +1,214 @@
+#include "VEKDocumentLinksBuilder.h"
+
+#include <xercesc/dom/DOMDocument.hpp>
+
+#include "VEKExportHelpers.h"
+#include "VEKFilePathUtils.h"
+
+using namespace xercesc;
+
+namespace {
+const XMLCh kIdentifier[] = u"Identifier";
+}
+
+VEKDocumentLinksBuilder::VEKDocumentLinksBuilder(VEKDOMDocumentHandle document_,
+                                                 DOMElement* rootElement_)
+    : document(std::move(document_)), rootElement(rootElement_) {}
+
+VEKDocumentLinksBuilder::~VEKDocumentLinksBuilder() = default;
+
+void VEKDocumentLinksBuilder::DeriveDocumentFields(const VEKUnicodeString& filePath,
+                                                   VEKUnicodeString& outIdentifier,
+                                                   VEKUnicodeString& outName,
+                                                   VEKUnicodeString& outType) {
+  outIdentifier = VEKUnicodeString();
+  outName = VEKUnicodeString();
+  outType = VEKUnicodeString();
+  if (filePath.IsEmpty()) return;
+  outIdentifier = filePath;
+  VEKUnicodeString directory;
+  VEKUnicodeString extension;
+  SplitFileName(filePath, directory, outName, extension);
+  VEKUnicodeString dotted;
+  SplitExtension(filePath, dotted, outType);
+}
+
+VEKDocumentLinksBuilder::Fields VEKDocumentLinksBuilder::ResolveFields(
+    const VEKUnicodeString& filePath, const VEKUnicodeString* identifier,
+    const VEKUnicodeString* name, const char* type) const {
+  Fields f;
+  if (!identifier || !name || !type) DeriveDocumentFields(filePath, f.identifier, f.name, f.type);
+  if (identifier) f.identifier = *identifier;
+  if (name) f.name = *name;
+  if (type) f.type = VEKUnicodeString(type);
+  return f;
+}
+
+void VEKDocumentLinksBuilder::CatchUpDocuments() {
+  if (!rootElement) return;
+  DOMNode* child = lastIdentified ? lastIdentified->getNextSibling() : rootElement->getFirstChild();
+  for (; child; child = child->getNextSibling()) {
+    if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
+    auto* element = static_cast<DOMElement*>(child);
+    if (!element->hasAttribute(kIdentifier)) continue;
+    lastIdentified = child;
+    const XMLCh* id = element->getAttribute(kIdentifier);
+    if (id && *id) documentsById.emplace(id, element);  // the first one stays
+  }
+}
+
+int VEKDocumentLinksBuilder::FindDocument(const VEKUnicodeString& identifier,
+                                          DOMElement** outElement) {
+  if (identifier.IsEmpty()) return 0;
+  CatchUpDocuments();
+  auto it = documentsById.find(identifier.Units());
+  if (it == documentsById.end()) return 0;
+  if (outElement) *outElement = it->second;
+  return 1;
+}
+
+int VEKDocumentLinksBuilder::HasDocLinkTo(const VEKUnicodeString& identifier, DOMElement* element) {
+  if (!element) return 0;
+  auto it = docLinkIds.find(element);
+  return it != docLinkIds.end() && it->second.count(identifier.Units()) ? 1 : 0;
+}
+
+void VEKDocumentLinksBuilder::NoteDocLink(DOMElement* parent, const VEKUnicodeString& id) {
+  docLinkIds[parent].insert(id.Units());
+}
+
+DOMElement* VEKDocumentLinksBuilder::CreateDocumentElement(const VEKUnicodeString& filePath,
+                                                           const Fields& f) {
+  DOMElement* doc = document->createElement(u"Document");
+  VEKSetAttribute(doc, u"Type", f.type);
+  VEKSetAttribute(doc, kIdentifier, f.identifier);
+  VEKSetAttribute(doc, u"Name", f.name);
+  VEKSetAttribute(doc, u"FilePath", filePath);
+  return doc;
+}
+
+HRESULT VEKDocumentLinksBuilder::InsertDocument(const VEKUnicodeString& filePath, int* outFound,
+                                                const VEKUnicodeString* identifier,
+                                                const VEKUnicodeString* name, const char* type,
+                                                const VEKUnicodeString* issuedFromId) {
+  if (filePath.IsEmpty()) return E_FAIL;
+  Fields f = ResolveFields(filePath, identifier, name, type);
+  DOMElement* found = nullptr;
+  int isFound = FindDocument(f.identifier, &found);
+  if (outFound) *outFound = isFound;
+  if (isFound) {
+    currentDocument = found;
+    return S_OK;
+  }
+  DOMElement* doc = CreateDocumentElement(filePath, f);
+  if (issuedFromId) {
+    DOMElement* issuedFrom = document->createElement(u"IssuedFrom");
+    attributeTarget = issuedFrom;
+    DOMElement* link = document->createElement(u"DocLink");
+    VEKSetAttribute(link, u"Id", *issuedFromId);
+    DOMElement* source = nullptr;
+    VEKUnicodeString linkType;
+    if (FindDocument(*issuedFromId, &source)) {
+      linkType = VEKUnicodeString(std::u16string(source->getAttribute(u"Type")));
+    } else {
+      VEKUnicodeString unusedId;
+      VEKUnicodeString unusedName;
+      DeriveDocumentFields(*issuedFromId, unusedId, unusedName, linkType);
+    }
+    VEKSetAttribute(link, u"Type", linkType);
+    issuedFrom->appendChild(link);
+    doc->appendChild(issuedFrom);
+    NoteDocLink(doc, *issuedFromId);
+  }
+  rootElement->appendChild(doc);
+  currentDocument = doc;
+  return S_OK;
+}
+
+void VEKDocumentLinksBuilder::LinkFromCurrentParent(const Fields& f) {
+  DOMElement* pointsTo = document->createElement(u"PointsTo");
+  DOMElement* link = document->createElement(u"DocLink");
+  VEKSetAttribute(link, u"Type", f.type);
+  VEKSetAttribute(link, u"Id", f.identifier);
+  pointsTo->appendChild(link);
+  currentParent->appendChild(pointsTo);
+  NoteDocLink(currentParent, f.identifier);
+}
+
+HRESULT VEKDocumentLinksBuilder::InsertLinkedDocument(const VEKUnicodeString& filePath,
+                                                      int* outFound,
+                                                      const VEKUnicodeString* identifier,
+                                                      const VEKUnicodeString* name,
+                                                      const char* type, bool opens) {
+  if (filePath.IsEmpty()) return E_FAIL;
+  Fields f = ResolveFields(filePath, identifier, name, type);
+  DOMElement* doc = nullptr;
+  int isFound = FindDocument(f.identifier, &doc);
+  if (outFound) *outFound = isFound;
+  if (!isFound) {
+    doc = CreateDocumentElement(filePath, f);
+    rootElement->appendChild(doc);
+    if (depth > 0 && currentParent && !HasDocLinkTo(f.identifier, currentParent)) {
+      LinkFromCurrentParent(f);
+    }
+    if (opens) {
+      currentParent = doc;
+      openAssemblies.InsertAt(1, doc);
+      ++depth;
+    }
+  } else if (depth > 0 && currentParent && !HasDocLinkTo(f.identifier, currentParent) &&
+             !VEKAttributeEquals(currentParent, kIdentifier, f.identifier)) {
+    // An assembly already present is linked but not opened again.
+    LinkFromCurrentParent(f);
+  }
+  currentDocument = doc;
+  return S_OK;
+}
+
+HRESULT VEKDocumentLinksBuilder::InsertAssemblyDocument(const VEKUnicodeString& filePath,
+                                                        int* outFound,
+                                                        const VEKUnicodeString* identifier,
+                                                        const VEKUnicodeString* name,
+                                                        const char* type) {
+  return InsertLinkedDocument(filePath, outFound, identifier, name, type, true);
+}
+
+HRESULT VEKDocumentLinksBuilder::InsertPartDocument(const VEKUnicodeString& filePath,
+                                                    int* outFound,
+                                                    const VEKUnicodeString* identifier,
+                                                    const VEKUnicodeString* name,
+                                                    const char* type) {
+  return InsertLinkedDocument(filePath, outFound, identifier, name, type, false);
+}
+
+HRESULT VEKDocumentLinksBuilder::LeaveAssembly() {
+  --depth;
+  if (depth < 1) {
+    depth = 0;
+    return S_OK;
+  }
+  if (openAssemblies.Size() == 0) return E_FAIL;
+  openAssemblies.RemoveAt(1);
+  currentParent = openAssemblies.ElementAt(1);
+  return S_OK;
+}
+
+HRESULT VEKDocumentLinksBuilder::SetSourceUuid(const VEKUnicodeString& value) {
+  if (value.IsEmpty() || !currentDocument) return E_FAIL;
+  VEKSetAttribute(currentDocument, u"SourceUuid", value);
+  return S_OK;
+}
+
+HRESULT VEKDocumentLinksBuilder::AddDocumentAttribute(const VEKUnicodeString& name,
+                                                      const VEKUnicodeString& value) {
+  if (!attributeTarget || name.IsEmpty() || value.IsEmpty()) return E_FAIL;
+  auto& names = attributeNames[attributeTarget];
+  if (names.count(name.Units())) return 1;
+  DOMElement* attribute = document->createElement(u"Attribute");
+  VEKSetAttribute(attribute, u"Name", name);
+  VEKSetAttribute(attribute, u"Value", value);
+  VEKSetAttribute(attribute, u"Type", VEKUnicodeString("String"));
+  attributeTarget->appendChild(attribute);
+  names.insert(name.Units());
+  return S_OK;
+}

@@ -1,0 +1,102 @@
+// The document-links builder: writes the "Document" elements of an export
+// below the "E-BOM" root, with their "PointsTo" links from open assembly
+// documents and their "IssuedFrom" links and attributes.
+//
+// Elements are only ever appended and their identifying attributes never
+// change, so the indexes below give exactly the first match in document order
+// that a walk would give.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "VEKDOMHelpers.h"
+#include "VEKHostTypes.h"
+#include "VEKPexElementList.h"
+#include "VEKUnicodeString.h"
+
+class VEKDocumentLinksBuilder {
+ public:
+  // Shares the export document; rootElement is its "E-BOM" root.
+  VEKDocumentLinksBuilder(VEKDOMDocumentHandle document, xercesc::DOMElement* rootElement);
+  virtual ~VEKDocumentLinksBuilder();
+  VEKDocumentLinksBuilder(const VEKDocumentLinksBuilder&) = delete;
+  VEKDocumentLinksBuilder& operator=(const VEKDocumentLinksBuilder&) = delete;
+
+  // Adds, or finds by identifier, a "Document" (with an "IssuedFrom" link when
+  // issuedFromId is given) and makes it the current document. Absent
+  // identifier, name or type are derived from filePath. outFound (may be null)
+  // receives 1 when the document existed. E_FAIL for an empty filePath.
+  HRESULT InsertDocument(const VEKUnicodeString& filePath, int* outFound,
+                         const VEKUnicodeString* identifier, const VEKUnicodeString* name,
+                         const char* type, const VEKUnicodeString* issuedFromId);
+  // As InsertDocument, and links the document from the current parent; a new
+  // assembly document is opened (it becomes the current parent).
+  HRESULT InsertAssemblyDocument(const VEKUnicodeString& filePath, int* outFound,
+                                 const VEKUnicodeString* identifier, const VEKUnicodeString* name,
+                                 const char* type);
+  // As InsertAssemblyDocument, but the document is never opened.
+  HRESULT InsertPartDocument(const VEKUnicodeString& filePath, int* outFound,
+                             const VEKUnicodeString* identifier, const VEKUnicodeString* name,
+                             const char* type);
+  // Closes the innermost open assembly document; at depth 0 nothing is open.
+  HRESULT LeaveAssembly();
+  // Sets "SourceUuid" on the current document; E_FAIL for an empty value or
+  // when there is no current document.
+  HRESULT SetSourceUuid(const VEKUnicodeString& value);
+  // 1 and the first direct child of the root whose "Identifier" equals
+  // identifier; 0 (outElement unchanged) when none or identifier is empty.
+  int FindDocument(const VEKUnicodeString& identifier, xercesc::DOMElement** outElement);
+  // 1 when a child of element has as first child a "DocLink" with this "Id".
+  int HasDocLinkTo(const VEKUnicodeString& identifier, xercesc::DOMElement* element);
+  // Appends an "Attribute" below the "IssuedFrom" made last. E_FAIL without
+  // one or for an empty name or value; 1 (nothing added) for a name present.
+  HRESULT AddDocumentAttribute(const VEKUnicodeString& name, const VEKUnicodeString& value);
+  // The default identifier (the path), name (the stem) and type (the
+  // extension without version) of a document.
+  static void DeriveDocumentFields(const VEKUnicodeString& filePath,
+                                   VEKUnicodeString& outIdentifier, VEKUnicodeString& outName,
+                                   VEKUnicodeString& outType);
+
+ private:
+  // Fields of a document to be found or made: the arguments over the derived
+  // defaults.
+  struct Fields {
+    VEKUnicodeString identifier, name, type;
+  };
+  Fields ResolveFields(const VEKUnicodeString& filePath, const VEKUnicodeString* identifier,
+                       const VEKUnicodeString* name, const char* type) const;
+  xercesc::DOMElement* CreateDocumentElement(const VEKUnicodeString& filePath, const Fields& f);
+  // Appends a "PointsTo"/"DocLink" pair to the current parent.
+  void LinkFromCurrentParent(const Fields& f);
+  void NoteDocLink(xercesc::DOMElement* parent, const VEKUnicodeString& id);
+  HRESULT InsertLinkedDocument(const VEKUnicodeString& filePath, int* outFound,
+                               const VEKUnicodeString* identifier, const VEKUnicodeString* name,
+                               const char* type, bool opens);
+
+  VEKDOMDocumentHandle document;
+  xercesc::DOMElement* rootElement;
+  xercesc::DOMElement* currentParent = nullptr;
+  xercesc::DOMElement* currentDocument = nullptr;
+  xercesc::DOMElement* attributeTarget = nullptr;
+  int depth = 0;
+  VEKPexElementList openAssemblies;
+
+  // Brings documentsById up to date with the root's children.
+  void CatchUpDocuments();
+
+  // Identifier -> first direct child of the root carrying it, whoever
+  // appended it. Children are only appended, and those that carry an
+  // "Identifier" are never moved, so the scan goes on after the last of them
+  // (lastIdentified); only the few children without one after it (the
+  // "Exposition" placed by a save, "TechObjects") are looked at again.
+  std::unordered_map<std::u16string, xercesc::DOMElement*> documentsById;
+  xercesc::DOMNode* lastIdentified = nullptr;
+  // Element -> the "Id"s of the "DocLink"s that begin its children.
+  std::unordered_map<const xercesc::DOMElement*, std::unordered_set<std::u16string>> docLinkIds;
+  // "IssuedFrom" element -> the names of the "Attribute"s below it.
+  std::unordered_map<const xercesc::DOMElement*, std::unordered_set<std::u16string>> attributeNames;
+};

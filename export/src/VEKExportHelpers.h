@@ -1,0 +1,26 @@
+// Small helpers shared by the export builders.
+#pragma once
+
+#include <string>
+
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMNode.hpp>
+
+#include "VEKUnicodeString.h"
+
+// The attribute value of element compared exactly (UTF-16 units) with text; an
+// absent attribute reads as the empty text.
+bool VEKAttributeEquals(const xercesc::DOMElement* element, const XMLCh* name,
+                        const VEKUnicodeString& text);
+
+// True when node is an element with this tag name.
+bool VEKIsElementNamed(const xercesc::DOMNode* node, const XMLCh* name);
+
+// x in fixed notation with the given number of decimals and "." as the decimal
+// separator whatever the process's numeric locale (as "%.<decimals>f" writes it
+// in the "C" locale, "inf" and "nan" included). The whole text is returned,
+// however long.
+std::string VEKFormatFixed(double x, int decimals);
+
+// A host text from ASCII/UTF-8 text.
+inline VEKUnicodeString VEKText(const std::string& utf8) { return VEKUnicodeString(utf8.c_str()); }

@@ -1,0 +1,235 @@
+#include "VEKProductStructureBuilder.h"
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMText.hpp>
+
+#include "VEKExportHelpers.h"
+
+using namespace xercesc;
+
+namespace {
+
+const XMLCh kIdentifier[] = u"Identifier";
+const XMLCh kName[] = u"Name";
+const double kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+const XMLCh* const kValueNames[12] = {u"V1", u"V2", u"V3", u"V4", u"V5", u"V6",
+                                      u"V7", u"V8", u"V9", u"T1", u"T2", u"T3"};
+const char kCoordSysReference[] = "CoordSysReference";
+
+// A new element with "Identifier" and "Name", in this order.
+DOMElement* CreateNamed(DOMDocument& document, const XMLCh* tag, const VEKUnicodeString& identifier,
+                        const VEKUnicodeString& name) {
+  DOMElement* element = document.createElement(tag);
+  VEKSetAttribute(element, kIdentifier, identifier);
+  VEKSetAttribute(element, kName, name);
+  return element;
+}
+
+}  // namespace
+
+VEKProductStructureBuilder::VEKProductStructureBuilder(VEKDOMDocumentHandle document_)
+    : document(std::move(document_)) {}
+
+VEKProductStructureBuilder::~VEKProductStructureBuilder() = default;
+
+HRESULT VEKProductStructureBuilder::Start() {
+  exposition = document->createElement(u"Exposition");
+  VEKSetAttribute(exposition, u"Version", VEKUnicodeString("0.2"));
+  structure = document->createElement(u"Structure");
+  exposition->appendChild(structure);
+  referencesById.clear();
+  started = 1;
+  rootCreated = 0;
+  return S_OK;
+}
+
+HRESULT VEKProductStructureBuilder::Finish() { return S_OK; }
+
+HRESULT VEKProductStructureBuilder::GetExposition(DOMNode** out) const {
+  if (!started) return E_FAIL;
+  if (out) *out = exposition;
+  return S_OK;
+}
+
+DOMElement* VEKProductStructureBuilder::Lookup(
+    const std::unordered_map<const DOMNode*, ElementsByKey>& index, const DOMNode* owner,
+    const VEKUnicodeString& key) {
+  auto it = index.find(owner);
+  if (it == index.end()) return nullptr;
+  auto found = it->second.find(key.Units());
+  return found == it->second.end() ? nullptr : found->second;
+}
+
+int VEKProductStructureBuilder::FindReference(const VEKUnicodeString& identifier,
+                                              DOMElement** out) {
+  auto it = referencesById.find(identifier.Units());
+  if (it == referencesById.end()) return 0;
+  if (out) *out = it->second;
+  return 1;
+}
+
+int VEKProductStructureBuilder::FindAttribute(DOMElement* element, const VEKUnicodeString& name,
+                                              DOMElement** out) {
+  DOMElement* found = Lookup(attributesByName, element, name);
+  if (!found) return 0;
+  if (out) *out = found;
+  return 1;
+}
+
+int VEKProductStructureBuilder::HasChild(const VEKUnicodeString& instanceId) {
+  return currentNode && Lookup(childrenById, currentNode, instanceId) ? 1 : 0;
+}
+
+HRESULT VEKProductStructureBuilder::AddProductAttribute(const VEKUnicodeString& name,
+                                                        const VEKUnicodeString& value,
+                                                        const VEKUnicodeString& type) {
+  if (!currentReference) return E_FAIL;
+  if (FindAttribute(currentReference, name, nullptr)) return E_FAIL;
+  DOMElement* attribute = document->createElement(u"Attribute");
+  VEKSetAttribute(attribute, kName, name);
+  VEKSetAttribute(attribute, u"Value", value);
+  VEKSetAttribute(attribute, u"Type", type);
+  currentReference->appendChild(attribute);
+  attributesByName[currentReference].emplace(name.Units(), attribute);
+  return S_OK;
+}
+
+DOMElement* VEKProductStructureBuilder::CreateRoot(const VEKUnicodeString& instanceId,
+                                                   const VEKUnicodeString& instanceName) {
+  DOMElement* root = CreateNamed(*document, u"Root", instanceId, instanceName);
+  structure->appendChild(root);
+  rootCreated = 1;
+  currentReference = root;
+  return root;
+}
+
+DOMElement* VEKProductStructureBuilder::CreateChild(const VEKUnicodeString& instanceId,
+                                                    const VEKUnicodeString& instanceName) {
+  return CreateNamed(*document, u"Child", instanceId, instanceName);
+}
+
+DOMElement* VEKProductStructureBuilder::AppendChildInstance(const VEKUnicodeString& instanceId,
+                                                            const VEKUnicodeString& instanceName) {
+  DOMElement* child = CreateChild(instanceId, instanceName);
+  currentNode->appendChild(child);
+  childrenById[currentNode].emplace(instanceId.Units(), child);
+  return child;
+}
+
+DOMElement* VEKProductStructureBuilder::MakeValueElement(const XMLCh* name, double x) {
+  DOMElement* element = document->createElement(name);
+  std::string text = VEKFormatFixed(x, 15);
+  std::u16string units(text.begin(), text.end());  // ASCII
+  element->appendChild(document->createTextNode(units.c_str()));
+  return element;
+}
+
+void VEKProductStructureBuilder::AppendPosition(DOMNode* parent, const double* m) {
+  if (!m) m = kIdentity;
+  DOMElement* position = document->createElement(u"Position");
+  for (int i = 0; i < 12; ++i) position->appendChild(MakeValueElement(kValueNames[i], m[i]));
+  parent->appendChild(position);
+}
+
+void VEKProductStructureBuilder::AppendRefLink(DOMElement* child,
+                                               const VEKUnicodeString& referenceId) {
+  DOMElement* link = document->createElement(u"RefLink");
+  VEKSetAttribute(link, u"Id", referenceId);
+  child->appendChild(link);
+}
+
+void VEKProductStructureBuilder::EnsureReference(const VEKUnicodeString& identifier,
+                                                 const VEKUnicodeString& name,
+                                                 const VEKUnicodeString& shapePath) {
+  DOMElement* reference = nullptr;
+  if (!FindReference(identifier, &reference)) {
+    reference = CreateNamed(*document, u"Reference", identifier, name);
+    structure->appendChild(reference);
+    referencesById.emplace(identifier.Units(), reference);
+  }
+  if (!shapePath.IsEmpty()) {
+    VEKUnicodeString repId = VEKUnicodeString("Rep_id_") + shapePath;
+    if (!FindRep(reference, repId, nullptr)) {
+      VEKUnicodeString shapeId;
+      VEKUnicodeString shapeType;
+      VEKUnicodeString levelName;
+      ClassifyShapeFile(shapePath, shapeId, shapeType, levelName);
+      AppendRep(reference, repId, levelName, shapeId, shapeType);
+    }
+  }
+  currentReference = reference;
+}
+
+HRESULT VEKProductStructureBuilder::AddAssemblyInstance(const VEKUnicodeString& instanceId,
+                                                        const VEKUnicodeString& instanceName,
+                                                        const double* position,
+                                                        const VEKUnicodeString& referenceId,
+                                                        int* alreadyExported,
+                                                        const VEKUnicodeString* shapePath) {
+  if (!started) return E_FAIL;
+  if (rootCreated) {
+    if (referenceId.IsEmpty()) return E_FAIL;
+    if (!HasChild(instanceId)) {
+      if (!currentNode) return E_FAIL;
+      DOMElement* child = AppendChildInstance(instanceId, instanceName);
+      AppendPosition(child, position);
+      EnsureReference(referenceId, referenceId, shapePath ? *shapePath : VEKUnicodeString());
+      AppendRefLink(child, referenceId);
+      currentNode = child;
+    }
+  } else {
+    currentNode = CreateRoot(instanceId, instanceName);
+    if (shapePath && !shapePath->IsEmpty()) AddRepresentation(*shapePath);
+  }
+  if (alreadyExported) *alreadyExported = 0;
+  return S_OK;
+}
+
+HRESULT VEKProductStructureBuilder::AddPartInstance(const VEKUnicodeString& instanceId,
+                                                    const VEKUnicodeString& instanceName,
+                                                    const double* position,
+                                                    const VEKUnicodeString& referenceId,
+                                                    int* alreadyExported,
+                                                    const VEKUnicodeString* shapePath) {
+  if (!started) return E_FAIL;
+  if (rootCreated) {
+    if (!HasChild(instanceId)) {
+      if (!currentNode) return E_FAIL;
+      DOMElement* child = AppendChildInstance(instanceId, instanceName);
+      if (position) AppendPosition(child, position);
+      if (!referenceId.IsEmpty()) {
+        EnsureReference(referenceId, referenceId, shapePath ? *shapePath : VEKUnicodeString());
+        AppendRefLink(child, referenceId);
+      }
+    }
+  } else {
+    CreateRoot(instanceId, instanceName);
+    if (shapePath && !shapePath->IsEmpty()) AddRepresentation(*shapePath);
+  }
+  if (alreadyExported) *alreadyExported = 0;
+  return S_OK;
+}
+
+HRESULT VEKProductStructureBuilder::AddCoordinateSystem(const VEKUnicodeString& instanceId,
+                                                        const VEKUnicodeString& instanceName,
+                                                        const double* position) {
+  if (!started) return E_FAIL;
+  if (!rootCreated) {
+    CreateRoot(instanceId, instanceName);
+    return S_OK;
+  }
+  if (HasChild(instanceId)) return S_OK;
+  if (!currentNode) return E_FAIL;
+  DOMElement* child = AppendChildInstance(instanceId, instanceName);
+  AppendPosition(child, position);
+  const VEKUnicodeString reference(kCoordSysReference);
+  EnsureReference(reference, reference, VEKUnicodeString());
+  AppendRefLink(child, reference);
+  return S_OK;
+}
+
+HRESULT VEKProductStructureBuilder::EndChild() {
+  if (!VEKIsElementNamed(currentNode, u"Child")) return E_FAIL;
+  currentNode = currentNode->getParentNode();
+  return S_OK;
+}

@@ -1,0 +1,124 @@
+// The product-structure builder: turns the host's product-structure walk into
+// the detached "Exposition" subtree of the export document. "Structure" holds
+// the "Root" (the top product) with its nested "Child" instances, each with a
+// "Position" and a "RefLink", and the flat list of "Reference" elements; the
+// Root and the References carry "Attribute" and "Rep"/"Shape" elements.
+//
+// Two cursors: currentNode receives the next Child (an assembly instance moves
+// it down, EndChild back up); currentReference receives attributes and
+// representations (the Root, then the Reference of the last instance).
+//
+// Elements are only ever appended and their identifying attributes never
+// change; every element the searches look for is made here, below the element
+// that is searched. The indexes therefore give exactly the first match in
+// document order that a walk would give.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMNode.hpp>
+
+#include "VEKDOMHelpers.h"
+#include "VEKHostTypes.h"
+#include "VEKUnicodeString.h"
+
+class VEKProductStructureBuilder {
+ public:
+  explicit VEKProductStructureBuilder(VEKDOMDocumentHandle document);
+  virtual ~VEKProductStructureBuilder();
+  VEKProductStructureBuilder(const VEKProductStructureBuilder&) = delete;
+  VEKProductStructureBuilder& operator=(const VEKProductStructureBuilder&) = delete;
+
+  // Starts a new, empty Exposition (a previous one is no longer reachable from
+  // here). 0.
+  HRESULT Start();
+  HRESULT Finish();
+  // The Exposition of the latest Start; E_FAIL when none was started.
+  HRESULT GetExposition(xercesc::DOMNode** out) const;
+
+  // An "Attribute" on currentReference; E_FAIL when there is none or when one
+  // of that name is already below it.
+  HRESULT AddProductAttribute(const VEKUnicodeString& name, const VEKUnicodeString& value,
+                              const VEKUnicodeString& type);
+  // The first instance becomes the Root; later ones are Children of
+  // currentNode. An assembly instance descends into its new Child. A repeated
+  // identifier under the same parent adds nothing. alreadyExported (may be
+  // null) is set to 0. E_FAIL, nothing changed, when no Exposition was
+  // started, for an empty reference identifier after the Root, or when a
+  // Child would be appended while currentNode is unset.
+  HRESULT AddAssemblyInstance(const VEKUnicodeString& instanceId,
+                              const VEKUnicodeString& instanceName, const double* position,
+                              const VEKUnicodeString& referenceId, int* alreadyExported,
+                              const VEKUnicodeString* shapePath);
+  // As AddAssemblyInstance without the descent; an empty reference
+  // identifier is accepted (no Reference, no RefLink).
+  HRESULT AddPartInstance(const VEKUnicodeString& instanceId, const VEKUnicodeString& instanceName,
+                          const double* position, const VEKUnicodeString& referenceId,
+                          int* alreadyExported, const VEKUnicodeString* shapePath);
+  // A coordinate system instance of the shared "CoordSysReference".
+  HRESULT AddCoordinateSystem(const VEKUnicodeString& instanceId,
+                              const VEKUnicodeString& instanceName, const double* position);
+  // Moves currentNode up from a Child; E_FAIL at the Root or without one.
+  HRESULT EndChild();
+
+  xercesc::DOMElement* CreateRoot(const VEKUnicodeString& instanceId,
+                                  const VEKUnicodeString& instanceName);
+  xercesc::DOMElement* CreateChild(const VEKUnicodeString& instanceId,
+                                   const VEKUnicodeString& instanceName);
+  // A "Position" with "V1".."V9", "T1".."T3" holding m[0..11] ("%.15f").
+  void AppendPosition(xercesc::DOMNode* parent, const double* m);
+  xercesc::DOMElement* MakeValueElement(const XMLCh* name, double x);
+  void AppendRefLink(xercesc::DOMElement* child, const VEKUnicodeString& referenceId);
+  // 1 and the first Reference with this Identifier, else 0.
+  int FindReference(const VEKUnicodeString& identifier, xercesc::DOMElement** out);
+  // 1 and the first "Attribute" below element with this Name, else 0.
+  int FindAttribute(xercesc::DOMElement* element, const VEKUnicodeString& name,
+                    xercesc::DOMElement** out);
+  // 1 when currentNode has a direct Child with this Identifier.
+  int HasChild(const VEKUnicodeString& instanceId);
+  // Finds or makes the Reference, gives it a Rep for a non-empty shape path
+  // and makes it currentReference.
+  void EnsureReference(const VEKUnicodeString& identifier, const VEKUnicodeString& name,
+                       const VEKUnicodeString& shapePath);
+
+  // Representations. The level name follows the file's extension; a file
+  // without one leaves type and level as the caller set them.
+  static void ClassifyShapeFile(const VEKUnicodeString& path, VEKUnicodeString& shapeId,
+                                VEKUnicodeString& shapeType, VEKUnicodeString& levelName);
+  // 1 and the first "Rep" below element with this Identifier, else 0.
+  int FindRep(xercesc::DOMElement* element, const VEKUnicodeString& identifier,
+              xercesc::DOMElement** out);
+  int AppendRep(xercesc::DOMElement* parent, const VEKUnicodeString& identifier,
+                const VEKUnicodeString& name, const VEKUnicodeString& shapeId,
+                const VEKUnicodeString& shapeType);
+  // A Rep for path on currentReference (one per path); E_FAIL without one.
+  HRESULT AddRepresentation(const VEKUnicodeString& path);
+
+ private:
+  using ElementsByKey = std::unordered_map<std::u16string, xercesc::DOMElement*>;
+  // Appends a new Child to currentNode and notes its identifier.
+  xercesc::DOMElement* AppendChildInstance(const VEKUnicodeString& instanceId,
+                                           const VEKUnicodeString& instanceName);
+  static xercesc::DOMElement* Lookup(
+      const std::unordered_map<const xercesc::DOMNode*, ElementsByKey>& index,
+      const xercesc::DOMNode* owner, const VEKUnicodeString& key);
+
+  int started = 0;
+  VEKDOMDocumentHandle document;
+  xercesc::DOMElement* exposition = nullptr;
+  xercesc::DOMElement* structure = nullptr;
+  xercesc::DOMNode* currentNode = nullptr;
+  xercesc::DOMElement* currentReference = nullptr;
+  int rootCreated = 0;
+
+  // Reference Identifier -> Reference of the current Structure.
+  ElementsByKey referencesById;
+  // Per owner element: Child Identifier -> Child (direct children of a Root or
+  // Child), Attribute Name -> Attribute, Rep Identifier -> Rep. Kept across a
+  // new Start, since the cursors may still point into an earlier Exposition.
+  std::unordered_map<const xercesc::DOMNode*, ElementsByKey> childrenById;
+  std::unordered_map<const xercesc::DOMNode*, ElementsByKey> attributesByName;
+  std::unordered_map<const xercesc::DOMNode*, ElementsByKey> repsById;
+};

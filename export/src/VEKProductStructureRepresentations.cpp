@@ -1,0 +1,84 @@
+// The representation operations of the product-structure builder: a "Rep"
+// with one "Shape" names a file that shows the Root or a Reference, at a level
+// of detail chosen from the file's extension.
+#include <xercesc/dom/DOMDocument.hpp>
+
+#include "VEKExportHelpers.h"
+#include "VEKFilePathUtils.h"
+#include "VEKProductStructureBuilder.h"
+
+using namespace xercesc;
+
+namespace {
+
+struct Level {
+  const char16_t* extension;
+  const char* levelName;
+};
+
+// Compared exactly and in this order; any other extension is "ORIGINAL_DATA".
+const Level kLevels[] = {
+    {u"qmx", "LIGHT"},        {u"slp", "LIGHT"},     {u"PLXB", "DETAILED"},
+    {u"igs", "DETAILED"},     {u"VEKPart", "DETAILED"}, {u"VEKShape", "DETAILED"},
+    {u"stp", "DETAILED"},     {u"step", "DETAILED"},
+};
+
+}  // namespace
+
+void VEKProductStructureBuilder::ClassifyShapeFile(const VEKUnicodeString& path,
+                                                   VEKUnicodeString& shapeId,
+                                                   VEKUnicodeString& shapeType,
+                                                   VEKUnicodeString& levelName) {
+  shapeId = path;
+  VEKUnicodeString dotted;
+  VEKUnicodeString extension;
+  if (FAILED(SplitExtension(path, dotted, extension))) return;
+  levelName = VEKUnicodeString("ORIGINAL_DATA");
+  for (const Level& level : kLevels) {
+    if (extension.Units() == level.extension) {
+      levelName = VEKUnicodeString(level.levelName);
+      break;
+    }
+  }
+  shapeType = extension;
+}
+
+int VEKProductStructureBuilder::FindRep(DOMElement* element, const VEKUnicodeString& identifier,
+                                        DOMElement** out) {
+  DOMElement* found = Lookup(repsById, element, identifier);
+  if (!found) return 0;
+  if (out) *out = found;
+  return 1;
+}
+
+int VEKProductStructureBuilder::AppendRep(DOMElement* parent, const VEKUnicodeString& identifier,
+                                          const VEKUnicodeString& name,
+                                          const VEKUnicodeString& shapeId,
+                                          const VEKUnicodeString& shapeType) {
+  DOMElement* rep = document->createElement(u"Rep");
+  VEKSetAttribute(rep, u"Identifier", identifier);
+  VEKSetAttribute(rep, u"Name", name);
+  DOMElement* shape = document->createElement(u"Shape");
+  VEKSetAttribute(shape, u"Id", shapeId);
+  VEKSetAttribute(shape, u"Type", shapeType);
+  rep->appendChild(shape);
+  parent->appendChild(rep);
+  repsById[parent].emplace(identifier.Units(), rep);
+  return 1;
+}
+
+HRESULT VEKProductStructureBuilder::AddRepresentation(const VEKUnicodeString& path) {
+  if (!currentReference) return E_FAIL;
+  VEKUnicodeString identifier = VEKUnicodeString("Rep_id_") + path;
+  VEKUnicodeString shapeId;
+  VEKUnicodeString shapeType;
+  VEKUnicodeString levelName;
+  ClassifyShapeFile(path, shapeId, shapeType, levelName);
+  DOMElement* rep = nullptr;
+  if (FindRep(currentReference, identifier, &rep)) {
+    VEKSetAttribute(rep, u"Name", levelName);
+  } else {
+    AppendRep(currentReference, identifier, levelName, shapeId, shapeType);
+  }
+  return S_OK;
+}
