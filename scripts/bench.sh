@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release (a build directory of their own) and runs
+# them: export through the five interfaces and Save, LoadFile, LoadXmlFile and
+# a bare SAX parse of the same file, at 1,000, 10,000 and 100,000 instances.
+# Progress goes to standard error; standard output gets one table with time per
+# instance, MB/s, peak memory and each case's ratio to the bare parse, then
+# the targets met or missed. Arguments go to ebom_bench (e.g. --sizes=1000,10000).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+build=${EBOM_BENCH_BUILD_DIR:-build-bench}
+jobs=${EBOM_JOBS:-$(nproc)}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DEBOM_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$jobs" --target ebom_bench ebom_generate
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bench/ebom_bench" --dir="$work" "$@"
