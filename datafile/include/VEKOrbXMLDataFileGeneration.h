@@ -1,0 +1,54 @@
+// VEKOrbXMLDataFileGeneration: writes a small E-BOM data file of Version "0.1",
+// one "Document" element per file with a fixed set of optional properties.
+//
+//   VEKOrbXMLDataFileGeneration gen;
+//   gen.CreateDocument();                 // or gen.LoadDocument("old.xml")
+//   gen.AddDocument("/parts/bolt.part");
+//   gen.AddAttribute("OriginalVolume", "12.5");
+//   gen.SaveDocument("data.xml");
+//
+// Texts passed in are C strings in the local code page (UTF-8 here). Results:
+// 0 success, 0x80004005 failure. Copies share one document tree and keep their
+// own started flags.
+#pragma once
+
+#include <xercesc/dom/DOMElement.hpp>
+
+#include "VEKDOMHelpers.h"
+#include "VEKHostTypes.h"
+
+class VEK_EXPORT VEKOrbXMLDataFileGeneration {
+ public:
+  // Initialises the XML library; no document yet.
+  VEKOrbXMLDataFileGeneration();
+  VEKOrbXMLDataFileGeneration(const VEKOrbXMLDataFileGeneration&) = default;
+  VEKOrbXMLDataFileGeneration& operator=(const VEKOrbXMLDataFileGeneration&) = default;
+  virtual ~VEKOrbXMLDataFileGeneration();
+
+  // A new document with its "E-BOM" root. 0x80004005 when this object already
+  // created or loaded one.
+  virtual HRESULT CreateDocument();
+  // Loads the file at path. 0 when its root is "E-BOM" with Version "0.1".
+  // 0x80004005 for a null path, an object that already created or loaded a
+  // document, a file that cannot be read or parsed (then no document is
+  // kept), or another root or version (then the file's document is kept).
+  virtual HRESULT LoadDocument(const char* path);
+  // Writes the document to path, one tag per line. 0x80004005, and nothing
+  // written, for a null or unresolvable path, no document, or a file that
+  // cannot be written completely; a previous file then stays as it was.
+  virtual HRESULT SaveDocument(const char* path);
+  // Appends a "Document" element with that "FilePath"; it receives the next
+  // properties. 0x80004005 without a document or for a null path.
+  virtual HRESULT AddDocument(const char* filePath);
+  // Sets a property of the latest "Document" (a second value replaces the
+  // first). 0x80004005 for a null name or value, no "Document" yet, or a name
+  // other than "OriginalVolume", "OriginalArea", "QMXFilePath", "Gx", "Gy",
+  // "Gz", "TranslationTime", "OriginalType", "COGx", "COGy", "COGz".
+  virtual HRESULT AddAttribute(const char* name, const char* value);
+
+ private:
+  VEKDOMDocumentHandle document;
+  xercesc::DOMElement* rootElement = nullptr;  // belongs to document
+  bool documentStarted = false;
+  xercesc::DOMElement* currentDocument = nullptr;  // belongs to document
+};

@@ -1,0 +1,176 @@
+#include "VEKOrbXMLDataFileGeneration.h"
+
+#include <fstream>
+#include <memory>
+#include <new>
+#include <string>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMException.hpp>
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/SAXException.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include "VEKDataFileLines.h"
+#include "VEKFileServices.h"
+#include "VEKUnicodeString.h"
+#include "VEKXMLParser.h"
+#include "VEKXmlWriter.h"
+
+using namespace xercesc;
+
+namespace {
+
+const char16_t kRootName[] = u"E-BOM";
+const char16_t kDocumentName[] = u"Document";
+const char16_t kFilePath[] = u"FilePath";
+const char16_t kVersionName[] = u"Version";
+const char16_t kVersion[] = u"0.1";
+
+// The properties a "Document" accepts.
+const char* const kPropertyNames[] = {
+    "OriginalVolume",  "OriginalArea", "QMXFilePath", "Gx",   "Gy",  "Gz",
+    "TranslationTime", "OriginalType", "COGx",        "COGy", "COGz"};
+
+bool IsPropertyName(const char* name) {
+  for (const char* accepted : kPropertyNames) {
+    if (std::string(accepted) == name) return true;
+  }
+  return false;
+}
+
+std::u16string FromLocal(const char* text) { return VEKUtf8ToUtf16(text); }
+
+// The result of step(), or fallback when the XML library or the allocator
+// throws: no exception leaves an operation of this class.
+template <class Step, class Result>
+Result Guarded(Step step, Result fallback) {
+  try {
+    return step();
+  } catch (const XMLException&) {
+  } catch (const DOMException&) {
+  } catch (const SAXException&) {
+  } catch (const OutOfMemoryException&) {
+  } catch (const std::exception&) {
+  }
+  return fallback;
+}
+
+// Counts what the parser reports; never throws, so that a parse always ends
+// with the count to look at.
+class CountingErrorHandler : public ErrorHandler {
+ public:
+  void warning(const SAXParseException&) override {}
+  void error(const SAXParseException&) override { ++errors; }
+  void fatalError(const SAXParseException&) override { ++errors; }
+  void resetErrors() override {}
+  int errors = 0;
+};
+
+// The parsed document of the file at path, or null when it cannot be read or
+// parsed. Never throws.
+VEKDOMDocumentHandle ParseFile(const char* path) {
+  return Guarded(
+      [path]() -> VEKDOMDocumentHandle {
+        CountingErrorHandler handler;
+        std::unique_ptr<XercesDOMParser> parser = VEKXMLParser::CreateDOMParser();
+        if (!parser) return nullptr;
+        parser->setErrorHandler(&handler);
+        // A local file, never a URL: the path does not go through the URL
+        // resolution of a system identifier.
+        const std::u16string file = FromLocal(path);
+        LocalFileInputSource source(file.c_str());
+        parser->parse(source);
+        if (handler.errors != 0 || parser->getErrorCount() != 0) return nullptr;
+        return VEKAdoptDocument(parser->adoptDocument());
+      },
+      VEKDOMDocumentHandle());
+}
+
+}  // namespace
+
+VEKOrbXMLDataFileGeneration::VEKOrbXMLDataFileGeneration() { VEKXMLParser::Initialize(); }
+
+VEKOrbXMLDataFileGeneration::~VEKOrbXMLDataFileGeneration() = default;
+
+HRESULT VEKOrbXMLDataFileGeneration::CreateDocument() {
+  if (documentStarted) return E_FAIL;
+  documentStarted = true;
+  return Guarded(
+      [this]() -> HRESULT {
+        VEKDOMDocumentHandle created = VEKCreateDocument();
+        if (!created) return E_FAIL;
+        DOMElement* root = created->createElement(kRootName);
+        root->setAttribute(kVersionName, kVersion);
+        root->setAttribute(u"GeneratedBy", u"Corvane Tarnex Team");
+        root->setAttribute(u"xmlns", u"http://www.corvane.com/Tarnex");
+        root->setAttribute(u"xmlns:xsi", u"http://www.w3.org/2000/10/XMLSchema-instance");
+        created->appendChild(root);
+        document = created;
+        rootElement = root;
+        return S_OK;
+      },
+      E_FAIL);
+}
+
+HRESULT VEKOrbXMLDataFileGeneration::LoadDocument(const char* path) {
+  if (documentStarted || !path) return E_FAIL;
+  documentStarted = true;
+  VEKDOMDocumentHandle loaded = ParseFile(path);
+  if (!loaded) return E_FAIL;
+  document = loaded;
+  rootElement = document->getDocumentElement();
+  if (!rootElement || !XMLString::equals(rootElement->getTagName(), kRootName)) return E_FAIL;
+  if (!XMLString::equals(rootElement->getAttribute(kVersionName), kVersion)) return E_FAIL;
+  return S_OK;
+}
+
+HRESULT VEKOrbXMLDataFileGeneration::SaveDocument(const char* path) {
+  if (!path) return E_FAIL;
+  return Guarded(
+      [this, path]() -> HRESULT {
+        VEKUnicodeString* resolvedPath = nullptr;
+        VEKGetRealPath(VEKUnicodeString(path), &resolvedPath, 0);
+        std::unique_ptr<VEKUnicodeString> resolved(resolvedPath);
+        if (!resolved) return E_FAIL;
+        // No document gives no text: nothing to save, and the file stays.
+        std::u16string xml;
+        if (FAILED(VEKXMLParser::WriteXML(document.get(), xml))) return E_FAIL;
+        const std::string text = VEKUtf16ToUtf8(xml);
+        return VEKReplaceFile(*resolved, [&text](const std::string& fileName) -> HRESULT {
+          std::ofstream out(fileName, std::ios::out | std::ios::trunc);
+          if (!out) return E_FAIL;
+          VEKWriteOneTagPerLine(text, out);
+          out.close();
+          return out.fail() ? E_FAIL : S_OK;
+        });
+      },
+      E_FAIL);
+}
+
+HRESULT VEKOrbXMLDataFileGeneration::AddDocument(const char* filePath) {
+  if (!rootElement || !filePath) return E_FAIL;
+  return Guarded(
+      [this, filePath]() -> HRESULT {
+        DOMElement* entry = rootElement->getOwnerDocument()->createElement(kDocumentName);
+        entry->setAttribute(kFilePath, FromLocal(filePath).c_str());
+        rootElement->appendChild(entry);
+        currentDocument = entry;
+        return S_OK;
+      },
+      E_FAIL);
+}
+
+HRESULT VEKOrbXMLDataFileGeneration::AddAttribute(const char* name, const char* value) {
+  if (!name || !value || !currentDocument) return E_FAIL;
+  if (!IsPropertyName(name)) return E_FAIL;
+  return Guarded(
+      [this, name, value]() -> HRESULT {
+        currentDocument->setAttribute(FromLocal(name).c_str(), FromLocal(value).c_str());
+        return S_OK;
+      },
+      E_FAIL);
+}

@@ -1,0 +1,222 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../src/VEKDataFileLines.h"
+#include "VEKOrbXMLDataFileGeneration.h"
+
+namespace {
+
+const char kHeader[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<E-BOM GeneratedBy=\"Corvane Tarnex Team\" Version=\"0.1\" "
+    "xmlns=\"http://www.corvane.com/Tarnex\" "
+    "xmlns:xsi=\"http://www.w3.org/2000/10/XMLSchema-instance\">\n";
+
+class DataFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ebom-datafile-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    for (const std::string& name : Entries()) std::remove((dir + "/" + name).c_str());
+    rmdir(dir.c_str());
+  }
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  std::string Write(const std::string& name, const std::string& content) const {
+    std::ofstream(Path(name), std::ios::binary) << content;
+    return Path(name);
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+      }
+      closedir(d);
+    }
+    return names;
+  }
+  std::string dir;
+};
+
+TEST_F(DataFileTest, SavesOneTagPerLineAndLoadsBackEveryProperty) {
+  VEKOrbXMLDataFileGeneration gen;
+  ASSERT_EQ(gen.CreateDocument(), S_OK);
+  ASSERT_EQ(gen.AddDocument("/parts/Gehäuse.part"), S_OK);
+  const char* names[] = {"OriginalVolume",  "OriginalArea", "QMXFilePath", "Gx",   "Gy",  "Gz",
+                         "TranslationTime", "OriginalType", "COGx",        "COGy", "COGz"};
+  for (const char* name : names) EXPECT_EQ(gen.AddAttribute(name, name), S_OK) << name;
+  EXPECT_EQ(gen.AddAttribute("OriginalVolume", "a>b<c&d\"e"), S_OK);  // replaces
+  ASSERT_EQ(gen.AddDocument("/parts/second.part"), S_OK);
+  ASSERT_EQ(gen.AddDocument("/parts/second.part"), S_OK);  // twice gives two elements
+  const std::string first = Path("first.xml");
+  ASSERT_EQ(gen.SaveDocument(first.c_str()), S_OK);
+
+  const std::string expected =
+      std::string(kHeader) +
+      "<Document COGx=\"COGx\" COGy=\"COGy\" COGz=\"COGz\" FilePath=\"/parts/Gehäuse.part\" "
+      "Gx=\"Gx\" Gy=\"Gy\" Gz=\"Gz\" OriginalArea=\"OriginalArea\" OriginalType=\"OriginalType\" "
+      "OriginalVolume=\"a&gt;b&lt;c&amp;d&quot;e\" QMXFilePath=\"QMXFilePath\" "
+      "TranslationTime=\"TranslationTime\"/>\n"
+      "<Document FilePath=\"/parts/second.part\"/>\n"
+      "<Document FilePath=\"/parts/second.part\"/>\n"
+      "</E-BOM>\n";
+  EXPECT_EQ(Read(first), expected);
+
+  // Loaded again and saved, the file keeps every byte: no property lost, no
+  // line break doubled.
+  VEKOrbXMLDataFileGeneration again;
+  ASSERT_EQ(again.LoadDocument(first.c_str()), S_OK);
+  EXPECT_EQ(again.AddAttribute("Gx", "1"), E_FAIL);  // no current document after a load
+  const std::string second = Path("second.xml");
+  ASSERT_EQ(again.SaveDocument(second.c_str()), S_OK);
+  EXPECT_EQ(Read(second), expected);
+  ASSERT_EQ(again.AddDocument("/parts/third.part"), S_OK);
+  ASSERT_EQ(again.SaveDocument(second.c_str()), S_OK);
+  EXPECT_NE(Read(second).find("<Document FilePath=\"/parts/third.part\"/>\n</E-BOM>\n"),
+            std::string::npos);
+}
+
+TEST_F(DataFileTest, RefusesWhatTheStateOrTheArgumentsDoNotAllow) {
+  const std::string out = Path("out.xml");
+  VEKOrbXMLDataFileGeneration fresh;
+  EXPECT_EQ(fresh.AddDocument("/a.part"), E_FAIL);
+  EXPECT_EQ(fresh.AddAttribute("Gx", "1"), E_FAIL);
+  EXPECT_EQ(fresh.LoadDocument(nullptr), E_FAIL);  // argument check: not started
+  ASSERT_EQ(fresh.CreateDocument(), S_OK);
+  EXPECT_EQ(fresh.AddDocument(nullptr), E_FAIL);
+  EXPECT_EQ(fresh.AddAttribute("OriginalVolume", "1"), E_FAIL);  // before any AddDocument
+  ASSERT_EQ(fresh.AddDocument("/a.part"), S_OK);
+  EXPECT_EQ(fresh.CreateDocument(), E_FAIL);  // the document stays the first one
+  EXPECT_EQ(fresh.LoadDocument(Write("good.xml", std::string(kHeader) + "</E-BOM>").c_str()),
+            E_FAIL);
+  for (const char* name : {"originalvolume", "OriginalVolume ", "", "FilePath", "Version"}) {
+    EXPECT_EQ(fresh.AddAttribute(name, "1"), E_FAIL) << name;
+  }
+  EXPECT_EQ(fresh.AddAttribute(nullptr, "1"), E_FAIL);
+  EXPECT_EQ(fresh.AddAttribute("Gx", nullptr), E_FAIL);
+  ASSERT_EQ(fresh.SaveDocument(out.c_str()), S_OK);
+  EXPECT_EQ(Read(out), std::string(kHeader) + "<Document FilePath=\"/a.part\"/>\n</E-BOM>\n");
+
+  // A file of another version is refused, and the object stays started.
+  VEKOrbXMLDataFileGeneration other;
+  const std::string v2 = Write("v2.xml", "<E-BOM Version=\"0.2\"/>");
+  EXPECT_EQ(other.LoadDocument(v2.c_str()), E_FAIL);
+  EXPECT_EQ(other.CreateDocument(), E_FAIL);
+  for (const char* content : {"<E-BOM/>", "<EBOM Version=\"0.1\"/>", "<e-bom Version=\"0.1\"/>"}) {
+    VEKOrbXMLDataFileGeneration g;
+    EXPECT_EQ(g.LoadDocument(Write("other.xml", content).c_str()), E_FAIL) << content;
+  }
+}
+
+// Files that cannot be read or parsed fail without an exception and leave no
+// document behind.
+TEST_F(DataFileTest, LoadRefusesUnreadableAndUnsafeFiles) {
+  const std::string secret = Write("secret.txt", "secret");
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  const std::vector<Case> cases = {
+      {"missing file", Path("missing.xml")},
+      {"directory", dir},
+      {"empty path", ""},
+      {"empty file", Write("empty.xml", "")},
+      {"truncated", Write("truncated.xml", "<E-BOM Version=\"0.1\"><Document FilePath=\"a\"")},
+      {"malformed", Write("malformed.xml", "<E-BOM Version=\"0.1\"><a></b></E-BOM>")},
+      {"binary", Write("binary.xml", std::string("\x00\xff\xfe<E-BOM", 9))},
+      {"external entity",
+       Write("xxe.xml", "<?xml version=\"1.0\"?><!DOCTYPE E-BOM [<!ENTITY x SYSTEM \"file://" +
+                            secret +
+                            "\">]><E-BOM Version=\"0.1\"><Document FilePath=\"&x;\"/></E-BOM>")},
+      {"url as path", "http://127.0.0.1:9/data.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VEKOrbXMLDataFileGeneration g;
+    EXPECT_EQ(g.LoadDocument(c.path.c_str()), E_FAIL);
+    EXPECT_EQ(g.AddDocument("/a.part"), E_FAIL);
+    EXPECT_EQ(g.CreateDocument(), E_FAIL);
+  }
+}
+
+// A failed save reports the failure and leaves the previous file as it was;
+// these paths fail for root too.
+TEST_F(DataFileTest, SaveRefusalsWriteNothing) {
+  const std::string previous = Write("previous.xml", "previous content");
+  VEKOrbXMLDataFileGeneration fresh;
+  EXPECT_EQ(fresh.SaveDocument(previous.c_str()), E_FAIL);  // no document: nothing to save
+  EXPECT_EQ(Read(previous), "previous content");
+
+  VEKOrbXMLDataFileGeneration gen;
+  ASSERT_EQ(gen.CreateDocument(), S_OK);
+  mkdir(Path("sub").c_str(), 0755);
+  const std::vector<std::string> refused = {"", dir, Path("sub"), Path("missing/dir/out.xml"),
+                                            "/dev/full"};
+  EXPECT_EQ(gen.SaveDocument(nullptr), E_FAIL);
+  for (const std::string& path : refused) {
+    EXPECT_EQ(gen.SaveDocument(path.c_str()), E_FAIL) << path;
+  }
+  rmdir(Path("sub").c_str());
+  EXPECT_EQ(Read(previous), "previous content");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"previous.xml"}));  // no temporary left
+  ASSERT_EQ(gen.SaveDocument(previous.c_str()), S_OK);
+  std::string empty = kHeader;
+  empty.replace(empty.size() - 2, 2, "/>\n");
+  EXPECT_EQ(Read(previous), empty);
+}
+
+TEST_F(DataFileTest, CopiesShareOneDocument) {
+  auto original = std::make_unique<VEKOrbXMLDataFileGeneration>();
+  VEKOrbXMLDataFileGeneration beforeStart(*original);
+  ASSERT_EQ(original->CreateDocument(), S_OK);
+  VEKOrbXMLDataFileGeneration copy(*original);
+  EXPECT_EQ(copy.CreateDocument(), E_FAIL);  // its flag was copied as started
+  ASSERT_EQ(copy.AddDocument("/from-copy.part"), S_OK);
+  // The copy's new Document is its own current one, not the original's.
+  EXPECT_EQ(original->AddAttribute("Gx", "7"), E_FAIL);
+  EXPECT_EQ(beforeStart.CreateDocument(), S_OK);  // an own, separate flag and document
+  original.reset();
+  const std::string out = Path("copy.xml");
+  ASSERT_EQ(copy.SaveDocument(out.c_str()), S_OK);
+  EXPECT_EQ(Read(out),
+            std::string(kHeader) + "<Document FilePath=\"/from-copy.part\"/>\n</E-BOM>\n");
+}
+
+TEST(DataFileLines, EveryTagEndsALine) {
+  struct Case {
+    const char* text;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"<a><b/></a>", "<a>\n<b/>\n</a>\n"},
+      {"<a><b/></a>\n", "<a>\n<b/>\n</a>\n"},                // the text's last line feed is dropped
+      {"<a>\n<b/>\n</a>", "<a>\n<b/>\n</a>\n"},              // a line feed after ">" is not doubled
+      {"<?x?>\n<a>text</a>tail", "<?x?>\n<a>\ntext</a>\n"},  // after the last ">" is dropped
+      {"<a>>\n<b/>", "<a>\n\n<b/>\n"},                       // runs of ">" count as one
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    VEKWriteOneTagPerLine(c.text, out);
+    EXPECT_EQ(out.str(), c.written) << c.text;
+  }
+}
+
+}  // namespace
