@@ -7,6 +7,7 @@
 
 #include "VEKXmlAttribute.h"
 #include "VEKXmlComponent.h"
+#include "VEKXmlClientTreeTestSupport.h"
 #include "VEKXmlDocument.h"
 
 // The records' constructors and setters are protected; the module's tests reach
@@ -56,6 +57,7 @@ class VEKXmlRecordAccess {
 
 namespace {
 
+using namespace vekclienttest;
 using Access = VEKXmlRecordAccess;
 
 struct Deleter {
@@ -75,33 +77,6 @@ struct Text {
   std::vector<unsigned short> units;
 };
 
-std::u16string Str(const unsigned short* t) {
-  std::u16string s;
-  for (; t && *t; ++t) s.push_back(static_cast<char16_t>(*t));
-  return s;
-}
-
-std::u16string PartNumber(const VEKXmlComponent* c) {
-  unsigned short* t = nullptr;
-  return c->GetPartNumber(t) == S_OK ? Str(t) : u"<none>";
-}
-
-struct Triple {
-  std::u16string name, value, type;
-  bool operator==(const Triple& o) const {
-    return name == o.name && value == o.value && type == o.type;
-  }
-};
-
-Triple Read(const VEKXmlAttribute* a) {
-  unsigned short* t = nullptr;
-  Triple r;
-  r.name = a->GetName(t) == S_OK ? Str(t) : u"<null>";
-  r.value = a->GetValue(t) == S_OK ? Str(t) : u"<null>";
-  r.type = a->GetType(t) == S_OK ? Str(t) : u"<null>";
-  return r;
-}
-
 std::vector<Triple> InstAttributes(const VEKXmlComponent* c) {
   VEKXmlAttribute** array = nullptr;
   int count = 0;
@@ -110,13 +85,6 @@ std::vector<Triple> InstAttributes(const VEKXmlComponent* c) {
     for (int i = 0; i < count; ++i) out.push_back(Read(array[i]));
   }
   return out;
-}
-
-std::vector<VEKXmlComponent*> Children(const VEKXmlComponent* c) {
-  VEKXmlComponent** array = nullptr;
-  int count = 0;
-  if (c->GetChildren(array, count) != S_OK) return {};
-  return std::vector<VEKXmlComponent*>(array, array + count);
 }
 
 const double kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
