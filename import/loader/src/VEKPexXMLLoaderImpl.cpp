@@ -1,0 +1,163 @@
+#include "VEKPexXMLLoaderImpl.h"
+
+#include "VEKPexNew.h"
+
+namespace {
+
+template <class T>
+void DestroyAll(std::vector<T*>& owned) {
+  for (T* object : owned) delete object;
+  owned.clear();
+}
+
+// Registers object: owned by the loader, listed in the registry, known to
+// the index. Null (no memory) registers nothing.
+template <class T, class Registry>
+T* Register(std::vector<T*>& owned, Registry& registry, VEKPexRegistryIndex* index, T* object,
+            const VEKUnicodeString& identifier) {
+  if (!VEKPexKeep(owned, object)) return nullptr;
+  try {
+    registry.Core().Append(object);
+  } catch (const std::bad_alloc&) {
+    owned.pop_back();
+    delete object;
+    return nullptr;
+  }
+  if (index) {
+    try {
+      index->NoteAppend(registry.Core(), object, identifier.Units());
+    } catch (const std::bad_alloc&) {
+      // The index is left behind the list and rebuilds at the next lookup.
+    }
+  }
+  return object;
+}
+
+template <class List, class Interface>
+bool HandOut(List& list, Interface** out) {
+  if (!out) return false;
+  *out = &list;
+  return true;
+}
+
+}  // namespace
+
+VEKPexXMLLoaderImpl::VEKPexXMLLoaderImpl()
+    : documentIndex([](void* p) {
+        VEKUnicodeString id;
+        static_cast<VEKPexDocument*>(p)->GetIdentifier(id);
+        return id.Units();
+      }),
+      componentIndex([](void* p) {
+        VEKUnicodeString id;
+        static_cast<VEKPexComponent*>(p)->GetIdentifier(id);
+        return id.Units();
+      }),
+      referenceIndex([](void* p) { return static_cast<VEKPexReference*>(p)->GetIdentifier()->Units(); }),
+      appObjectIndex([](void* p) {
+        VEKUnicodeString id;
+        static_cast<VEKPexAppObject*>(p)->GetIdentifier(id);
+        return id.Units();
+      }) {}
+
+VEKPexXMLLoaderImpl::~VEKPexXMLLoaderImpl() {
+  root = nullptr;
+  DestroyAll(ownedDocuments);
+  DestroyAll(ownedComponents);
+  DestroyAll(ownedReferences);
+  DestroyAll(ownedAppObjects);
+  DestroyAll(ownedPtdLinks);
+  documents.RemoveAll();
+  components.RemoveAll();
+  references.RemoveAll();
+  appObjects.RemoveAll();
+  ptdLinks.RemoveAll();
+}
+
+bool VEKPexXMLLoaderImpl::GetDocumentList(VEKPexDocumentList** out) { return HandOut(documents, out); }
+bool VEKPexXMLLoaderImpl::GetReferenceList(VEKPexReferenceList** out) { return HandOut(references, out); }
+bool VEKPexXMLLoaderImpl::GetComponentList(VEKPexComponentList** out) { return HandOut(components, out); }
+bool VEKPexXMLLoaderImpl::GetAppObjectList(VEKPexDocumentList** out) { return HandOut(appObjects, out); }
+
+VEKPexDocument* VEKPexXMLLoaderImpl::LookupDocument(const VEKUnicodeString& identifier) {
+  if (identifier.GetLengthInChar() == 0) return nullptr;
+  return static_cast<VEKPexDocument*>(documentIndex.Lookup(documents.Core(), identifier.Units()));
+}
+
+VEKPexDocument* VEKPexXMLLoaderImpl::FindOrAddDocument(const VEKUnicodeString& identifier,
+                                                       const VEKUnicodeString* name,
+                                                       const VEKUnicodeString* filePath,
+                                                       const VEKUnicodeString* type,
+                                                       const VEKUnicodeString* sourceUuid) {
+  if (VEKPexDocument* d = LookupDocument(identifier)) {
+    if (name) d->SetName(*name);
+    if (filePath) d->SetFilePath(*filePath);
+    if (type) d->SetType(*type);
+    if (sourceUuid) d->SetSourceUuid(*sourceUuid);
+    return d;
+  }
+  return Register(ownedDocuments, documents, &documentIndex,
+                  VEKPexNew<VEKPexDocumentImpl>(identifier, name, filePath, type, sourceUuid), identifier);
+}
+
+VEKPexReference* VEKPexXMLLoaderImpl::LookupReference(const VEKUnicodeString& identifier) {
+  return static_cast<VEKPexReference*>(referenceIndex.Lookup(references.Core(), identifier.Units()));
+}
+
+VEKPexReference* VEKPexXMLLoaderImpl::FindOrAddReference(const VEKUnicodeString& identifier,
+                                                         const VEKUnicodeString* name) {
+  if (VEKPexReference* r = LookupReference(identifier)) {
+    if (name) r->SetName(*name);
+    return r;
+  }
+  return Register(ownedReferences, references, &referenceIndex, VEKPexNew<VEKPexReferenceImpl>(identifier, name),
+                  identifier);
+}
+
+VEKPexComponent* VEKPexXMLLoaderImpl::LookupComponent(const VEKUnicodeString& identifier) {
+  return static_cast<VEKPexComponent*>(componentIndex.Lookup(components.Core(), identifier.Units()));
+}
+
+VEKPexComponent* VEKPexXMLLoaderImpl::FindOrAddComponent(const VEKUnicodeString& identifier,
+                                                         const VEKUnicodeString& name, const double* position) {
+  if (VEKPexComponent* c = LookupComponent(identifier)) return c;
+  return AddComponent(identifier, name, position);
+}
+
+VEKPexComponent* VEKPexXMLLoaderImpl::AddComponent(const VEKUnicodeString& identifier, const VEKUnicodeString& name,
+                                                   const double* position) {
+  return Register(ownedComponents, components, &componentIndex,
+                  VEKPexNew<VEKPexComponentImpl>(identifier, name, position), identifier);
+}
+
+bool VEKPexXMLLoaderImpl::SetRoot(VEKPexComponent* component) {
+  root = component;
+  return true;
+}
+
+VEKPexComponent* VEKPexXMLLoaderImpl::GetRoot() { return root; }
+
+VEKPexAppObject* VEKPexXMLLoaderImpl::LookupAppObject(const VEKUnicodeString& identifier) {
+  return static_cast<VEKPexAppObject*>(appObjectIndex.Lookup(appObjects.Core(), identifier.Units()));
+}
+
+VEKPexAppObject* VEKPexXMLLoaderImpl::FindOrAddAppObject(const VEKUnicodeString& identifier,
+                                                         const VEKUnicodeString& name,
+                                                         const VEKUnicodeString& application) {
+  if (VEKPexAppObject* o = LookupAppObject(identifier)) return o;
+  return Register(ownedAppObjects, appObjects, &appObjectIndex,
+                  VEKPexNew<VEKPexAppObjectImpl>(identifier, name, application), identifier);
+}
+
+VEKPexPtdLink* VEKPexXMLLoaderImpl::CreatePtdLink(const VEKUnicodeString& name) {
+  VEKPexPtdLinkImpl* link = VEKPexNew<VEKPexPtdLinkImpl>();
+  if (!link) return nullptr;
+  link->SetName(name);
+  return Register(ownedPtdLinks, ptdLinks, nullptr, link, name);
+}
+
+int VEKPexXMLLoaderImpl::GetLoadError() { return loadError; }
+
+void VEKPexXMLLoaderImpl::SetLoadError(int code) {
+  if (code != 0 && loadError == 0) loadError = code;
+}

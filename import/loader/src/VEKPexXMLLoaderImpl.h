@@ -1,0 +1,77 @@
+// VEKPexXMLLoaderImpl: the one implementation of VEKPexXMLLoader. Owns every
+// document, component, reference, technological object and PtdLink it
+// creates; the registries list them in creation order.
+//
+// Ownership is kept apart from the registries: a client may Append to or
+// Remove from a registry through its list interface, and the loader still
+// destroys exactly what it created, once.
+#pragma once
+
+#include <vector>
+
+#include "VEKPexAppObjectImpl.h"
+#include "VEKPexComponentImpl.h"
+#include "VEKPexDocumentImpl.h"
+#include "VEKPexPointerListImpl.h"
+#include "VEKPexPtdLinkImpl.h"
+#include "VEKPexReferenceImpl.h"
+#include "VEKPexRegistryIndex.h"
+#include "VEKPexXMLLoader.h"
+
+class VEKPexXMLLoaderImpl final : public VEKPexXMLLoader {
+ public:
+  VEKPexXMLLoaderImpl();
+  ~VEKPexXMLLoaderImpl() override;
+  VEKPexXMLLoaderImpl(const VEKPexXMLLoaderImpl&) = delete;
+  VEKPexXMLLoaderImpl& operator=(const VEKPexXMLLoaderImpl&) = delete;
+
+  bool GetDocumentList(VEKPexDocumentList** out) override;
+  VEKPexDocument* LookupDocument(const VEKUnicodeString& identifier) override;
+  VEKPexDocument* FindOrAddDocument(const VEKUnicodeString& identifier, const VEKUnicodeString* name,
+                                    const VEKUnicodeString* filePath, const VEKUnicodeString* type,
+                                    const VEKUnicodeString* sourceUuid) override;
+  bool GetReferenceList(VEKPexReferenceList** out) override;
+  bool GetComponentList(VEKPexComponentList** out) override;
+  VEKPexReference* LookupReference(const VEKUnicodeString& identifier) override;
+  VEKPexReference* FindOrAddReference(const VEKUnicodeString& identifier, const VEKUnicodeString* name) override;
+  VEKPexComponent* LookupComponent(const VEKUnicodeString& identifier) override;
+  VEKPexComponent* FindOrAddComponent(const VEKUnicodeString& identifier, const VEKUnicodeString& name,
+                                      const double* position) override;
+  bool SetRoot(VEKPexComponent* root) override;
+  VEKPexComponent* GetRoot() override;
+  VEKPexAppObject* FindOrAddAppObject(const VEKUnicodeString& identifier, const VEKUnicodeString& name,
+                                      const VEKUnicodeString& application) override;
+  VEKPexAppObject* LookupAppObject(const VEKUnicodeString& identifier) override;
+  VEKPexPtdLink* CreatePtdLink(const VEKUnicodeString& name) override;
+  bool GetAppObjectList(VEKPexDocumentList** out) override;
+  bool LoadFile(const VEKUnicodeString& path) override;
+  int GetLoadError() override;
+  void SetLoadError(int code) override;
+
+  // Module side, for the reader: a new registered component on every call
+  // (instance identifiers are unique only below one parent, so every "Child"
+  // is a component of its own). Lookups still find the first of an
+  // Identifier. Null when no memory was left.
+  VEKPexComponent* AddComponent(const VEKUnicodeString& identifier, const VEKUnicodeString& name,
+                                const double* position);
+
+ private:
+  VEKPexDocumentListImpl documents;
+  VEKPexComponentListImpl components;
+  VEKPexReferenceListImpl references;
+  VEKPexDocumentListImpl appObjects;
+  VEKPexReferenceListImpl ptdLinks;
+  VEKPexComponent* root = nullptr;
+  int32_t loadError = 0;
+
+  std::vector<VEKPexDocumentImpl*> ownedDocuments;
+  std::vector<VEKPexComponentImpl*> ownedComponents;
+  std::vector<VEKPexReferenceImpl*> ownedReferences;
+  std::vector<VEKPexAppObjectImpl*> ownedAppObjects;
+  std::vector<VEKPexPtdLinkImpl*> ownedPtdLinks;
+
+  VEKPexRegistryIndex documentIndex;
+  VEKPexRegistryIndex componentIndex;
+  VEKPexRegistryIndex referenceIndex;
+  VEKPexRegistryIndex appObjectIndex;
+};

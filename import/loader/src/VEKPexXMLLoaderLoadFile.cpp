@@ -1,0 +1,84 @@
+// VEKPexXMLLoaderImpl::LoadFile: one SAX parse of an E-BOM file into the
+// loader's model.
+#include <clocale>
+#include <memory>
+#include <new>
+#include <string>
+
+#include <xercesc/sax/Parser.hpp>
+#include <xercesc/sax/SAXException.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLException.hpp>
+
+#include "VEKDOMHelpers.h"
+#include "VEKPexReaderErrorHandler.h"
+#include "VEKPexReaderHandler.h"
+#include "VEKPexXMLLoaderImpl.h"
+#include "VEKXMLParser.h"
+
+namespace {
+
+// Switches the C runtime's numeric locale to "C" (decimal point ".") for the
+// life of the guard and restores the one in force before. The reader does not
+// depend on it (it reads numbers locale-independently); the switch keeps what
+// code called during a load sees.
+class NumericLocaleGuard {
+ public:
+  NumericLocaleGuard() {
+    const char* current = std::setlocale(LC_NUMERIC, nullptr);
+    if (current) {
+      try {
+        saved = current;
+        haveSaved = true;
+      } catch (const std::bad_alloc&) {
+        return;  // cannot restore later, so do not switch
+      }
+    }
+    std::setlocale(LC_NUMERIC, "C");
+  }
+  ~NumericLocaleGuard() {
+    if (haveSaved) std::setlocale(LC_NUMERIC, saved.c_str());
+  }
+  NumericLocaleGuard(const NumericLocaleGuard&) = delete;
+  NumericLocaleGuard& operator=(const NumericLocaleGuard&) = delete;
+
+ private:
+  std::string saved;
+  bool haveSaved = false;
+};
+
+}  // namespace
+
+bool VEKPexXMLLoaderImpl::LoadFile(const VEKUnicodeString& path) {
+  try {
+    NumericLocaleGuard locale;
+    VEKPexReaderHandler handler(*this);
+    VEKPexReaderErrorHandler errors(this);
+    xercesc::Parser* created = nullptr;
+    VEKXMLParser::CreateSAXParser(created, 0);
+    // Declared after the handlers: the parser goes first.
+    std::unique_ptr<xercesc::Parser> parser(created);
+    if (!parser) return GetLoadError() == 0;
+    parser->setDocumentHandler(&handler);
+    parser->setErrorHandler(&errors);
+    VEKDOMString systemId = DOMStringFromText(path);
+    if (!systemId.HasBuffer()) return GetLoadError() == 0;
+    // A file that cannot be read as a whole is never reported as loaded:
+    // every exception that stops the parse records load error 2.
+    try {
+      parser->parse(systemId.RawBuffer());
+    } catch (const xercesc::XMLException& e) {
+      VEKPexPrintParseException(e.getMessage());
+      SetLoadError(VEKPexLoadParseFailed);
+    } catch (const xercesc::SAXException& e) {  // SAXParseException included
+      VEKPexPrintParseException(e.getMessage());
+      SetLoadError(VEKPexLoadParseFailed);
+    } catch (const xercesc::OutOfMemoryException&) {
+      SetLoadError(VEKPexLoadParseFailed);
+    }
+  } catch (...) {  // std::bad_alloc from the reader, anything else
+    SetLoadError(VEKPexLoadParseFailed);
+  }
+  return GetLoadError() == 0;
+}

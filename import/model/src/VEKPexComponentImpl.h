@@ -1,0 +1,37 @@
+// The one implementation of VEKPexComponent.
+#pragma once
+
+#include "VEKPexComponent.h"
+#include "VEKPexPointerListImpl.h"
+
+// Identity position: linear part 1,0,0, 0,1,0, 0,0,1, translation 0,0,0.
+extern const double kVEKPexIdentityPosition[12];
+
+class VEKPexComponentImpl final : public VEKPexComponent {
+ public:
+  // A null position gives the identity.
+  VEKPexComponentImpl(const VEKUnicodeString& identifier, const VEKUnicodeString& name, const double* position);
+  ~VEKPexComponentImpl() override;
+  bool GetName(VEKUnicodeString& out) const override;
+  bool SetName(const VEKUnicodeString& text) override;
+  bool GetIdentifier(VEKUnicodeString& out) const override;
+  bool GetPosition(double out[12]) const override;
+  bool SetPosition(const double in[12]) override;
+  bool SetReference(VEKPexReference* reference) override;
+  bool NoOp() override;
+  bool GetReference(VEKPexReference** out) const override;
+  int GetChildCount() const override;
+  bool AddChild(VEKPexComponent* child) override;
+  bool RemoveChild(VEKPexComponent* child) override;
+  bool GetChildren(VEKPexComponentList** out) override;
+
+  // Module side: the Identifier without a copy (registry index key).
+  const VEKUnicodeString& Identifier() const { return identifier; }
+
+ private:
+  double position[12];
+  VEKUnicodeString name;
+  const VEKUnicodeString identifier;
+  VEKPexReference* reference = nullptr;
+  VEKPexComponentListImpl children;
+};

@@ -1,0 +1,32 @@
+// The one implementation of VEKPexReference. Owns its reps (through the rep
+// list) and its attribute list.
+#pragma once
+
+#include <memory>
+
+#include "VEKPexAttributeListImpl.h"
+#include "VEKPexReference.h"
+#include "VEKPexRepListImpl.h"
+
+class VEKPexReferenceImpl final : public VEKPexReference {
+ public:
+  // A null name gives an empty Name.
+  VEKPexReferenceImpl(const VEKUnicodeString& identifier, const VEKUnicodeString* name);
+  ~VEKPexReferenceImpl() override = default;
+  const VEKUnicodeString* GetIdentifier() const override { return &identifier; }
+  const VEKUnicodeString* GetName() const override { return &name; }
+  void SetName(const VEKUnicodeString& text) override { name = text; }
+  int GetRepCount() const override { return reps.GetCount(); }
+  bool GetReps(VEKPexRepList** out) override;
+  VEKPexRep* AddRep(const VEKUnicodeString& identifier, const VEKUnicodeString& name, VEKPexRep** out) override;
+  int GetAttributeCount() const override;
+  bool AddAttribute(const VEKUnicodeString& name, const VEKUnicodeString& value,
+                    const VEKUnicodeString& type) override;
+  bool GetAttributes(VEKPexAttributeList** out) override;
+
+ private:
+  std::unique_ptr<VEKPexAttributeListImpl> attributes;
+  const VEKUnicodeString identifier;
+  VEKUnicodeString name;
+  VEKPexRepListImpl reps;
+};

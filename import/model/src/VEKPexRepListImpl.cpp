@@ -1,0 +1,52 @@
+#include "VEKPexRepListImpl.h"
+
+#include "VEKPexNew.h"
+
+VEKPexRepListImpl::~VEKPexRepListImpl() {
+  core.RemoveAll();
+  for (VEKPexRepImpl* rep : created) delete rep;
+}
+
+VEKPexRep* VEKPexRepListImpl::AddRep(const VEKUnicodeString& identifier, const VEKUnicodeString& name) {
+  VEKPexRepImpl* rep = VEKPexKeep(created, VEKPexNew<VEKPexRepImpl>(identifier, name));
+  core.Append(rep);
+  return rep;
+}
+
+bool VEKPexRepListImpl::RemoveRep(const VEKUnicodeString& name) {
+  for (int i = 1, n = core.Count(); i <= n; ++i) {
+    const auto* rep = static_cast<const VEKPexRepImpl*>(core.At(i));
+    if (rep && *rep->GetName() == name) {
+      core.RemovePosition(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool VEKPexRepListImpl::RemoveAll() {
+  core.RemoveAll();
+  return true;
+}
+
+bool VEKPexRepListImpl::ResetCursor() {
+  core.ResetCursor();
+  return true;
+}
+
+bool VEKPexRepListImpl::Next(VEKPexRep** out) {
+  if (!out) return false;
+  void* item = nullptr;
+  bool more = core.Next(item);
+  *out = static_cast<VEKPexRep*>(item);
+  return more;
+}
+
+bool VEKPexRepListImpl::NextRep(VEKUnicodeString& name, VEKUnicodeString& identifier) {
+  void* item = nullptr;
+  if (!core.Next(item) || !item) return false;
+  const auto* rep = static_cast<const VEKPexRepImpl*>(item);
+  name = *rep->GetName();
+  identifier = *rep->GetIdentifier();
+  return true;
+}

@@ -1,0 +1,28 @@
+// The one implementation of VEKPexRepList. Every rep it creates stays alive
+// until the list is destroyed with its reference, also after RemoveRep or
+// RemoveAll took it out of the list: callers may still hold the pointer, and
+// a rep taken out would otherwise never be freed.
+#pragma once
+
+#include <vector>
+
+#include "VEKPexListCore.h"
+#include "VEKPexRepImpl.h"
+#include "VEKPexRepList.h"
+
+class VEKPexRepListImpl final : public VEKPexRepList {
+ public:
+  VEKPexRepListImpl() = default;
+  ~VEKPexRepListImpl() override;
+  int GetCount() const override { return core.Count(); }
+  VEKPexRep* AddRep(const VEKUnicodeString& identifier, const VEKUnicodeString& name) override;
+  bool RemoveRep(const VEKUnicodeString& name) override;
+  bool RemoveAll() override;
+  bool ResetCursor() override;
+  bool Next(VEKPexRep** out) override;
+  bool NextRep(VEKUnicodeString& name, VEKUnicodeString& identifier) override;
+
+ private:
+  VEKPexListCore core;
+  std::vector<VEKPexRepImpl*> created;
+};

@@ -1,0 +1,73 @@
+// VEKPexReaderHandler: the document handler of the E-BOM reader. Turns the
+// events of one SAX 1 parse into model objects through the loader's
+// find-or-add operations, so that an Identifier named in several places of
+// the file gives one object (instances excepted: every "Child" is its own
+// component, as instance identifiers repeat below different parents).
+//
+// One handler serves one parse. Nothing here recurses or keeps state beyond
+// the parse; attribute values are read exactly (UTF-16) and element names are
+// matched as UTF-16 without transcoding. Exceptions thrown here (only
+// std::bad_alloc) leave the parse and are caught by LoadFile.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <xercesc/sax/DocumentHandler.hpp>
+
+class VEKPexXMLLoaderImpl;
+class VEKPexDocument;
+class VEKPexComponent;
+class VEKPexRep;
+class VEKPexAppObject;
+class VEKPexPtdLink;
+class VEKPexReference;
+
+class VEKPexReaderHandler : public xercesc::DocumentHandler {
+ public:
+  explicit VEKPexReaderHandler(VEKPexXMLLoaderImpl& loader);
+  ~VEKPexReaderHandler() override;
+  VEKPexReaderHandler(const VEKPexReaderHandler&) = delete;
+  VEKPexReaderHandler& operator=(const VEKPexReaderHandler&) = delete;
+
+  void characters(const XMLCh* const chars, const XMLSize_t length) override;
+  void endDocument() override {}
+  void endElement(const XMLCh* const name) override;
+  void ignorableWhitespace(const XMLCh* const, const XMLSize_t) override {}
+  void processingInstruction(const XMLCh* const, const XMLCh* const) override {}
+  void resetDocument() override {}
+  void setDocumentLocator(const xercesc::Locator* const) override {}
+  void startDocument() override {}
+  void startElement(const XMLCh* const name, xercesc::AttributeList& attributes) override;
+
+ private:
+  // Which object an "Attribute" element belongs to.
+  enum Mode { kNone = -1, kReference = 0, kAppObject = 1, kDocument = 2 };
+
+  void StartChild(xercesc::AttributeList& attributes);
+  void EndChild();
+  // Stores the collected text of the open value element in its entry when
+  // it is a number; otherwise the entry keeps its identity value.
+  void EndValue();
+
+  VEKPexXMLLoaderImpl* loader;
+  VEKPexDocument* currentDocument = nullptr;
+  VEKPexComponent* currentComponent = nullptr;
+  VEKPexRep* currentRep = nullptr;
+  VEKPexAppObject* currentAppObject = nullptr;
+  VEKPexPtdLink* currentPtdLink = nullptr;
+  VEKPexReference* currentReference = nullptr;
+  // Entry (0 to 11) of the value element whose text is being collected; -1
+  // when none is open.
+  int pendingValue = -1;
+  std::u16string valueText;
+  std::string numberBuffer;
+  // Open components; back() is the top.
+  std::vector<VEKPexComponent*> componentStack;
+  int mode = kNone;
+  bool outsidePtdLink = true;
+  bool outsideAppObject = true;
+  bool accepting = true;
+  // Values of the "Position" being read; identity at each "Position" start.
+  double positionValues[12];
+};

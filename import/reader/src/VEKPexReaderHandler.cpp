@@ -1,0 +1,231 @@
+#include "VEKPexReaderHandler.h"
+
+#include <algorithm>
+
+#include <xercesc/sax/AttributeList.hpp>
+
+#include "VEKDOMHelpers.h"
+#include "VEKPexComponentImpl.h"
+#include "VEKPexPositionValue.h"
+#include "VEKPexReaderElements.h"
+#include "VEKPexXMLLoaderImpl.h"
+
+using xercesc::AttributeList;
+
+namespace {
+
+// The only root version this reader accepts.
+const char16_t kEBOMVersion[] = u"0.2";
+
+// The attribute's exact UTF-16 value; an absent attribute gives the empty text.
+VEKUnicodeString Read(AttributeList& attributes, const char16_t* name) {
+  return TextFromXMLChars(attributes.getValue(name));
+}
+
+}  // namespace
+
+VEKPexReaderHandler::VEKPexReaderHandler(VEKPexXMLLoaderImpl& loader_) : loader(&loader_) {
+  std::copy_n(kVEKPexIdentityPosition, 12, positionValues);
+}
+
+VEKPexReaderHandler::~VEKPexReaderHandler() = default;
+
+void VEKPexReaderHandler::characters(const XMLCh* const chars, const XMLSize_t length) {
+  // The parser may hand one text over in pieces: collect until the end tag.
+  if (pendingValue >= 0) valueText.append(chars, length);
+}
+
+void VEKPexReaderHandler::startElement(const XMLCh* const name, AttributeList& attributes) {
+  if (!accepting) return;
+  pendingValue = -1;  // a value element holds text only
+  int entry = 0;
+  switch (VEKPexClassifyElement(name, &entry)) {
+    case VEKPexElement::kEBOM: {
+      if (Read(attributes, u"Version").Units() != kEBOMVersion) {
+        accepting = false;
+        loader->SetLoadError(VEKPexLoadVersionRefused);
+      }
+      break;
+    }
+    case VEKPexElement::kDocument: {
+      VEKUnicodeString docName = Read(attributes, u"Name"), filePath = Read(attributes, u"FilePath"),
+                       type = Read(attributes, u"Type"), sourceUuid = Read(attributes, u"SourceUuid");
+      currentDocument =
+          loader->FindOrAddDocument(Read(attributes, u"Identifier"), &docName, &filePath, &type, &sourceUuid);
+      break;
+    }
+    case VEKPexElement::kExposition:
+      if (currentDocument) currentDocument->SetExposition(true);
+      break;
+    case VEKPexElement::kIssuedFrom:
+      mode = kDocument;
+      break;
+    case VEKPexElement::kDocLink:
+      if (outsideAppObject) {
+        const XMLCh* id = attributes.getValue(u"Id");
+        if (!currentDocument || !id) break;
+        VEKUnicodeString type = Read(attributes, u"Type");
+        VEKPexDocument* target = loader->FindOrAddDocument(TextFromXMLChars(id), nullptr, nullptr, &type, nullptr);
+        if (mode == kDocument)
+          currentDocument->SetIssuedFrom(target);
+        else if (target)
+          currentDocument->AddPointsTo(target);
+      } else if (currentPtdLink) {
+        currentPtdLink->SetDocLink(Read(attributes, u"Id"), Read(attributes, u"SourceId"),
+                                   Read(attributes, u"RelativeId"), Read(attributes, u"Type"));
+      }
+      break;
+    case VEKPexElement::kRoot: {
+      VEKUnicodeString rootName = Read(attributes, u"Name"), identifier = Read(attributes, u"Identifier");
+      VEKPexReference* r = loader->FindOrAddReference(identifier, &rootName);
+      if (r) currentReference = r;
+      // The top product's attributes stand directly under "Root".
+      mode = kReference;
+      VEKPexComponent* c = loader->FindOrAddComponent(identifier, rootName, nullptr);
+      currentComponent = c;
+      if (c) {
+        c->SetReference(r);
+        componentStack.push_back(c);
+        loader->SetRoot(c);
+      }
+      break;
+    }
+    case VEKPexElement::kReference: {
+      VEKUnicodeString refName = Read(attributes, u"Name");
+      if (VEKPexReference* r = loader->FindOrAddReference(Read(attributes, u"Identifier"), &refName))
+        currentReference = r;
+      mode = kReference;
+      break;
+    }
+    case VEKPexElement::kRep:
+      if (currentReference) {
+        if (VEKPexRep* rep =
+                currentReference->AddRep(Read(attributes, u"Identifier"), Read(attributes, u"Name"), nullptr))
+          currentRep = rep;
+      }
+      break;
+    case VEKPexElement::kShape:
+      if (currentRep) {
+        VEKUnicodeString type = Read(attributes, u"Type");
+        currentRep->SetShape(Read(attributes, u"Id"), &type);
+      }
+      break;
+    case VEKPexElement::kAttribute: {
+      bool forReference = mode == kReference && currentReference;
+      bool forAppObject = mode == kAppObject && currentAppObject;
+      bool forDocument = mode == kDocument && currentDocument;
+      if (!forReference && !forAppObject && !forDocument) break;
+      VEKUnicodeString attrName = Read(attributes, u"Name"), value = Read(attributes, u"Value");
+      if (forDocument) {
+        currentDocument->AddAttribute(attrName, value);
+      } else {
+        VEKUnicodeString type = Read(attributes, u"Type");
+        if (forReference)
+          currentReference->AddAttribute(attrName, value, type);
+        else
+          currentAppObject->AddAttribute(attrName, value, type);
+      }
+      break;
+    }
+    case VEKPexElement::kChild:
+      StartChild(attributes);
+      break;
+    case VEKPexElement::kRefLink:
+      if (currentComponent) {
+        if (VEKPexReference* r = loader->FindOrAddReference(Read(attributes, u"Id"), nullptr))
+          currentComponent->SetReference(r);
+      }
+      break;
+    case VEKPexElement::kPosition:
+      std::copy_n(kVEKPexIdentityPosition, 12, positionValues);
+      break;
+    case VEKPexElement::kAppObject:
+      currentAppObject = loader->FindOrAddAppObject(Read(attributes, u"Identifier"), Read(attributes, u"Name"),
+                                                    Read(attributes, u"Application"));
+      mode = kAppObject;
+      outsideAppObject = false;
+      break;
+    case VEKPexElement::kPtdLink:
+      if (currentAppObject) {
+        currentPtdLink = loader->CreatePtdLink(Read(attributes, u"Name"));
+        if (currentPtdLink) currentAppObject->AttachPtdLink(currentPtdLink);
+        outsidePtdLink = false;
+      }
+      break;
+    case VEKPexElement::kPointedObject:
+      if (currentPtdLink) currentPtdLink->SetPointedObject(Read(attributes, u"Id"));
+      break;
+    case VEKPexElement::kData:
+      if (outsidePtdLink) {
+        if (currentAppObject) currentAppObject->AddData(Read(attributes, u"Data"), Read(attributes, u"Application"));
+      } else if (currentPtdLink) {
+        currentPtdLink->SetData(Read(attributes, u"Data"), Read(attributes, u"Application"));
+      }
+      break;
+    case VEKPexElement::kOwner:
+      if (currentAppObject)
+        currentAppObject->SetOwner(Read(attributes, u"Id"), Read(attributes, u"SourceId"),
+                                   Read(attributes, u"RelativeId"), Read(attributes, u"Type"));
+      break;
+    case VEKPexElement::kValue:
+      pendingValue = entry;
+      valueText.clear();
+      break;
+    case VEKPexElement::kPointsTo:
+    case VEKPexElement::kStructure:
+    case VEKPexElement::kTechObjects:
+    case VEKPexElement::kOther:
+      break;
+  }
+}
+
+void VEKPexReaderHandler::StartChild(AttributeList& attributes) {
+  if (componentStack.empty()) currentComponent = nullptr;
+  VEKPexComponent* c = loader->AddComponent(Read(attributes, u"Identifier"), Read(attributes, u"Name"), nullptr);
+  if (currentComponent && c) currentComponent->AddChild(c);
+  currentComponent = c;
+  // Pushed even when null, so that the matching end pops it.
+  componentStack.push_back(c);
+}
+
+void VEKPexReaderHandler::EndChild() {
+  if (componentStack.empty()) return;
+  componentStack.pop_back();
+  if (!componentStack.empty()) currentComponent = componentStack.back();
+}
+
+void VEKPexReaderHandler::EndValue() {
+  if (pendingValue < 0) return;
+  double value = 0;
+  if (VEKPexReadPositionValue(valueText, numberBuffer, value)) positionValues[pendingValue] = value;
+  pendingValue = -1;
+  valueText.clear();
+}
+
+void VEKPexReaderHandler::endElement(const XMLCh* const name) {
+  switch (VEKPexClassifyElement(name, nullptr)) {
+    case VEKPexElement::kIssuedFrom:
+    case VEKPexElement::kReference:
+    case VEKPexElement::kRoot:
+      mode = kNone;
+      break;
+    case VEKPexElement::kChild:
+      EndChild();
+      break;
+    case VEKPexElement::kPosition:
+      if (currentComponent) currentComponent->SetPosition(positionValues);
+      break;
+    case VEKPexElement::kAppObject:
+      mode = kNone;
+      outsideAppObject = true;
+      break;
+    case VEKPexElement::kPtdLink:
+      outsidePtdLink = true;
+      break;
+    case VEKPexElement::kValue:
+      EndValue();
+      break;
+    default:
+      break;
+  }
+}
