@@ -1,0 +1,195 @@
+#include <string>
+
+#include "VEKExportTestSupport.h"
+
+using namespace vektest;
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+  return n;
+}
+
+// The start tag of the "Document" for path.
+std::string DocumentTag(const std::string& text, const std::string& path) {
+  size_t p = text.find("<Document FilePath = \"" + path + "\"");
+  if (p == std::string::npos) return std::string();
+  return text.substr(p, text.find('>', p) + 1 - p);
+}
+
+std::string PointsTo(const std::string& type, const std::string& id) {
+  return "\n<PointsTo>\n<DocLink Id = \"" + id + "\" Type = \"" + type + "\"/></PointsTo>";
+}
+
+class DocumentLinksTest : public ExportTest {
+ protected:
+  HRESULT Assembly(const char* path, int* found = nullptr, const VEKUnicodeString* type = nullptr) {
+    return c.links->AddAssemblyDocument(path, found, nullptr, nullptr, type);
+  }
+  HRESULT Part(const char* path, int* found = nullptr, const VEKUnicodeString* type = nullptr) {
+    return c.links->AddPartDocument(path, found, nullptr, nullptr, type);
+  }
+};
+
+TEST_F(DocumentLinksTest, TypeWords) {
+  struct Word {
+    const char* given;  // null: none given
+    const char* assemblyType;
+    const char* partType;
+  };
+  const Word words[] = {
+      {nullptr, "Assembly", "Part"},   {"Assembly", "Assembly", "Assembly"},
+      {"Part", "Part", "Part"},        {"Unknown", "Unknown", "Unknown"},
+      {"assembly", "Assembly", "Part"}, {"", "Assembly", "Part"},
+      {"Drawing", "Assembly", "Part"},
+  };
+  int i = 0;
+  for (const Word& w : words) {
+    SCOPED_TRACE(w.given ? w.given : "(none)");
+    const VEKUnicodeString type(w.given ? w.given : "");
+    const std::string a = "/t/a" + std::to_string(i) + ".asm";
+    const std::string p = "/t/p" + std::to_string(i++) + ".VEKPart";
+    ASSERT_EQ(Assembly(a.c_str(), nullptr, w.given ? &type : nullptr), S_OK);
+    ASSERT_EQ(Part(p.c_str(), nullptr, w.given ? &type : nullptr), S_OK);
+    ASSERT_EQ(c.links->EndAssemblyDocument(), S_OK);
+    const std::string text = Saved();
+    EXPECT_NE(DocumentTag(text, a).find(std::string("Type = \"") + w.assemblyType + "\""),
+              std::string::npos);
+    EXPECT_NE(DocumentTag(text, p).find(std::string("Type = \"") + w.partType + "\""),
+              std::string::npos);
+    EXPECT_NE(text.find(PointsTo(w.partType, p)), std::string::npos);
+  }
+}
+
+TEST_F(DocumentLinksTest, DefaultFieldsOfADocument) {
+  ASSERT_EQ(Part("/d/bolt.VEKPart.3"), S_OK);
+  ASSERT_EQ(Part("/d/README"), S_OK);
+  const std::string text = Saved();
+  EXPECT_EQ(DocumentTag(text, "/d/bolt.VEKPart.3"),
+            "<Document FilePath = \"/d/bolt.VEKPart.3\" Identifier = \"/d/bolt.VEKPart.3\" "
+            "Name = \"bolt\" SourceUuid = \"bolt.VEKPart\" Type = \"Part\"/>");
+  EXPECT_EQ(DocumentTag(text, "/d/README"),
+            "<Document FilePath = \"/d/README\" Identifier = \"/d/README\" Name = \"README\" "
+            "SourceUuid = \"README.\" Type = \"Part\"/>");
+}
+
+TEST_F(DocumentLinksTest, AssembliesLinkTheirComponentsOnce) {
+  int found = -1;
+  ASSERT_EQ(Assembly("/a/top.asm", &found), S_OK);
+  EXPECT_EQ(found, 0);
+  ASSERT_EQ(Assembly("/a/sub.asm"), S_OK);
+  ASSERT_EQ(Part("/a/bolt.VEKPart", &found), S_OK);
+  EXPECT_EQ(found, 0);
+  ASSERT_EQ(Part("/a/bolt.VEKPart", &found), S_OK);  // the same part again
+  EXPECT_EQ(found, 1);
+  ASSERT_EQ(c.links->EndAssemblyDocument(), S_OK);  // closes sub
+  // An assembly already present is linked from top but not opened again.
+  ASSERT_EQ(Assembly("/a/sub.asm", &found), S_OK);
+  EXPECT_EQ(found, 1);
+  ASSERT_EQ(Part("/a/nut.VEKPart"), S_OK);  // linked from top
+  // The current parent itself: no link to itself.
+  ASSERT_EQ(Assembly("/a/top.asm", &found), S_OK);
+  ASSERT_EQ(c.links->EndAssemblyDocument(), S_OK);  // closes top
+  ASSERT_EQ(c.links->EndAssemblyDocument(), S_OK);  // at depth 0
+  ASSERT_EQ(Part("/a/loose.VEKPart"), S_OK);         // no parent: no link
+  const std::string text = Saved();
+  EXPECT_NE(text.find(DocumentTag(text, "/a/top.asm") + PointsTo("Assembly", "/a/sub.asm") +
+                      PointsTo("Part", "/a/nut.VEKPart") + "</Document>"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(DocumentTag(text, "/a/sub.asm") + PointsTo("Part", "/a/bolt.VEKPart") +
+                      "</Document>"),
+            std::string::npos);
+  EXPECT_EQ(Count(text, "<Document "), 5u);
+  EXPECT_EQ(Count(text, "<PointsTo>"), 3u);
+  const std::string loose = DocumentTag(text, "/a/loose.VEKPart");
+  EXPECT_EQ(loose.substr(loose.size() - 2), "/>");  // no children
+}
+
+TEST_F(DocumentLinksTest, DocumentSourceKeys) {
+  const VEKUnicodeString a("A"), b("B"), empty("");
+  // Before any document: kept for the next assembly or part document.
+  EXPECT_EQ(c.links->SetDocumentSource("D:\\x\\gear.VEKPart", &a, &b), S_OK);
+  ASSERT_EQ(Part("/s/first.VEKPart"), S_OK);
+  ASSERT_EQ(Part("/s/second.VEKPart"), S_OK);
+  EXPECT_EQ(c.links->SetDocumentSource("D:\\x\\gear.VEKPart", &a, &empty), S_OK);
+  ASSERT_EQ(Part("/s/third.VEKPart"), S_OK);
+  EXPECT_EQ(c.links->SetDocumentSource("/s/other.igs.2", &a, nullptr), S_OK);
+  EXPECT_EQ(c.links->SetDocumentSource("", &a, &b), E_FAIL);
+  const std::string text = Saved();
+  EXPECT_NE(DocumentTag(text, "/s/first.VEKPart").find("SourceUuid = \"gear.VEKPart;BA\""),
+            std::string::npos);
+  EXPECT_NE(DocumentTag(text, "/s/second.VEKPart").find("SourceUuid = \"gear.VEKPart\""),
+            std::string::npos);
+  EXPECT_NE(DocumentTag(text, "/s/third.VEKPart").find("SourceUuid = \"other.igs\""),
+            std::string::npos);
+}
+
+TEST_F(DocumentLinksTest, IssuedDocumentsAndTheirAttributes) {
+  VEKListValVEKUnicodeString names, values;
+  names.Append("Revision");
+  values.Append("B");
+  EXPECT_EQ(c.ps->AddDocumentAttributes(names, values), E_FAIL);  // no issued document yet
+  ASSERT_EQ(Part("/i/source.VEKPart"), S_OK);
+  const VEKUnicodeString source("/i/source.VEKPart"), unknown("/i/never.igs.4");
+  int found = -1;
+  ASSERT_EQ(c.links->AddIssuedDocument("/i/drawing.pdf", &found, &source, nullptr, nullptr,
+                                       nullptr),
+            S_OK);
+  EXPECT_EQ(found, 0);
+  names.Append("Revision");  // a repeated name keeps the first value
+  values.Append("C");
+  names.Append("Author");
+  values.Append("kim");
+  EXPECT_EQ(c.ps->AddDocumentAttributes(names, values), S_OK);
+  ASSERT_EQ(c.links->AddIssuedDocument("/i/export.stp", nullptr, &unknown, nullptr, nullptr,
+                                       nullptr),
+            S_OK);
+  const VEKUnicodeString id("custom-id"), name("Custom");
+  ASSERT_EQ(c.links->AddIssuedDocument("/i/x.txt", nullptr, nullptr, &id, &name, nullptr), S_OK);
+  ASSERT_EQ(c.links->AddIssuedDocument("/i/drawing.pdf", &found, &source, nullptr, nullptr,
+                                       nullptr),
+            S_OK);
+  EXPECT_EQ(found, 1);
+  const std::string text = Saved();
+  EXPECT_NE(text.find("<Document FilePath = \"/i/drawing.pdf\" Identifier = \"/i/drawing.pdf\" "
+                      "Name = \"drawing\" SourceUuid = \"drawing.pdf\" Type = \"Unknown\">"
+                      "\n<IssuedFrom>\n<DocLink Id = \"/i/source.VEKPart\" Type = \"Part\"/>"
+                      "\n<Attribute Name = \"Revision\" Type = \"String\" Value = \"B\"/>"
+                      "\n<Attribute Name = \"Author\" Type = \"String\" Value = \"kim\"/>"
+                      "</IssuedFrom></Document>"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n<IssuedFrom>\n<DocLink Id = \"/i/never.igs.4\" Type = \"igs\"/>"
+                      "</IssuedFrom>"),
+            std::string::npos);
+  EXPECT_NE(text.find("<Document FilePath = \"/i/x.txt\" Identifier = \"custom-id\" Name = "
+                      "\"Custom\" SourceUuid = \"x.txt\" Type = \"Unknown\"/>"),
+            std::string::npos);
+  EXPECT_EQ(Count(text, "<IssuedFrom>"), 2u);
+}
+
+TEST_F(DocumentLinksTest, EmptyCallerIdentifiersNeverMatch) {
+  const VEKUnicodeString empty("");
+  int found = -1;
+  ASSERT_EQ(c.links->AddPartDocument("/e/a.VEKPart", &found, &empty, nullptr, nullptr), S_OK);
+  ASSERT_EQ(c.links->AddPartDocument("/e/a.VEKPart", &found, &empty, nullptr, nullptr), S_OK);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(Count(Saved(), "Identifier = \"\""), 2u);
+}
+
+TEST_F(DocumentLinksTest, RefusalsAndNoOps) {
+  EXPECT_EQ(c.links->BeginLinkExport(), S_OK);
+  EXPECT_EQ(c.links->EndLinkExport(), S_OK);
+  EXPECT_EQ(c.links->EndAssemblyDocument(), S_OK);
+  const VEKUnicodeString withNul(std::u16string(u"/a\0b", 4));
+  EXPECT_EQ(c.links->AddAssemblyDocument("", nullptr, nullptr, nullptr, nullptr), E_FAIL);
+  EXPECT_EQ(c.links->AddPartDocument(withNul, nullptr, nullptr, nullptr, nullptr), E_FAIL);
+  EXPECT_EQ(c.links->AddIssuedDocument("", nullptr, nullptr, nullptr, nullptr, nullptr), E_FAIL);
+  EXPECT_EQ(c.links->SetDocumentSource(withNul, nullptr, nullptr), E_FAIL);
+  EXPECT_EQ(Saved(), std::string(kHeader) + "\n<E-BOM " + kRootAttributes + "/>\n\n");
+}
+
+}  // namespace
