@@ -1,5 +1,7 @@
 #include "VEKOrbXMLDataFileGeneration.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <memory>
 #include <new>
@@ -73,6 +75,10 @@ class CountingErrorHandler : public ErrorHandler {
 // The parsed document of the file at path, or null when it cannot be read or
 // parsed. Never throws.
 VEKDOMDocumentHandle ParseFile(const char* path) {
+  // Xerces-C opens a directory, fails to read it, and leaks the reader it
+  // made for it: refuse it here.
+  struct stat info;
+  if (::stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return nullptr;
   return Guarded(
       [path]() -> VEKDOMDocumentHandle {
         CountingErrorHandler handler;
