@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "VEKXmlClientTreeTestSupport.h"
+#include "VEKXmlServer.h"
+
+namespace {
+
+using namespace vekclienttest;
+
+// The shared server for one test; every reference taken is released.
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = VEKXmlServer::GetCurrentServer();
+    ASSERT_NE(server, nullptr);
+  }
+  void TearDown() override {
+    if (server) {
+      EXPECT_EQ(server->Release(), 0);
+    }
+  }
+  HRESULT Load(const std::string& path) { return server->LoadXmlFile(Units(path).data()); }
+  VEKXmlComponent* Root() {
+    VEKXmlComponent* root = nullptr;
+    return server->GetRootComponent(root) == S_OK ? root : nullptr;
+  }
+  VEKXmlServer* server = nullptr;
+};
+
+const std::string kData = EBOM_TEST_DATA_DIR;
+
+TEST(XmlServerShared, ReferenceCountDecidesTheServersLife) {
+  VEKXmlServer* first = VEKXmlServer::GetCurrentServer();
+  VEKXmlServer* second = VEKXmlServer::GetCurrentServer();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, second);
+  ASSERT_EQ(first->LoadXmlFile(Units(kData + "/assembly.xml").data()), S_OK);
+  EXPECT_EQ(second->Release(), 1);
+  EXPECT_EQ(first->Release(), 0);
+
+  VEKXmlServer* fresh = VEKXmlServer::GetCurrentServer();
+  ASSERT_NE(fresh, nullptr);
+  VEKXmlComponent* root = reinterpret_cast<VEKXmlComponent*>(1);
+  EXPECT_EQ(fresh->GetRootComponent(root), E_FAIL);  // a new, empty server
+  EXPECT_EQ(root, reinterpret_cast<VEKXmlComponent*>(1));
+  EXPECT_EQ(fresh->Release(), 0);
+}
+
+TEST_F(ServerTest, CopiesTheTreeWithOneDocumentPerStorageName) {
+  ASSERT_EQ(Load(kData + "/assembly.xml"), S_OK);
+  VEKXmlComponent* root = Root();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(Describe(root),
+            "Top @/p/top.asm\n"
+            " Bolt.1 @/p/bolt.part\n"
+            " Bolt.2 @/p/bolt.part\n"
+            " Washer.1 @/p/bolt.part\n"
+            " Loose.1\n"
+            " <no part number> @/p/bolt.part\n"
+            " Sub.1 @/p/sub.asm\n"
+            "  Nut.1 @/p/nut.part\n");
+
+  std::vector<VEKXmlComponent*> children = Children(root);
+  ASSERT_EQ(children.size(), 6u);
+  EXPECT_EQ(Position(root), Identity());
+  EXPECT_EQ(Position(children[0]), Identity());
+  EXPECT_EQ(Position(children[1]),
+            (std::vector<double>{0, -1, 0, 1, 0, 0, 0, 0, 1, 10.5, -2.25, 0.125}));
+  EXPECT_EQ(Position(children[5]), (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0, 1, 100, 0, 0}));
+
+  // The part used three times and the washer that shares its document: one
+  // document, each reference's attributes once.
+  VEKXmlDocument* bolt = DocumentOf(children[0]);
+  ASSERT_NE(bolt, nullptr);
+  for (int i : {1, 2, 4}) EXPECT_EQ(DocumentOf(children[i]), bolt) << i;
+  EXPECT_EQ(Attributes(bolt), (std::vector<Triple>{{u"Material", u"a>b<c&d\"e", u"String"},
+                                                   {u"Mass", u"3", u"<null>"},
+                                                   {u"Finish", u"Zinc", u"String"}}));
+  EXPECT_EQ(Attributes(DocumentOf(root)),
+            (std::vector<Triple>{{u"Project", u"Gearbox", u"String"}}));
+  EXPECT_TRUE(Attributes(DocumentOf(children[5])).empty());
+
+  // Without a Rep that leads to a Document there is no document.
+  VEKXmlDocument* none = reinterpret_cast<VEKXmlDocument*>(1);
+  EXPECT_EQ(children[3]->GetDocument(none), E_FAIL);
+  EXPECT_EQ(none, nullptr);
+  unsigned short* text = reinterpret_cast<unsigned short*>(1);
+  EXPECT_EQ(children[4]->GetPartNumber(text), E_FAIL);
+  EXPECT_EQ(text, nullptr);
+  // The server never adds instance attributes.
+  ForEach(root, [](const VEKXmlComponent* c) {
+    VEKXmlAttribute** array = nullptr;
+    int count = 0;
+    EXPECT_EQ(c->GetInstAttributes(array, count), E_FAIL);
+  });
+}
+
+TEST_F(ServerTest, ASecondFileJoinsBelowTheFirstRoot) {
+  ASSERT_EQ(Load(kData + "/assembly.xml"), S_OK);
+  VEKXmlComponent* root = Root();
+  VEKXmlDocument* bolt = DocumentOf(Children(root)[0]);
+  ASSERT_EQ(Load(kData + "/second.xml"), S_OK);
+  EXPECT_EQ(Root(), root);
+  std::vector<VEKXmlComponent*> children = Children(root);
+  ASSERT_EQ(children.size(), 7u);
+  EXPECT_EQ(PartNumber(children.back()), u"Other");
+  // The second file's document of the same storage name is the first one,
+  // and it receives the new reference's attributes.
+  EXPECT_EQ(DocumentOf(children.back()), bolt);
+  EXPECT_EQ(Attributes(bolt).back(), (Triple{u"Source", u"second file", u"String"}));
+  EXPECT_EQ(Attributes(bolt).size(), 4u);
+}
+
+TEST_F(ServerTest, FailedLoadsLeaveTheTreeAsItWas) {
+  char pattern[] = "/tmp/ebom-server-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  auto write = [&](const std::string& name, const std::string& content) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << content;
+    return dir + "/" + name;
+  };
+  const std::vector<std::string> refused = {
+      dir + "/missing.xml",
+      dir,
+      "",
+      write("version01.xml", "<E-BOM Version=\"0.1\"><Document FilePath=\"/a\"/></E-BOM>"),
+      write("noroot.xml",
+            "<E-BOM Version=\"0.2\"><Document Identifier=\"/a\" FilePath=\"/a\"/></E-BOM>"),
+      write("malformed.xml",
+            "<E-BOM Version=\"0.2\"><Exposition><Structure><Root Identifier=\"R\""),
+  };
+  EXPECT_EQ(server->LoadXmlFile(nullptr), E_FAIL);
+  for (const std::string& path : refused) {
+    EXPECT_EQ(Load(path), E_FAIL) << path;
+    EXPECT_EQ(Root(), nullptr) << path;
+  }
+  ASSERT_EQ(Load(kData + "/second.xml"), S_OK);
+  const std::string before = Describe(Root());
+  for (const std::string& path : refused) EXPECT_EQ(Load(path), E_FAIL) << path;
+  EXPECT_EQ(Describe(Root()), before);
+  for (const char* name : {"version01.xml", "noroot.xml", "malformed.xml"}) {
+    unlink((dir + "/" + name).c_str());
+  }
+  rmdir(dir.c_str());
+}
+
+// 100,000 nested instances: the walk and the records iterate, nothing
+// overflows the stack.
+TEST_F(ServerTest, DeepNestingIsTransferredWithoutRecursion) {
+  constexpr int kDepth = 100000;
+  std::string text =
+      "<E-BOM Version=\"0.2\"><Exposition><Structure><Root Identifier=\"R\" Name=\"R\">";
+  for (int i = 0; i < kDepth; ++i) text += "<Child Identifier=\"C\" Name=\"C\">";
+  for (int i = 0; i < kDepth; ++i) text += "</Child>";
+  text += "</Root></Structure></Exposition></E-BOM>";
+  char path[] = "/tmp/ebom-deep-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+  ASSERT_EQ(Load(path), S_OK);
+  unlink(path);
+  int depth = 0;
+  for (const VEKXmlComponent* c = Root(); !Children(c).empty(); c = Children(c)[0]) ++depth;
+  EXPECT_EQ(depth, kDepth);
+}
+
+}  // namespace
