@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/sax/Parser.hpp>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -67,7 +68,10 @@ bool VEKPexXMLLoaderImpl::LoadFile(const VEKUnicodeString& path) {
     // A file that cannot be read as a whole is never reported as loaded:
     // every exception that stops the parse records load error 2.
     try {
-      parser->parse(systemId.RawBuffer());
+      // The path names a local file: read as a system identifier, a URL
+      // would make the parser open a network connection.
+      xercesc::LocalFileInputSource source(systemId.RawBuffer());
+      parser->parse(source);
     } catch (const xercesc::XMLException& e) {
       VEKPexPrintParseException(e.getMessage());
       SetLoadError(VEKPexLoadParseFailed);

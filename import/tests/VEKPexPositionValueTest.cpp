@@ -1,0 +1,71 @@
+// Reading position values: what counts as a number, and bit-exact agreement
+// with the C library's conversion of the texts the export writes.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "VEKPexPositionValue.h"
+
+namespace {
+
+TEST(PositionValueTest, WhatReadsAsANumber) {
+  struct Case {
+    const char16_t* text;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {u"1.000000000000000", true, 1.0},
+      {u"-0.500000000000000", true, -0.5},
+      {u" \t\r\n2.5\n ", true, 2.5},
+      {u"+7", true, 7},
+      {u"1e3", true, 1000},
+      {u"-1E-2", true, -0.01},
+      {u".5", true, 0.5},
+      {u"inf", true, HUGE_VAL},
+      {u"", false, 0},
+      {u"   ", false, 0},
+      {u"abc", false, 0},
+      {u"1,5", false, 0},
+      {u"1.5x", false, 0},
+      {u"1 2", false, 0},
+      {u"+-1", false, 0},
+      {u"++1", false, 0},
+      {u"1e999", false, 0},
+      {u"\u0661", false, 0},  // Arabic-Indic digit one
+      {u"0x10", false, 0},
+  };
+  std::string scratch;
+  for (const Case& c : cases) {
+    double v = -42;
+    EXPECT_EQ(VEKPexReadPositionValue(c.text, scratch, v), c.ok) << std::u16string(c.text).size();
+    EXPECT_EQ(v, c.ok ? c.value : -42);
+  }
+}
+
+// Every "%.15f" text reads back to exactly the double that strtod gives for
+// it under the "C" locale, the reference of a correctly rounded conversion.
+TEST(PositionValueTest, FifteenDecimalTextsReadBitForBit) {
+  std::setlocale(LC_NUMERIC, "C");
+  std::mt19937_64 rng(2026);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-20, 12);
+  std::string scratch;
+  char text[512];
+  for (int i = 0; i < 20000; ++i) {
+    double x = unit(rng) * std::pow(10.0, exponent(rng));
+    std::snprintf(text, sizeof text, "%.15f", x);
+    std::u16string units(text, text + std::strlen(text));
+    double read = 0;
+    ASSERT_TRUE(VEKPexReadPositionValue(units, scratch, read)) << text;
+    double expected = std::strtod(text, nullptr);
+    ASSERT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text;
+  }
+}
+
+}  // namespace

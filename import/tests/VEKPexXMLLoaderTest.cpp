@@ -1,0 +1,169 @@
+// The loader's registries, find-or-add operations, lookups and load error.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "VEKImportTestSupport.h"
+
+using namespace importtest;
+
+namespace {
+
+TEST(LoaderTest, InstancesAreIndependent) {
+  LoaderPtr a = NewLoader(), b = NewLoader();
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a.get(), b.get());
+  VEKPexDocument* d = b->FindOrAddDocument(U("x"), nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(a->LookupDocument(U("x")), nullptr);
+  a.reset();
+  EXPECT_EQ(b->LookupDocument(U("x")), d);
+  EXPECT_EQ(b->GetRoot(), nullptr);
+  EXPECT_EQ(b->GetLoadError(), 0);
+  EXPECT_FALSE(b->GetDocumentList(nullptr));
+  EXPECT_FALSE(b->GetComponentList(nullptr));
+  EXPECT_FALSE(b->GetReferenceList(nullptr));
+  EXPECT_FALSE(b->GetAppObjectList(nullptr));
+}
+
+TEST(LoaderTest, FindOrAddDocumentReplacesOnlyTheGivenFields) {
+  LoaderPtr l = NewLoader();
+  VEKUnicodeString name = U("n"), path = U("/p"), type = U("Part"), uuid = U("u"), empty;
+  VEKPexDocument* d = l->FindOrAddDocument(U("id"), &name, &path, &type, &uuid);
+  EXPECT_EQ(l->FindOrAddDocument(U("id"), nullptr, nullptr, nullptr, nullptr), d);
+  VEKUnicodeString s;
+  d->GetName(s);
+  EXPECT_EQ(U8(s), "n");  // a null name keeps it
+  EXPECT_EQ(l->FindOrAddDocument(U("id"), &empty, nullptr, nullptr, nullptr), d);
+  d->GetName(s);
+  EXPECT_EQ(U8(s), "");  // an empty name empties it
+  d->GetFilePath(s);
+  EXPECT_EQ(U8(s), "/p");
+}
+
+TEST(LoaderTest, EmptyDocumentIdentifierIsNeverFound) {
+  LoaderPtr l = NewLoader();
+  VEKPexDocument* first = l->FindOrAddDocument(U(""), nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(l->LookupDocument(U("")), nullptr);
+  EXPECT_NE(l->FindOrAddDocument(U(""), nullptr, nullptr, nullptr, nullptr), first);
+  VEKPexDocumentList* docs = nullptr;
+  l->GetDocumentList(&docs);
+  EXPECT_EQ(docs->GetCount(), 2);
+  // References compare an empty identifier like any other.
+  VEKPexReference* r = l->FindOrAddReference(U(""), nullptr);
+  EXPECT_EQ(l->LookupReference(U("")), r);
+}
+
+TEST(LoaderTest, FindOrAddKeepsExistingComponentsAndRenamesReferencesOnlyWhenNamed) {
+  LoaderPtr l = NewLoader();
+  double m[12] = {2, 0, 0, 0, 2, 0, 0, 0, 2, 1, 2, 3};
+  VEKPexComponent* c = l->FindOrAddComponent(U("c"), U("first"), m);
+  EXPECT_EQ(l->FindOrAddComponent(U("c"), U("second"), nullptr), c);
+  EXPECT_EQ(NameOf(c), "first");
+  EXPECT_EQ(PositionOf(c), std::vector<double>(m, m + 12));
+
+  VEKUnicodeString n1 = U("one"), n2 = U("two");
+  VEKPexReference* r = l->FindOrAddReference(U("r"), &n1);
+  EXPECT_EQ(l->FindOrAddReference(U("r"), nullptr), r);
+  EXPECT_EQ(U8(*r->GetName()), "one");
+  EXPECT_EQ(l->FindOrAddReference(U("r"), &n2), r);
+  EXPECT_EQ(U8(*r->GetName()), "two");
+
+  VEKPexAppObject* o = l->FindOrAddAppObject(U("o"), U("name"), U("app"));
+  EXPECT_EQ(l->FindOrAddAppObject(U("o"), U("other"), U("other")), o);
+  VEKUnicodeString s;
+  o->GetName(s);
+  EXPECT_EQ(U8(s), "name");
+  EXPECT_EQ(l->LookupAppObject(U("o")), o);
+  EXPECT_EQ(l->LookupAppObject(U("O")), nullptr);
+}
+
+TEST(LoaderTest, FirstLoadErrorWinsAndZeroChangesNothing) {
+  LoaderPtr l = NewLoader();
+  l->SetLoadError(0);
+  EXPECT_EQ(l->GetLoadError(), 0);
+  l->SetLoadError(1);
+  l->SetLoadError(2);
+  l->SetLoadError(0);
+  EXPECT_EQ(l->GetLoadError(), 1);
+}
+
+// The position a walk's cursor has reached, seen through the list interface:
+// the number of entries Next still gives before the end.
+template <class List>
+int RemainingInWalk(List* list) {
+  int n = 0;
+  void* p = nullptr;
+  while (list->Next(&p)) ++n;
+  return n;
+}
+
+// Lookups must find what a linear walk from the first entry finds and leave
+// the registry's cursor where that walk stops, also after the client changed
+// the registry through its list interface (removals, foreign appends, nulls).
+TEST(LoaderTest, LookupsMatchTheLinearWalkExactly) {
+  LoaderPtr l = NewLoader();
+  VEKPexComponentList* comps = nullptr;
+  l->GetComponentList(&comps);
+  std::mt19937 rng(7);
+  std::vector<VEKPexComponent*> mine;
+  for (int i = 0; i < 60; ++i) {
+    VEKUnicodeString id = U("k" + std::to_string(rng() % 15));
+    mine.push_back(l->FindOrAddComponent(id, id, nullptr));
+  }
+  auto linear = [&](const VEKUnicodeString& id, int& remaining) -> VEKPexComponent* {
+    comps->ResetCursor();
+    void* p = nullptr;
+    VEKPexComponent* found = nullptr;
+    while (comps->Next(&p)) {
+      if (!p) break;
+      VEKUnicodeString s;
+      static_cast<VEKPexComponent*>(p)->GetIdentifier(s);
+      if (s == id) {
+        found = static_cast<VEKPexComponent*>(p);
+        break;
+      }
+    }
+    remaining = RemainingInWalk(comps);
+    return found;
+  };
+  auto check = [&](const char* stage) {
+    for (int k = 0; k < 17; ++k) {
+      VEKUnicodeString id = U("k" + std::to_string(k));
+      int expectedRemaining = 0;
+      VEKPexComponent* expected = linear(id, expectedRemaining);
+      EXPECT_EQ(l->LookupComponent(id), expected) << stage << " k" << k;
+      EXPECT_EQ(RemainingInWalk(comps), expectedRemaining) << stage << " k" << k;
+    }
+  };
+  check("as created");
+  comps->Remove(mine[0]);
+  comps->Remove(mine[5]);
+  check("after removals");
+  comps->Append(mine[5]);  // the same object listed again
+  comps->Append(mine[5]);
+  check("after foreign appends");
+  comps->Append(nullptr);  // a walk stops at a null entry
+  l->FindOrAddComponent(U("k16"), U("late"), nullptr);
+  check("after a null entry");
+  comps->RemoveAll();
+  check("after RemoveAll");
+  // Whatever the client did to the registry, the loader destroys what it
+  // created exactly once (checked under the sanitizers).
+}
+
+TEST(LoaderTest, EveryPtdLinkAndObjectIsOwnedByTheLoader) {
+  LoaderPtr l = NewLoader();
+  VEKPexAppObject* o = l->FindOrAddAppObject(U("o"), U("n"), U("a"));
+  VEKPexPtdLink* link = l->CreatePtdLink(U("L"));
+  o->AttachPtdLink(link);
+  o->AttachPtdLink(link);
+  VEKPexDocumentList* objects = nullptr;
+  l->GetAppObjectList(&objects);
+  EXPECT_EQ(Entries<VEKPexAppObject>(objects), (std::vector<VEKPexAppObject*>{o}));
+  VEKUnicodeString s;
+  link->GetName(s);
+  EXPECT_EQ(U8(s), "L");
+}
+
+}  // namespace
