@@ -11,9 +11,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "BillOfMaterials.h"
+#include "DataFileCommand.h"
 #include "ExportDriver.h"
+#include "ModelInspect.h"
 #include "ProductReader.h"
 #include "ToolError.h"
+#include "TreeShow.h"
 
 #ifndef EBOM_VERSION
 #define EBOM_VERSION "unknown"
@@ -49,6 +53,40 @@ int Run(int argc, char** argv) {
   exportCommand->add_option("--tech-file", a.techFile, "write the technological objects into this file instead");
   exportCommand->add_flag("--tech-append", a.appendTech, "load the --tech-file E-BOM file and add to it");
 
+  CLI::App* show = app.add_subcommand("show", "Print the client tree of an E-BOM file.");
+  show->add_option("FILE", a.file, "E-BOM file")->required();
+  show->add_option("--format", a.format, "text, json or dot")
+      ->check(CLI::IsMember({"text", "json", "dot"}))
+      ->capture_default_str();
+
+  CLI::App* inspect = app.add_subcommand("inspect", "Print the whole loaded model of an E-BOM file.");
+  inspect->add_option("FILE", a.file, "E-BOM file")->required();
+  inspect->add_flag("--json", a.json, "print JSON");
+
+  std::string bomFormat = "csv";
+  CLI::App* bom = app.add_subcommand("bom", "Print the flat bill of materials of an E-BOM file.");
+  bom->add_option("FILE", a.file, "E-BOM file")->required();
+  bom->add_option("--format", bomFormat, "csv or json")
+      ->check(CLI::IsMember({"csv", "json"}))
+      ->capture_default_str();
+
+  CLI::App* datafile =
+      app.add_subcommand("datafile", "Create, or with --append extend, an E-BOM data file (Version 0.1).");
+  datafile->add_option("OUT", a.file, "the data file to write")->required();
+  datafile->add_option("--document", a.document, "file path of the new Document entry")->required();
+  datafile->add_option("--set", a.settings, "a property of the entry, NAME=VALUE (repeatable)");
+  datafile->add_flag("--append", a.append, "load OUT and add the entry to it");
+
+  // A first word that is no option must name a command; say so plainly rather
+  // than that a command is missing.
+  if (argc > 1 && argv[1][0] != '-') {
+    try {
+      app.get_subcommand(argv[1]);
+    } catch (const CLI::OptionNotFound&) {
+      std::cerr << "ebom: unknown command \"" << argv[1] << "\"\nRun 'ebom --help' for usage.\n";
+      return kExitUsage;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -72,6 +110,14 @@ int Run(int argc, char** argv) {
     if (a.appendTech && !options.techFile) throw ToolError("--tech-append needs --tech-file", kExitUsage);
     options.appendTech = a.appendTech;
     ExportDriver::Run(ProductReader::ReadFile(a.product), options, a.product);
+  } else if (show->parsed()) {
+    TreeShow::Run(a.file, a.format, std::cout);
+  } else if (inspect->parsed()) {
+    ModelInspect::Run(a.file, a.json, std::cout);
+  } else if (bom->parsed()) {
+    BillOfMaterials::Run(a.file, bomFormat, std::cout);
+  } else if (datafile->parsed()) {
+    DataFileCommand::Run(a.file, a.document, a.settings, a.append);
   }
   std::cout.flush();
   if (!std::cout) throw ToolError("cannot write to standard output");

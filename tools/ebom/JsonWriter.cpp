@@ -1,0 +1,105 @@
+#include "JsonWriter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "TreeIndent.h"
+
+namespace ebomtool {
+
+std::string NumberText(double value) {
+  if (value == 0.0) return "0";  // also for -0
+  char text[64];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// The indentation stops growing past kMaxIndentLevels, so that the text of a
+// very deep tree grows with its size, not with the square of its depth.
+void JsonWriter::Indent() {
+  out_ << '\n';
+  size_t levels = std::min(filled_.size(), kMaxIndentLevels);
+  for (size_t i = 0; i < levels; ++i) out_ << "  ";
+}
+
+void JsonWriter::BeforeValue() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (filled_.empty()) return;
+  if (filled_.back()) out_ << ',';
+  filled_.back() = true;
+  Indent();
+}
+
+void JsonWriter::Open(char bracket) {
+  BeforeValue();
+  out_ << bracket;
+  filled_.push_back(false);
+}
+
+void JsonWriter::Close(char bracket) {
+  bool filled = filled_.back();
+  filled_.pop_back();
+  if (filled) Indent();
+  out_ << bracket;
+}
+
+void JsonWriter::Key(const std::string& key) {
+  BeforeValue();
+  out_ << nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << ": ";
+  afterKey_ = true;
+}
+
+void JsonWriter::String(const std::string& text) {
+  BeforeValue();
+  out_ << nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void JsonWriter::StringOrNull(const std::string* text) {
+  if (text) {
+    String(*text);
+  } else {
+    Null();
+  }
+}
+
+void JsonWriter::Number(double value) {
+  BeforeValue();
+  if (std::isfinite(value)) {
+    out_ << NumberText(value);
+  } else {
+    out_ << "null";  // JSON has no infinities or NaN
+  }
+}
+
+void JsonWriter::NumberArray(const double* values, size_t count) {
+  BeforeValue();
+  out_ << '[';
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) out_ << ", ";
+    out_ << (std::isfinite(values[i]) ? NumberText(values[i]) : std::string("null"));
+  }
+  out_ << ']';
+}
+
+void JsonWriter::Integer(long long value) {
+  BeforeValue();
+  out_ << value;
+}
+
+void JsonWriter::Bool(bool value) {
+  BeforeValue();
+  out_ << (value ? "true" : "false");
+}
+
+void JsonWriter::Null() {
+  BeforeValue();
+  out_ << "null";
+}
+
+}  // namespace ebomtool

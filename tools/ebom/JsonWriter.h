@@ -1,0 +1,54 @@
+// Writes JSON text as it goes, indented by two spaces, without building a tree
+// first: the output of a tree of any depth needs no recursion. Strings are
+// written as UTF-8; malformed UTF-8 is replaced by U+FFFD.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ebomtool {
+
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::ostream& out) : out_(out) {}
+
+  void BeginObject() { Open('{'); }
+  void EndObject() { Close('}'); }
+  void BeginArray() { Open('['); }
+  void EndArray() { Close(']'); }
+  // The key of the next value inside an object.
+  void Key(const std::string& key);
+  void String(const std::string& text);
+  // A text that may be absent: null when it is.
+  void StringOrNull(const std::string* text);
+  // Key and text in one call.
+  void Field(const std::string& key, const std::string& text) {
+    Key(key);
+    String(text);
+  }
+  void Number(double value);
+  // An array of numbers on one line, as for a position matrix.
+  void NumberArray(const double* values, size_t count);
+  void Integer(long long value);
+  void Bool(bool value);
+  void Null();
+  // Ends the document with a line feed.
+  void Finish() { out_ << '\n'; }
+
+ private:
+  void BeforeValue();
+  void Open(char bracket);
+  void Close(char bracket);
+  void Indent();
+
+  std::ostream& out_;
+  // One entry per open object or array: true once it holds a value.
+  std::vector<bool> filled_;
+  bool afterKey_ = false;
+};
+
+// The shortest text that reads back as the same double ("12.5", "-40", "0").
+std::string NumberText(double value);
+
+}  // namespace ebomtool

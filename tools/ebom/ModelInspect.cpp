@@ -1,0 +1,257 @@
+#include "ModelInspect.h"
+
+#include <vector>
+
+#include "JsonWriter.h"
+#include "ModelJson.h"
+#include "ModelSnapshot.h"
+#include "TreeIndent.h"
+
+namespace ebomtool {
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string PositionText(const std::array<double, 12>& p) {
+  std::string out = "[";
+  for (size_t i = 0; i < 12; ++i) {
+    if (i > 0) out += (i % 3 == 0) ? " | " : " ";
+    out += NumberText(p[i]);
+  }
+  return out + "]";
+}
+
+std::string LinkText(const ModelObjectLink& l) {
+  return "Id=" + Quoted(l.id) + " SourceId=" + Quoted(l.sourceId) + " RelativeId=" + Quoted(l.relativeId) +
+         " Type=" + Quoted(l.type);
+}
+
+void PrintAttributes(const std::vector<ModelAttribute>& attributes, const std::string& indent, std::ostream& out) {
+  for (const ModelAttribute& a : attributes) {
+    out << indent << "Attribute " << a.name << " = " << Quoted(a.value) << " (" << a.type << ")\n";
+  }
+}
+
+std::string DocumentRef(const ModelSnapshot& s, size_t i) { return "#" + std::to_string(i) + " " + s.documents[i].identifier; }
+
+// The component tree from the root, depth first. A component reached a second
+// time (shared by several parents, or its own ancestor in a damaged file) is
+// named but not expanded again, so the output stays as large as the model.
+void PrintTree(const ModelSnapshot& s, std::ostream& out) {
+  if (!s.root) {
+    out << "  (no root)\n";
+    return;
+  }
+  std::vector<bool> shown(s.components.size(), false);
+  std::vector<std::pair<size_t, size_t>> stack{{*s.root, 1}};
+  while (!stack.empty()) {
+    auto [i, depth] = stack.back();
+    stack.pop_back();
+    const ModelComponent& c = s.components[i];
+    out << TreeIndent(depth) << c.identifier << " " << Quoted(c.name);
+    if (shown[i]) {
+      out << " (shown above)\n";
+      continue;
+    }
+    shown[i] = true;
+    out << " -> " << (c.reference ? s.references[*c.reference].identifier : std::string("(no reference)")) << " "
+        << PositionText(c.position) << "\n";
+    for (auto child = c.children.rbegin(); child != c.children.rend(); ++child) stack.push_back({*child, depth + 1});
+  }
+}
+
+void PrintText(const ModelSnapshot& s, std::ostream& out) {
+  out << "Documents: " << s.documents.size() << "\n";
+  for (size_t i = 0; i < s.documents.size(); ++i) {
+    const ModelDocument& d = s.documents[i];
+    out << "  " << DocumentRef(s, i) << "\n";
+    out << "    Name " << Quoted(d.name) << "  Type " << Quoted(d.type) << "  SourceUuid " << Quoted(d.sourceUuid)
+        << (d.exposition ? "  holds the Exposition" : "") << "\n";
+    out << "    FilePath " << Quoted(d.filePath) << "\n";
+    for (size_t target : d.pointsTo) out << "    PointsTo " << DocumentRef(s, target) << "\n";
+    if (d.issuedFrom) out << "    IssuedFrom " << DocumentRef(s, *d.issuedFrom) << "\n";
+    PrintAttributes(d.attributes, "    ", out);
+  }
+  out << "References: " << s.references.size() << "\n";
+  for (size_t i = 0; i < s.references.size(); ++i) {
+    const ModelReference& r = s.references[i];
+    out << "  #" << i << " " << r.identifier << " " << Quoted(r.name) << "\n";
+    for (const ModelRep& rep : r.reps) {
+      out << "    Rep " << rep.identifier << " " << Quoted(rep.name);
+      if (rep.shape) out << " Shape " << rep.shape->id << " (" << rep.shape->type << ")";
+      out << "\n";
+    }
+    PrintAttributes(r.attributes, "    ", out);
+  }
+  out << "Components: " << s.components.size() << "\n";
+  PrintTree(s, out);
+  out << "Technological objects: " << s.appObjects.size() << "\n";
+  for (size_t i = 0; i < s.appObjects.size(); ++i) {
+    const ModelAppObject& o = s.appObjects[i];
+    out << "  #" << i << " " << o.identifier << " " << Quoted(o.name) << " application " << Quoted(o.application)
+        << "\n";
+    if (o.owner) out << "    Owner " << LinkText(*o.owner) << "\n";
+    for (const ModelData& d : o.data) out << "    Data " << d.application << " = " << Quoted(d.data) << "\n";
+    PrintAttributes(o.attributes, "    ", out);
+    for (const ModelPtdLink& l : o.ptdLinks) {
+      out << "    PtdLink " << Quoted(l.name) << "\n";
+      if (l.docLink) out << "      DocLink " << LinkText(*l.docLink) << "\n";
+      if (l.pointedObject) out << "      PointedObject " << Quoted(*l.pointedObject) << "\n";
+      if (l.data) out << "      Data " << l.data->application << " = " << Quoted(l.data->data) << "\n";
+    }
+  }
+}
+
+void WriteLink(const char* key, const std::optional<ModelObjectLink>& link, JsonWriter& json) {
+  json.Key(key);
+  if (!link) {
+    json.Null();
+    return;
+  }
+  json.BeginObject();
+  json.Field("id", link->id);
+  json.Field("sourceId", link->sourceId);
+  json.Field("relativeId", link->relativeId);
+  json.Field("type", link->type);
+  json.EndObject();
+}
+
+void WriteData(const ModelData& d, JsonWriter& json) {
+  json.BeginObject();
+  json.Field("application", d.application);
+  json.Field("data", d.data);
+  json.EndObject();
+}
+
+void WriteIndex(const std::optional<size_t>& i, JsonWriter& json) {
+  if (i) {
+    json.Integer(static_cast<long long>(*i));
+  } else {
+    json.Null();
+  }
+}
+
+// Flat lists; links between objects are positions in the lists.
+void PrintJson(const ModelSnapshot& s, std::ostream& out) {
+  JsonWriter json(out);
+  json.BeginObject();
+  json.Key("documents");
+  json.BeginArray();
+  for (const ModelDocument& d : s.documents) {
+    json.BeginObject();
+    json.Field("identifier", d.identifier);
+    json.Field("name", d.name);
+    json.Field("filePath", d.filePath);
+    json.Field("type", d.type);
+    json.Field("sourceUuid", d.sourceUuid);
+    json.Key("exposition");
+    json.Bool(d.exposition);
+    json.Key("pointsTo");
+    json.BeginArray();
+    for (size_t t : d.pointsTo) json.Integer(static_cast<long long>(t));
+    json.EndArray();
+    json.Key("issuedFrom");
+    WriteIndex(d.issuedFrom, json);
+    WriteAttributesJson(d.attributes, json);
+    json.EndObject();
+  }
+  json.EndArray();
+
+  json.Key("references");
+  json.BeginArray();
+  for (const ModelReference& r : s.references) {
+    json.BeginObject();
+    json.Field("identifier", r.identifier);
+    json.Field("name", r.name);
+    json.Key("reps");
+    json.BeginArray();
+    for (const ModelRep& rep : r.reps) {
+      json.BeginObject();
+      json.Field("identifier", rep.identifier);
+      json.Field("name", rep.name);
+      json.Key("shape");
+      if (rep.shape) {
+        json.BeginObject();
+        json.Field("id", rep.shape->id);
+        json.Field("type", rep.shape->type);
+        json.EndObject();
+      } else {
+        json.Null();
+      }
+      json.EndObject();
+    }
+    json.EndArray();
+    WriteAttributesJson(r.attributes, json);
+    json.EndObject();
+  }
+  json.EndArray();
+
+  json.Key("components");
+  json.BeginArray();
+  for (const ModelComponent& c : s.components) {
+    json.BeginObject();
+    json.Field("identifier", c.identifier);
+    json.Field("name", c.name);
+    json.Key("reference");
+    WriteIndex(c.reference, json);
+    json.Key("position");
+    json.NumberArray(c.position.data(), c.position.size());
+    json.Key("children");
+    json.BeginArray();
+    for (size_t child : c.children) json.Integer(static_cast<long long>(child));
+    json.EndArray();
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("root");
+  WriteIndex(s.root, json);
+
+  json.Key("techObjects");
+  json.BeginArray();
+  for (const ModelAppObject& o : s.appObjects) {
+    json.BeginObject();
+    json.Field("identifier", o.identifier);
+    json.Field("name", o.name);
+    json.Field("application", o.application);
+    WriteLink("owner", o.owner, json);
+    json.Key("data");
+    json.BeginArray();
+    for (const ModelData& d : o.data) WriteData(d, json);
+    json.EndArray();
+    WriteAttributesJson(o.attributes, json);
+    json.Key("ptdLinks");
+    json.BeginArray();
+    for (const ModelPtdLink& l : o.ptdLinks) {
+      json.BeginObject();
+      json.Field("name", l.name);
+      json.Key("pointedObject");
+      json.StringOrNull(l.pointedObject ? &*l.pointedObject : nullptr);
+      json.Key("data");
+      if (l.data) {
+        WriteData(*l.data, json);
+      } else {
+        json.Null();
+      }
+      WriteLink("docLink", l.docLink, json);
+      json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  json.Finish();
+}
+
+}  // namespace
+
+void ModelInspect::Run(const std::string& file, bool json, std::ostream& out) {
+  ModelSnapshot snapshot = ModelSnapshot::Load(file);
+  if (json) {
+    PrintJson(snapshot, out);
+  } else {
+    PrintText(snapshot, out);
+  }
+}
+
+}  // namespace ebomtool

@@ -1,0 +1,331 @@
+// Runs the built ebom tool: the example exported and read back, the agreement
+// of the client tree with the product that went in, and the message and exit
+// status of every class of error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ToolRun.h"
+
+namespace {
+
+using nlohmann::json;
+
+const std::string kExample = EBOM_EXAMPLES_DIR "/gearbox.json";
+const std::string kData = EBOM_TEST_DATA_DIR;
+
+class GearboxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exported_ = dir_.Path("gearbox.xml");
+    ToolResult r = RunTool({"export", kExample, "-o", exported_});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out, "");
+  }
+
+  ScratchDir dir_;
+  std::string exported_;
+};
+
+TEST_F(GearboxTest, ShowAndBomMatchTheReviewedOutput) {
+  ToolResult show = RunTool({"show", exported_});
+  ASSERT_EQ(show.status, 0) << show.err;
+  EXPECT_EQ(show.err, "");
+  EXPECT_EQ(show.out, ReadFileText(kData + "/gearbox.show.txt"));
+
+  ToolResult bom = RunTool({"bom", exported_});
+  ASSERT_EQ(bom.status, 0) << bom.err;
+  EXPECT_EQ(bom.out, ReadFileText(kData + "/gearbox.bom.csv"));
+}
+
+// One instance of the product as the client tree should show it.
+struct ExpectedNode {
+  std::string partNumber;
+  std::vector<double> position;
+  std::string storageName;  // empty: no document
+  std::set<std::tuple<std::string, std::string, std::string>> attributes;
+  std::vector<ExpectedNode> children;
+};
+
+const std::vector<double> kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+
+ExpectedNode Expand(const json& product, const json& instance, bool top) {
+  ExpectedNode node;
+  if (instance.value("kind", "instance") == "coordinateSystem") {
+    node.partNumber = instance.at("name");
+    node.position = instance.at("position").get<std::vector<double>>();
+    return node;
+  }
+  std::string name = instance.at("reference");
+  const json& reference = product.at("references").at(name);
+  node.partNumber = instance.value("name", name);
+  node.position = top ? kIdentity : instance.value("position", kIdentity);
+  // The document that shows an instance is that of its reference's first
+  // representation: the reference's own document, else its first file.
+  if (reference.contains("document")) {
+    node.storageName = reference.at("document");
+  } else if (reference.contains("representations")) {
+    node.storageName = reference.at("representations").at(0).at("path");
+  }
+  for (const json& a : reference.value("attributes", json::array())) {
+    node.attributes.emplace(a.at("name").get<std::string>(), a.at("value").get<std::string>(), a.value("type", ""));
+  }
+  for (const json& child : reference.value("instances", json::array())) {
+    node.children.push_back(Expand(product, child, false));
+  }
+  return node;
+}
+
+void ExpectAgrees(const ExpectedNode& expected, const json& shown, const std::string& path) {
+  SCOPED_TRACE(path);
+  EXPECT_EQ(shown.at("partNumber"), expected.partNumber);
+  EXPECT_EQ(shown.at("position").get<std::vector<double>>(), expected.position);
+  if (expected.storageName.empty()) {
+    EXPECT_TRUE(shown.at("document").is_null());
+  } else {
+    ASSERT_TRUE(shown.at("document").is_object());
+    EXPECT_EQ(shown.at("document").at("storageName"), expected.storageName);
+    // A document shown by several instances holds the attributes once per
+    // instance; the set of them is what went in.
+    std::set<std::tuple<std::string, std::string, std::string>> attributes;
+    for (const json& a : shown.at("document").at("attributes")) {
+      attributes.emplace(a.at("name").get<std::string>(), a.at("value").get<std::string>(),
+                         a.at("type").is_null() ? std::string() : a.at("type").get<std::string>());
+    }
+    EXPECT_EQ(attributes, expected.attributes);
+  }
+  const json& children = shown.at("children");
+  ASSERT_EQ(children.size(), expected.children.size());
+  for (size_t i = 0; i < children.size(); ++i) {
+    ExpectAgrees(expected.children[i], children[i], path + "/" + expected.children[i].partNumber);
+  }
+}
+
+TEST_F(GearboxTest, ShowJsonAgreesWithTheProductInstanceByInstance) {
+  json product = json::parse(ReadFileText(kExample));
+  ExpectedNode expected = Expand(product, product.at("product"), true);
+  ToolResult show = RunTool({"show", exported_, "--format", "json"});
+  ASSERT_EQ(show.status, 0) << show.err;
+  ExpectAgrees(expected, json::parse(show.out), expected.partNumber);
+}
+
+TEST_F(GearboxTest, InspectShowsDocumentLinksAndTechnologicalObjects) {
+  ToolResult inspect = RunTool({"inspect", exported_, "--json"});
+  ASSERT_EQ(inspect.status, 0) << inspect.err;
+  json model = json::parse(inspect.out);
+
+  const json& documents = model.at("documents");
+  auto document = [&](const std::string& id) -> const json& {
+    for (const json& d : documents) {
+      if (d.at("identifier") == id) return d;
+    }
+    ADD_FAILURE() << "no document " << id;
+    static const json none = json::object();
+    return none;
+  };
+  const json& drawing = document("C:/Products/Gearbox/Drawings/Housing.pdf");
+  ASSERT_TRUE(drawing.at("issuedFrom").is_number());
+  EXPECT_EQ(documents.at(drawing.at("issuedFrom").get<size_t>()).at("identifier"),
+            "C:/Products/Gearbox/Housing.VEKPart");
+  EXPECT_EQ(drawing.at("attributes").at(0), (json{{"name", "Revision"}, {"value", "C"}, {"type", "String"}}));
+  EXPECT_EQ(document("C:/Products/Gearbox/Housing.VEKPart").at("sourceUuid"), "Housing.VEKPart;vault:v3");
+  EXPECT_EQ(document("C:/Products/Gearbox/Housing.stp.3").at("type"), "Unknown");
+
+  const json& tech = model.at("techObjects");
+  ASSERT_EQ(tech.size(), 2u);
+  EXPECT_EQ(tech.at(0).at("application"), "VEKTarnexCoorSys");
+  EXPECT_EQ(tech.at(0).at("ptdLinks").size(), 2u);
+  json offset = {{"name", "offset"}, {"value", "12.500000"}, {"type", "Double"}};
+  EXPECT_NE(std::find(tech.at(0).at("attributes").begin(), tech.at(0).at("attributes").end(), offset),
+            tech.at(0).at("attributes").end());
+  EXPECT_EQ(tech.at(1).at("owner").at("id"), "Housing.1");
+  EXPECT_EQ(tech.at(1).at("ptdLinks").at(0).at("pointedObject"), "Face.112");
+
+  // The component tree: the root, its eight instances, and below both shaft
+  // instances the shaft's instances under the same identifiers.
+  const json& components = model.at("components");
+  const json& root = components.at(model.at("root").get<size_t>());
+  EXPECT_EQ(root.at("name"), "Gearbox GB-200");
+  ASSERT_EQ(root.at("children").size(), 8u);
+  auto childIds = [&](const json& c) {
+    std::vector<std::string> ids;
+    for (const json& i : c.at("children")) ids.push_back(components.at(i.get<size_t>()).at("identifier"));
+    return ids;
+  };
+  const json& input = components.at(root.at("children").at(1).get<size_t>());
+  const json& output = components.at(root.at("children").at(2).get<size_t>());
+  EXPECT_EQ(input.at("name"), "Input shaft");
+  EXPECT_EQ(childIds(input), (std::vector<std::string>{"ShaftBody.1", "Bearing.1", "Bearing.2", "Bolt.1", "Bolt.2"}));
+  EXPECT_EQ(childIds(input), childIds(output));
+
+  ToolResult text = RunTool({"inspect", exported_});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("IssuedFrom #"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("      Bearing.1 \"Bearing A\" -> Bearing6204 [1 0 0 | 0 1 0 | 0 0 1 | 0 0 15]"),
+            std::string::npos)
+      << text.out;
+}
+
+TEST_F(GearboxTest, DotDrawsOneEdgePerInstance) {
+  ToolResult dot = RunTool({"show", exported_, "--format", "dot"});
+  ASSERT_EQ(dot.status, 0) << dot.err;
+  EXPECT_EQ(dot.out.rfind("digraph ebom {\n", 0), 0u);
+  size_t nodes = 0;
+  size_t edges = 0;
+  for (size_t at = dot.out.find("[label="); at != std::string::npos; at = dot.out.find("[label=", at + 1)) ++nodes;
+  for (size_t at = dot.out.find(" -> "); at != std::string::npos; at = dot.out.find(" -> ", at + 1)) ++edges;
+  // The root, 8 instances below it and 5 in each of the two shafts.
+  EXPECT_EQ(nodes, 19u);
+  EXPECT_EQ(edges, nodes - 1);
+}
+
+TEST_F(GearboxTest, BomJsonRollsQuantitiesUpThroughSubAssemblies) {
+  ToolResult bom = RunTool({"bom", exported_, "--format", "json"});
+  ASSERT_EQ(bom.status, 0) << bom.err;
+  std::map<std::string, long> quantity;
+  for (const json& row : json::parse(bom.out)) quantity[row.at("reference")] = row.at("quantity");
+  EXPECT_EQ(quantity["BoltM8x25"], 8);  // 4 on the cover, 2 in each shaft
+  EXPECT_EQ(quantity["Bearing6204"], 4);
+  EXPECT_EQ(quantity["Shaft"], 2);
+  EXPECT_EQ(quantity["Housing"], 1);
+  EXPECT_EQ(quantity.count("Gearbox.1"), 0u);  // the product itself is no row
+}
+
+TEST(EbomTool, TechFileTakesTheTechnologicalObjects) {
+  ScratchDir dir;
+  ToolResult r = RunTool({"export", kExample, "-o", dir.Path("g.xml"), "--tech-file", dir.Path("tech.xml")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileText(dir.Path("g.xml")).find("TechObjects"), std::string::npos);
+  ToolResult tech = RunTool({"inspect", dir.Path("tech.xml"), "--json"});
+  ASSERT_EQ(tech.status, 0) << tech.err;
+  EXPECT_EQ(json::parse(tech.out).at("techObjects").size(), 2u);
+
+  // Appending the same objects again is refused: their identifiers are taken.
+  r = RunTool({"export", kExample, "-o", dir.Path("g.xml"), "--tech-file", dir.Path("tech.xml"), "--tech-append"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("/techObjects/coordinateSystemConstraints/0: AddCoordinateSystemConstraint failed"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST(EbomTool, DataFileIsCreatedAndExtended) {
+  ScratchDir dir;
+  std::string file = dir.Path("data.xml");
+  ToolResult r = RunTool({"datafile", file, "--document", "C:/parts/bolt.VEKPart", "--set", "OriginalVolume=12.5",
+                          "--set", "COGx=0.25"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunTool({"datafile", file, "--document", "C:/parts/nut.VEKPart", "--append", "--set", "Gx=1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string text = ReadFileText(file);
+  EXPECT_NE(text.find("Version=\"0.1\""), std::string::npos) << text;
+  size_t bolt = text.find("FilePath=\"C:/parts/bolt.VEKPart\"");
+  size_t nut = text.find("FilePath=\"C:/parts/nut.VEKPart\"");
+  ASSERT_NE(bolt, std::string::npos) << text;
+  ASSERT_NE(nut, std::string::npos) << text;
+  EXPECT_LT(bolt, nut);
+  EXPECT_NE(text.find("OriginalVolume=\"12.5\""), std::string::npos) << text;
+}
+
+struct ErrorCase {
+  const char* what;
+  std::vector<std::string> args;  // "@" followed by a name stands for a file of the case's directory
+  int status;
+  std::string message;  // expected on standard error
+};
+
+// Files each error case may name.
+void WriteFixtures(const ScratchDir& dir) {
+  WriteFileText(dir.Path("malformed.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.2\">\n<Document></E-BOM>\n");
+  WriteFileText(dir.Path("late-error.xml"),
+                "<?xml version='1.0'?>\n<E-BOM Version=\"0.2\">\n<Document Identifier=\"a\"/>\n<Child>\n</E-BOM>\n");
+  WriteFileText(dir.Path("other.xml"), "<?xml version='1.0'?>\n<Catalogue/>\n");
+  WriteFileText(dir.Path("old.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.1\"/>\n");
+  WriteFileText(dir.Path("empty-ebom.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.2\"/>\n");
+  WriteFileText(dir.Path("bad.json"), "{\"product\": ");
+  WriteFileText(dir.Path("typo.json"),
+                R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part", "atributes": []}}})");
+  WriteFileText(dir.Path("twice.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part",
+      "attributes": [{"name": "N", "value": "1"}, {"name": "N", "value": "2"}]}}})");
+  WriteFileText(dir.Path("cycle.json"), R"({"product": {"reference": "A"}, "references": {
+      "A": {"kind": "assembly", "instances": [{"reference": "B"}]},
+      "B": {"kind": "assembly", "instances": [{"reference": "A"}]}}})");
+  WriteFileText(dir.Path("ok.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}}})");
+}
+
+TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
+  ScratchDir dir;
+  WriteFixtures(dir);
+  const std::vector<ErrorCase> cases = {
+      {"missing file", {"show", "@missing.xml"}, 1, "@missing.xml: cannot open: No such file or directory"},
+      {"a directory", {"inspect", "@"}, 1, "cannot open: it is a directory"},
+      {"malformed XML", {"show", "@malformed.xml"}, 1, "@malformed.xml: not well-formed XML (line 3, column"},
+      {"malformed past the head", {"inspect", "@late-error.xml"}, 1, "@late-error.xml: not well-formed XML (line 5"},
+      {"malformed past the head, bom", {"bom", "@late-error.xml"}, 1, "not well-formed XML (line 5"},
+      {"another root", {"show", "@other.xml"}, 1, "@other.xml: not an E-BOM file (the root element is \"Catalogue\")"},
+      {"another version", {"bom", "@old.xml"}, 1, "@old.xml: unsupported E-BOM version \"0.1\", expected \"0.2\""},
+      {"no structure", {"show", "@empty-ebom.xml"}, 1, "@empty-ebom.xml: no product structure to show"},
+      {"data file of version 0.2", {"datafile", "@empty-ebom.xml", "--document", "x", "--append"}, 1,
+       "unsupported E-BOM version \"0.2\", expected \"0.1\""},
+      {"refused property", {"datafile", "@d.xml", "--document", "x", "--set", "Volume=3"}, 1,
+       "property \"Volume\" is not accepted; the accepted names are OriginalVolume, OriginalArea"},
+      {"invalid JSON", {"export", "@bad.json", "-o", "@o.xml"}, 1, "@bad.json: not valid JSON: parse error at line 1"},
+      {"unknown member", {"export", "@typo.json", "-o", "@o.xml"}, 1,
+       "@typo.json: /references/A/atributes: unknown member \"atributes\""},
+      {"refused operation", {"export", "@twice.json", "-o", "@o.xml"}, 1,
+       "@twice.json: /references/A/attributes/1: AddProductAttribute failed with 0x80004005"},
+      {"assembly in itself", {"export", "@cycle.json", "-o", "@o.xml"}, 1, "contains itself"},
+      {"unwritable output", {"export", "@ok.json", "-o", "@no/such/dir/o.xml"}, 1,
+       "@no/such/dir/o.xml: cannot write the export file: No such file or directory"},
+      {"no command", {}, 2, "A subcommand is required"},
+      {"unknown command", {"frobnicate"}, 2, "unknown command \"frobnicate\""},
+      {"missing argument", {"show"}, 2, "FILE is required"},
+      {"unknown format", {"show", "@old.xml", "--format", "xml"}, 2, "--format"},
+      {"setting without value", {"datafile", "@d.xml", "--document", "x", "--set", "Gx"}, 2,
+       "--set \"Gx\": expected NAME=VALUE"},
+      {"tech append alone", {"export", "@ok.json", "-o", "@o.xml", "--tech-append"}, 2, "--tech-append needs --tech-file"},
+  };
+  auto expand = [&](std::string text) {
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+      text.replace(at, 1, dir.Path(""));
+    }
+    return text;
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(a.rfind('@', 0) == 0 ? expand(a) : a);
+    ToolResult r = RunTool(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(expand(c.message)), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("ebom: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(std::ifstream(dir.Path("d.xml")).good()) << "a refused property must not write the file";
+}
+
+TEST(EbomTool, HelpAndVersion) {
+  ToolResult version = RunTool({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("ebom ", 0), 0u) << version.out;
+  for (std::string command : {"", "export", "show", "inspect", "bom", "datafile"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args;
+    if (!command.empty()) args.push_back(command);
+    args.push_back("--help");
+    ToolResult help = RunTool(args);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: ebom" + (command.empty() ? "" : " " + command)), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// Runs the built ebom tool as a user would and captures what it prints.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ToolResult {
+  int status = -1;  // exit status; -1 when the tool did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool with args (no shell involved), standard input closed.
+ToolResult RunTool(const std::vector<std::string>& args);
+
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFileText(const std::string& path);
+void WriteFileText(const std::string& path, const std::string& text);
+
+// A fresh directory for one test, removed with the object.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+ private:
+  std::string dir_;
+};
