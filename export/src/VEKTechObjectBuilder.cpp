@@ -1,5 +1,7 @@
 #include "VEKTechObjectBuilder.h"
 
+#include <sys/stat.h>
+
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
@@ -44,9 +46,12 @@ class CountingErrorHandler : public ErrorHandler {
 
 // The document of the E-BOM file at path, or null when it cannot be read or
 // parsed cleanly or its root is not "E-BOM". Nothing is thrown. The path is
-// always a local file, never a URL to fetch.
+// always a local file, never a URL to fetch, and must name a regular file: a
+// directory makes the parser leak, a device or pipe could block it forever.
 VEKDOMDocumentHandle ParseEBOMFile(const VEKUnicodeString& path) {
   if (path.Units().find(u'\0') != std::u16string::npos) return nullptr;
+  struct stat st;
+  if (::stat(path.ConvertToChar(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   std::unique_ptr<XercesDOMParser> parser = VEKXMLParser::CreateDOMParser();
   if (!parser) return nullptr;
   CountingErrorHandler errors;

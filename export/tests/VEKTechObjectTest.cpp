@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 
@@ -149,12 +151,13 @@ TEST_F(TechObjectTest, FailedOpenKeepsTheDocument) {
             "<?xml version='1.0'?>\n<!DOCTYPE E-BOM [<!ENTITY a \"aaaaaaaaaa\">"
             "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
             "\n<E-BOM>&c;</E-BOM>");
+  ASSERT_EQ(::mkfifo(Path("fifo.xml").c_str(), 0600), 0);  // would block a reader
   ASSERT_EQ(c.tech->OpenTechObjectDocument(""), S_OK);
   ASSERT_EQ(c.tech->AddAppObject("kept", "k", "App", nullptr, nullptr), S_OK);
   ASSERT_EQ(c.tech->AddPtdLink("link", nullptr, nullptr), S_OK);
   const std::string before = SavedTech();
   const char* const refused[] = {"missing.xml", "malformed.xml", "other-root.xml", "empty.xml",
-                                 "doctype.xml", "bomb.xml", ""};
+                                 "doctype.xml", "bomb.xml", "fifo.xml", ""};
   for (const char* name : refused) {
     SCOPED_TRACE(name);
     const std::string path = *name ? Path(name) : dir;  // "" names the directory itself
