@@ -217,6 +217,36 @@ TEST(EbomTool, TechFileTakesTheTechnologicalObjects) {
       << r.err;
 }
 
+// The document tree opens a level per new assembly document and closes it
+// after its entries; an assembly document that is already present is linked
+// but opens no level, so its entries link from the level still open and
+// nothing is closed for it.
+TEST(EbomTool, DocumentTreeLinksEachLevelToItsEntries) {
+  ScratchDir dir;
+  WriteFileText(dir.Path("tree.json"), R"({
+    "product": {"reference": "A"},
+    "references": {"A": {"kind": "assembly", "instances": [{"reference": "P"}]}, "P": {"kind": "part"}},
+    "documents": [{"kind": "assembly", "path": "C:/d/A.VEKProduct", "documents": [
+      {"kind": "part", "path": "C:/d/P.VEKPart"},
+      {"kind": "assembly", "path": "C:/d/S.VEKProduct", "documents": [{"kind": "part", "path": "C:/d/Q.VEKPart"}]},
+      {"kind": "assembly", "path": "C:/d/S.VEKProduct", "documents": [{"kind": "part", "path": "C:/d/Q.VEKPart"}]},
+      {"kind": "part", "path": "C:/d/R.VEKPart"}]}]})");
+  ToolResult r = RunTool({"export", dir.Path("tree.json"), "-o", dir.Path("tree.xml")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ToolResult inspect = RunTool({"inspect", dir.Path("tree.xml"), "--json"});
+  ASSERT_EQ(inspect.status, 0) << inspect.err;
+  const json documents = json::parse(inspect.out).at("documents");
+  std::map<std::string, std::vector<std::string>> pointsTo;
+  for (const json& d : documents) {
+    for (const json& t : d.at("pointsTo")) {
+      pointsTo[d.at("name")].push_back(documents.at(t.get<size_t>()).at("name"));
+    }
+  }
+  EXPECT_EQ(pointsTo["A"], (std::vector<std::string>{"P", "S", "Q", "R"}));
+  EXPECT_EQ(pointsTo["S"], (std::vector<std::string>{"Q"}));
+  EXPECT_EQ(pointsTo.size(), 2u);
+}
+
 TEST(EbomTool, DataFileIsCreatedAndExtended) {
   ScratchDir dir;
   std::string file = dir.Path("data.xml");
