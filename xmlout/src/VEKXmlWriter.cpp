@@ -101,9 +101,39 @@ const char16_t kHeader[] =
     u"<!--  edited by Corvane -->\n"
     u"<!--  position matrices are RELATIVE  -->\n";
 
+// Gathers the many small texts of a walk and hands them to the file in large
+// pieces: one file-service write per tag costs a system call per few bytes,
+// which made the save of a large export the slowest part of it.
+class ChunkedOutput {
+ public:
+  explicit ChunkedOutput(VEKXmlOutputFile& file) : file_(file) {}
+  HRESULT Write(const VEKUnicodeString& text) {
+    pending_.Units() += text.Units();
+    return pending_.GetLengthInChar() >= kChunkUnits ? Flush() : S_OK;
+  }
+  HRESULT Flush() {
+    if (pending_.IsEmpty()) return S_OK;
+    HRESULT r = file_.Write(pending_);
+    pending_.Units().clear();
+    return r;
+  }
+  // Flushes, then gives result unless the flush failed.
+  HRESULT Finish(HRESULT result) {
+    HRESULT r = Flush();
+    return FAILED(r) ? r : result;
+  }
+
+ private:
+  // 64 Ki code units: system calls no longer count, and the conversion buffer
+  // stays at a few hundred kilobytes.
+  static constexpr int kChunkUnits = 64 * 1024;
+  VEKXmlOutputFile& file_;
+  VEKUnicodeString pending_;
+};
+
 // Writes what stands before a node's children. descend tells whether its
 // children are to be written next.
-HRESULT OpenNode(const DOMNode* node, VEKXmlOutputFile& file, VEKUnicodeString& text,
+HRESULT OpenNode(const DOMNode* node, ChunkedOutput& file, VEKUnicodeString& text,
                  bool& descend) {
   descend = false;
   text.Units().clear();
@@ -160,7 +190,7 @@ HRESULT OpenNode(const DOMNode* node, VEKXmlOutputFile& file, VEKUnicodeString& 
 }
 
 // Writes what stands after a node's children: the end tag of an element.
-HRESULT CloseNode(const DOMNode* node, VEKXmlOutputFile& file, VEKUnicodeString& text,
+HRESULT CloseNode(const DOMNode* node, ChunkedOutput& file, VEKUnicodeString& text,
                   HRESULT lastChildResult) {
   switch (node->getNodeType()) {
     case DOMNode::ELEMENT_NODE:
@@ -187,24 +217,27 @@ HRESULT WriteNode(const DOMNode* node, VEKXmlOutputFile& file) {
     const DOMNode* next;  // next child to write
     HRESULT last;         // result of the last step inside this node
   };
+  ChunkedOutput out(file);
   VEKUnicodeString text;
   const VEKUnicodeString lineFeed("\n");
   bool descend = false;
-  HRESULT r = OpenNode(node, file, text, descend);
-  if (FAILED(r) || !descend) return r;
+  HRESULT r = OpenNode(node, out, text, descend);
+  if (FAILED(r)) return r;
+  if (!descend) return out.Finish(r);
   std::vector<Frame> stack;
   stack.push_back({node, node->getFirstChild(), r});
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (!top.next) {
-      HRESULT closed = CloseNode(top.node, file, text, top.last);
+      HRESULT closed = CloseNode(top.node, out, text, top.last);
       stack.pop_back();
-      if (FAILED(closed) || stack.empty()) return closed;
+      if (FAILED(closed)) return closed;
+      if (stack.empty()) return out.Finish(closed);
       r = closed;
     } else {
       const DOMNode* child = top.next;
       top.next = child->getNextSibling();
-      r = OpenNode(child, file, text, descend);
+      r = OpenNode(child, out, text, descend);
       if (FAILED(r)) return r;
       if (descend) {
         stack.push_back({child, child->getFirstChild(), r});
@@ -214,12 +247,12 @@ HRESULT WriteNode(const DOMNode* node, VEKXmlOutputFile& file) {
     // A child of the document is followed by one line feed.
     Frame& parent = stack.back();
     if (parent.node->getNodeType() == DOMNode::DOCUMENT_NODE) {
-      r = file.Write(lineFeed);
+      r = out.Write(lineFeed);
       if (FAILED(r)) return r;
     }
     parent.last = r;
   }
-  return r;
+  return out.Finish(r);
 }
 
 namespace {
