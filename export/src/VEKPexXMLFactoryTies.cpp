@@ -313,10 +313,14 @@ VEKBaseUnknown* CreateTie(VEKBaseUnknown* impl, VEKBaseUnknown* outer) {
   Tie* tie = new Tie();  // VEKBaseUnknown's operator new: null when no memory is left
   if (!tie) return nullptr;
   using Traits = typename Tie::Traits;
-  VEKTieContext* context =
-      Tie_Construct(tie->state, Traits::Meta(), &CLSID_VEKPexXMLFactory,
-                    TypeOfClass_Implementation, Traits::context, &CreateExportComponent, impl,
-                    outer);
+  VEKTieContext* context = nullptr;
+  try {
+    context = Tie_Construct(tie->state, Traits::Meta(), &CLSID_VEKPexXMLFactory,
+                            TypeOfClass_Implementation, Traits::context, &CreateExportComponent,
+                            impl, outer);
+  } catch (...) {
+    context = nullptr;
+  }
   if (!context) {
     delete tie;  // releases impl if it was bound
     return nullptr;
