@@ -49,15 +49,28 @@ void JsonWriter::Close(char bracket) {
   out_ << bracket;
 }
 
+// Plain printable ASCII is written as it is; anything else goes through the
+// library's escaping, which also replaces malformed UTF-8.
+void JsonWriter::Quoted(const std::string& text) {
+  bool plain = true;
+  for (unsigned char c : text) plain = plain && c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+  if (plain) {
+    out_ << '"' << text << '"';
+  } else {
+    out_ << nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+}
+
 void JsonWriter::Key(const std::string& key) {
   BeforeValue();
-  out_ << nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << ": ";
+  Quoted(key);
+  out_ << ": ";
   afterKey_ = true;
 }
 
 void JsonWriter::String(const std::string& text) {
   BeforeValue();
-  out_ << nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  Quoted(text);
 }
 
 void JsonWriter::StringOrNull(const std::string* text) {

@@ -41,6 +41,7 @@ class JsonWriter {
   void Open(char bracket);
   void Close(char bracket);
   void Indent();
+  void Quoted(const std::string& text);
 
   std::ostream& out_;
   // One entry per open object or array: true once it holds a value.
