@@ -1,5 +1,7 @@
 // VEKPexXMLLoaderImpl::LoadFile: one SAX parse of an E-BOM file into the
 // loader's model.
+#include <sys/stat.h>
+
 #include <clocale>
 #include <memory>
 #include <new>
@@ -49,6 +51,13 @@ class NumericLocaleGuard {
   bool haveSaved = false;
 };
 
+// Xerces-C opens a directory, fails to read it and leaks the reader it made
+// for it, so a directory is refused before the parser sees it.
+bool IsDirectory(const VEKUnicodeString& path) {
+  struct stat info;
+  return ::stat(VEKUtf16ToUtf8(path.Units()).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 bool VEKPexXMLLoaderImpl::LoadFile(const VEKUnicodeString& path) {
@@ -65,6 +74,10 @@ bool VEKPexXMLLoaderImpl::LoadFile(const VEKUnicodeString& path) {
     parser->setErrorHandler(&errors);
     VEKDOMString systemId = DOMStringFromText(path);
     if (!systemId.HasBuffer()) return GetLoadError() == 0;
+    if (IsDirectory(path)) {
+      SetLoadError(VEKPexLoadParseFailed);
+      return false;
+    }
     // A file that cannot be read as a whole is never reported as loaded:
     // every exception that stops the parse records load error 2.
     try {
