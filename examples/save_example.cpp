@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
   int mode = 0, alreadyExported = 0;
   HRESULT r = ps->BeginProductStructure(mode);
   if (SUCCEEDED(r))
-    r = ps->AddAssembly("/products/frame.asm", &alreadyExported, &frame, nullptr, nullptr,
-                        nullptr, nullptr);
+    r = ps->AddAssembly("/products/frame.asm", &alreadyExported, &frame, nullptr, nullptr, nullptr,
+                        nullptr);
   if (SUCCEEDED(r)) r = ps->AddProductAttribute("Designer", "example", "String");
   if (SUCCEEDED(r))
     r = ps->AddPart("Wheel", &alreadyExported, &wheel, left, nullptr, &wheelLeft, nullptr);

@@ -17,7 +17,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
 #include <xercesc/util/XercesDefs.hpp>
 
 #include "VEKCollections.h"
@@ -177,8 +176,8 @@ extern "C" {
 // object or null) -> a new interface object with one reference, or null.
 VEK_EXPORT VEKBaseUnknown* CreateTIEVEKICreateInstanceVEKPexXMLFactory(VEKBaseUnknown* impl,
                                                                        VEKBaseUnknown* outer);
-VEK_EXPORT VEKBaseUnknown* CreateTIEVEKIExportDocumentLinksVEKPexXMLFactory(
-    VEKBaseUnknown* impl, VEKBaseUnknown* outer);
+VEK_EXPORT VEKBaseUnknown* CreateTIEVEKIExportDocumentLinksVEKPexXMLFactory(VEKBaseUnknown* impl,
+                                                                            VEKBaseUnknown* outer);
 VEK_EXPORT VEKBaseUnknown* CreateTIEVEKIExportProductStructureVEKPexXMLFactory(
     VEKBaseUnknown* impl, VEKBaseUnknown* outer);
 VEK_EXPORT VEKBaseUnknown* CreateTIEVEKIExportTechObjectVEKPexXMLFactory(VEKBaseUnknown* impl,

@@ -173,8 +173,7 @@ HRESULT VEKDocumentLinksBuilder::InsertAssemblyDocument(const VEKUnicodeString& 
   return InsertLinkedDocument(filePath, outFound, identifier, name, type, true);
 }
 
-HRESULT VEKDocumentLinksBuilder::InsertPartDocument(const VEKUnicodeString& filePath,
-                                                    int* outFound,
+HRESULT VEKDocumentLinksBuilder::InsertPartDocument(const VEKUnicodeString& filePath, int* outFound,
                                                     const VEKUnicodeString* identifier,
                                                     const VEKUnicodeString* name,
                                                     const char* type) {

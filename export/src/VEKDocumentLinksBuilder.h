@@ -10,7 +10,6 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
-
 #include <xercesc/dom/DOMElement.hpp>
 
 #include "VEKDOMHelpers.h"

@@ -2,12 +2,12 @@
 
 #include <charconv>
 #include <vector>
-
 #include <xercesc/util/XMLString.hpp>
 
 using namespace xercesc;
 
-bool VEKAttributeEquals(const DOMElement* element, const XMLCh* name, const VEKUnicodeString& text) {
+bool VEKAttributeEquals(const DOMElement* element, const XMLCh* name,
+                        const VEKUnicodeString& text) {
   const XMLCh* value = element ? element->getAttribute(name) : nullptr;
   if (!value) return text.IsEmpty();
   return text.Units() == value;

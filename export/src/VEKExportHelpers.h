@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 

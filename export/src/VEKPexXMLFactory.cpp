@@ -2,7 +2,6 @@
 
 #include <clocale>
 #include <new>
-
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
@@ -28,10 +27,9 @@ const char kSchemaLocation[] = "http://www.corvane.com/G7/Schema/E-BOM.xsd";
 const VEKIID CLSID_VEKPexXMLFactory = {"VEKPexXMLFactory"};
 
 const VEKMetaClass* VEKPexXMLFactory::MetaObject() {
-  static const VEKMetaClass* meta =
-      fct_RetrieveMetaObject("VEKPexXMLFactory", TypeOfClass_Implementation,
-                             VEKBaseUnknown::MetaObject(), "OrbXMLFactory", "StarlitFormats",
-                             sizeof(VEKPexXMLFactory));
+  static const VEKMetaClass* meta = fct_RetrieveMetaObject(
+      "VEKPexXMLFactory", TypeOfClass_Implementation, VEKBaseUnknown::MetaObject(), "OrbXMLFactory",
+      "StarlitFormats", sizeof(VEKPexXMLFactory));
   return meta;
 }
 
@@ -132,8 +130,8 @@ HRESULT VEKPexXMLFactory::Save(const VEKUnicodeString& path) {
 
 // --- VEKIExportTechObject: forwarded to the builder ---
 
-#define VEK_TECH_FORWARD(call)              \
-  if (!techObjectBuilder) return E_FAIL;    \
+#define VEK_TECH_FORWARD(call)           \
+  if (!techObjectBuilder) return E_FAIL; \
   return techObjectBuilder->call
 
 HRESULT VEKPexXMLFactory::OpenTechObjectDocument(const VEKUnicodeString& path) {
@@ -143,10 +141,10 @@ HRESULT VEKPexXMLFactory::SaveTechObjectDocument(const VEKUnicodeString& path) {
   VEK_TECH_FORWARD(SaveTechObjectDocument(path));
 }
 HRESULT VEKPexXMLFactory::AddCoordinateSystemConstraint(
-    const VEKUnicodeString& id, const VEKUnicodeString& name,
-    const VEKUnicodeString& firstLinkName, const VEKUnicodeString& firstLinkData,
-    const VEKUnicodeString& secondLinkName, const VEKUnicodeString& secondLinkData,
-    double offset, int firstOrientation, int secondOrientation) {
+    const VEKUnicodeString& id, const VEKUnicodeString& name, const VEKUnicodeString& firstLinkName,
+    const VEKUnicodeString& firstLinkData, const VEKUnicodeString& secondLinkName,
+    const VEKUnicodeString& secondLinkData, double offset, int firstOrientation,
+    int secondOrientation) {
   VEK_TECH_FORWARD(AddCoordinateSystemConstraint(id, name, firstLinkName, firstLinkData,
                                                  secondLinkName, secondLinkData, offset,
                                                  firstOrientation, secondOrientation));

@@ -5,8 +5,8 @@
 
 #include "VEKDOMHelpers.h"
 #include "VEKDocumentLinksBuilder.h"
-#include "VEKFileServices.h"
 #include "VEKFilePathUtils.h"
+#include "VEKFileServices.h"
 #include "VEKPexXMLFactory.h"
 
 namespace {
@@ -58,8 +58,7 @@ HRESULT VEKPexXMLFactory::BeginLinkExport() { return documentLinkBuilder ? S_OK 
 HRESULT VEKPexXMLFactory::EndLinkExport() { return documentLinkBuilder ? S_OK : E_FAIL; }
 
 HRESULT VEKPexXMLFactory::AddLinkedDocument(bool assembly, const VEKUnicodeString& filePath,
-                                            int* alreadyPresent,
-                                            const VEKUnicodeString* identifier,
+                                            int* alreadyPresent, const VEKUnicodeString* identifier,
                                             const VEKUnicodeString* name,
                                             const VEKUnicodeString* type) {
   if (filePath.IsEmpty() || !documentLinkBuilder) return E_FAIL;
@@ -82,8 +81,7 @@ HRESULT VEKPexXMLFactory::AddLinkedDocument(bool assembly, const VEKUnicodeStrin
   return r;
 }
 
-HRESULT VEKPexXMLFactory::AddAssemblyDocument(const VEKUnicodeString& filePath,
-                                              int* alreadyPresent,
+HRESULT VEKPexXMLFactory::AddAssemblyDocument(const VEKUnicodeString& filePath, int* alreadyPresent,
                                               const VEKUnicodeString* identifier,
                                               const VEKUnicodeString* name,
                                               const VEKUnicodeString* type) {

@@ -140,8 +140,8 @@ HRESULT VEKPexXMLFactory::AddInstance(bool assembly, const VEKUnicodeString& ref
   HRESULT r = E_FAIL;
   const bool hasDocument = realPath && !realPath->IsEmpty();
   if (hasDocument && documentLinkBuilder) {
-    const VEKUnicodeString* source = realSource && !realSource->IsEmpty() ? realSource.get()
-                                                                          : nullptr;
+    const VEKUnicodeString* source =
+        realSource && !realSource->IsEmpty() ? realSource.get() : nullptr;
     r = documentLinkBuilder->InsertDocument(*realPath, alreadyExported, nullptr, nullptr,
                                             assembly ? "Assembly" : "Part", source);
     if (SUCCEEDED(r)) {
@@ -160,8 +160,7 @@ HRESULT VEKPexXMLFactory::AddInstance(bool assembly, const VEKUnicodeString& ref
 }
 
 HRESULT VEKPexXMLFactory::AddAssembly(const VEKUnicodeString& referenceName, int* alreadyExported,
-                                      const VEKUnicodeString* documentPath,
-                                      const double* position,
+                                      const VEKUnicodeString* documentPath, const double* position,
                                       const VEKUnicodeString* issuedFromPath,
                                       const VEKUnicodeString* instanceId,
                                       const VEKUnicodeString* instanceName) {
@@ -174,8 +173,8 @@ HRESULT VEKPexXMLFactory::AddPart(const VEKUnicodeString& referenceName, int* al
                                   const VEKUnicodeString* issuedFromPath,
                                   const VEKUnicodeString* instanceId,
                                   const VEKUnicodeString* instanceName) {
-  return AddInstance(false, referenceName, alreadyExported, documentPath, position,
-                     issuedFromPath, instanceId, instanceName);
+  return AddInstance(false, referenceName, alreadyExported, documentPath, position, issuedFromPath,
+                     instanceId, instanceName);
 }
 
 HRESULT VEKPexXMLFactory::AddExternalReference(const VEKUnicodeString&) { return E_NOTIMPL; }

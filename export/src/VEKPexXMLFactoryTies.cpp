@@ -16,17 +16,17 @@ namespace {
 template <class Interface>
 struct TieTraits;
 
-#define VEK_TIE_TRAITS(Interface)                                                          \
-  template <>                                                                             \
-  struct TieTraits<Interface> {                                                           \
-    static VEKTieContext* context;                                                        \
-    static const VEKMetaClass* Meta() {                                                   \
-      static const VEKMetaClass* meta = fct_RetrieveInterfaceMetaObject(                  \
-          IID_##Interface, "TIE" #Interface "VEKPexXMLFactory", TypeOfClass_TIE,          \
-          Interface::MetaObject());                                                       \
-      return meta;                                                                        \
-    }                                                                                     \
-  };                                                                                      \
+#define VEK_TIE_TRAITS(Interface)                                                               \
+  template <>                                                                                   \
+  struct TieTraits<Interface> {                                                                 \
+    static VEKTieContext* context;                                                              \
+    static const VEKMetaClass* Meta() {                                                         \
+      static const VEKMetaClass* meta =                                                         \
+          fct_RetrieveInterfaceMetaObject(IID_##Interface, "TIE" #Interface "VEKPexXMLFactory", \
+                                          TypeOfClass_TIE, Interface::MetaObject());            \
+      return meta;                                                                              \
+    }                                                                                           \
+  };                                                                                            \
   VEKTieContext* TieTraits<Interface>::context = nullptr;
 
 VEK_TIE_TRAITS(VEKICreateInstance)
@@ -155,8 +155,7 @@ class TIEVEKIExportDocumentLinksVEKPexXMLFactory : public VEKPexTie<VEKIExportDo
   }
 };
 
-class TIEVEKIExportProductStructureVEKPexXMLFactory
-    : public VEKPexTie<VEKIExportProductStructure> {
+class TIEVEKIExportProductStructureVEKPexXMLFactory : public VEKPexTie<VEKIExportProductStructure> {
  public:
   HRESULT BeginProductStructure(int& mode) override {
     return Forward([&](VEKPexXMLFactory& c) { return c.BeginProductStructure(mode); });
@@ -199,8 +198,8 @@ class TIEVEKIExportProductStructureVEKPexXMLFactory
                       const VEKUnicodeString* issuedFromPath, const VEKUnicodeString* instanceId,
                       const VEKUnicodeString* instanceName) override {
     return Forward([&](VEKPexXMLFactory& c) {
-      return c.AddAssembly(referenceName, alreadyExported, documentPath, position,
-                           issuedFromPath, instanceId, instanceName);
+      return c.AddAssembly(referenceName, alreadyExported, documentPath, position, issuedFromPath,
+                           instanceId, instanceName);
     });
   }
   HRESULT AddPart(const VEKUnicodeString& referenceName, int* alreadyExported,
@@ -251,9 +250,9 @@ class TIEVEKIExportTechObjectVEKPexXMLFactory : public VEKPexTie<VEKIExportTechO
                                         const VEKUnicodeString& secondLinkData, double offset,
                                         int firstOrientation, int secondOrientation) override {
     return Forward([&](VEKPexXMLFactory& c) {
-      return c.AddCoordinateSystemConstraint(id, name, firstLinkName, firstLinkData,
-                                             secondLinkName, secondLinkData, offset,
-                                             firstOrientation, secondOrientation);
+      return c.AddCoordinateSystemConstraint(id, name, firstLinkName, firstLinkData, secondLinkName,
+                                             secondLinkData, offset, firstOrientation,
+                                             secondOrientation);
     });
   }
   HRESULT AddAppObject(const VEKUnicodeString& identifier, const VEKUnicodeString& name,
@@ -270,13 +269,11 @@ class TIEVEKIExportTechObjectVEKPexXMLFactory : public VEKPexTie<VEKIExportTechO
   }
   HRESULT AddOwner(const VEKUnicodeString& id, const VEKUnicodeString* sourceId,
                    const VEKUnicodeString* relativeId, const VEKUnicodeString* type) override {
-    return Forward(
-        [&](VEKPexXMLFactory& c) { return c.AddOwner(id, sourceId, relativeId, type); });
+    return Forward([&](VEKPexXMLFactory& c) { return c.AddOwner(id, sourceId, relativeId, type); });
   }
   HRESULT AddAppObjectAttribute(const VEKUnicodeString& name, const VEKUnicodeString& value,
                                 const VEKUnicodeString& type) override {
-    return Forward(
-        [&](VEKPexXMLFactory& c) { return c.AddAppObjectAttribute(name, value, type); });
+    return Forward([&](VEKPexXMLFactory& c) { return c.AddAppObjectAttribute(name, value, type); });
   }
   HRESULT AddAppObjectData(const VEKUnicodeString& application,
                            const VEKUnicodeString& data) override {
@@ -296,8 +293,7 @@ class TIEVEKIExportTechObjectVEKPexXMLFactory : public VEKPexTie<VEKIExportTechO
   }
   HRESULT AddPtdLinkAttribute(const VEKUnicodeString& name, const VEKUnicodeString& value,
                               const VEKUnicodeString& type) override {
-    return Forward(
-        [&](VEKPexXMLFactory& c) { return c.AddPtdLinkAttribute(name, value, type); });
+    return Forward([&](VEKPexXMLFactory& c) { return c.AddPtdLinkAttribute(name, value, type); });
   }
   HRESULT AddPtdLinkData(const VEKUnicodeString& application,
                          const VEKUnicodeString& data) override {
@@ -338,8 +334,8 @@ VEK_EXPORT VEKBaseUnknown* CreateTIEVEKICreateInstanceVEKPexXMLFactory(VEKBaseUn
   return CreateTie<TIEVEKICreateInstanceVEKPexXMLFactory>(impl, outer);
 }
 
-VEK_EXPORT VEKBaseUnknown* CreateTIEVEKIExportDocumentLinksVEKPexXMLFactory(
-    VEKBaseUnknown* impl, VEKBaseUnknown* outer) {
+VEK_EXPORT VEKBaseUnknown* CreateTIEVEKIExportDocumentLinksVEKPexXMLFactory(VEKBaseUnknown* impl,
+                                                                            VEKBaseUnknown* outer) {
   return CreateTie<TIEVEKIExportDocumentLinksVEKPexXMLFactory>(impl, outer);
 }
 
@@ -366,20 +362,21 @@ VEK_EXPORT int CORVANE_KBX2_INTERNAL_VEKORBXML() { return 1; }
 // dictionary entry per interface, in this order.
 namespace {
 
-const bool g_constantsBuilt = (VEKPexXMLFactory::GetTarnexVersionName(),
-                               VEKPexXMLFactory::GetTarnexVersion(), true);
+const bool g_constantsBuilt =
+    (VEKPexXMLFactory::GetTarnexVersionName(), VEKPexXMLFactory::GetTarnexVersion(), true);
 
 const VEKFillDictionary g_fillCreateInstance(VEKPexXMLFactory::MetaObject(),
                                              VEKICreateInstance::MetaObject(),
-                                             &CreateTIEVEKICreateInstanceVEKPexXMLFactory,
-                                             nullptr, 1);
+                                             &CreateTIEVEKICreateInstanceVEKPexXMLFactory, nullptr,
+                                             1);
 const VEKFillDictionary g_fillDocumentLinks(VEKPexXMLFactory::MetaObject(),
                                             VEKIExportDocumentLinks::MetaObject(),
                                             &CreateTIEVEKIExportDocumentLinksVEKPexXMLFactory,
                                             nullptr, 1);
-const VEKFillDictionary g_fillProductStructure(
-    VEKPexXMLFactory::MetaObject(), VEKIExportProductStructure::MetaObject(),
-    &CreateTIEVEKIExportProductStructureVEKPexXMLFactory, nullptr, 1);
+const VEKFillDictionary g_fillProductStructure(VEKPexXMLFactory::MetaObject(),
+                                               VEKIExportProductStructure::MetaObject(),
+                                               &CreateTIEVEKIExportProductStructureVEKPexXMLFactory,
+                                               nullptr, 1);
 const VEKFillDictionary g_fillTechObject(VEKPexXMLFactory::MetaObject(),
                                          VEKIExportTechObject::MetaObject(),
                                          &CreateTIEVEKIExportTechObjectVEKPexXMLFactory, nullptr,

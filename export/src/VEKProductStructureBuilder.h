@@ -16,7 +16,6 @@
 
 #include <string>
 #include <unordered_map>
-
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 

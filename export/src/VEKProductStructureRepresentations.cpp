@@ -18,9 +18,9 @@ struct Level {
 
 // Compared exactly and in this order; any other extension is "ORIGINAL_DATA".
 const Level kLevels[] = {
-    {u"qmx", "LIGHT"},        {u"slp", "LIGHT"},     {u"PLXB", "DETAILED"},
-    {u"igs", "DETAILED"},     {u"VEKPart", "DETAILED"}, {u"VEKShape", "DETAILED"},
-    {u"stp", "DETAILED"},     {u"step", "DETAILED"},
+    {u"qmx", "LIGHT"},    {u"slp", "LIGHT"},        {u"PLXB", "DETAILED"},
+    {u"igs", "DETAILED"}, {u"VEKPart", "DETAILED"}, {u"VEKShape", "DETAILED"},
+    {u"stp", "DETAILED"}, {u"step", "DETAILED"},
 };
 
 }  // namespace

@@ -80,8 +80,7 @@ VEKDOMDocumentHandle ParseEBOMFile(const VEKUnicodeString& path) {
 
 }  // namespace
 
-VEKTechObjectBuilder::VEKTechObjectBuilder(VEKDOMDocumentHandle document_,
-                                           DOMElement* rootElement_)
+VEKTechObjectBuilder::VEKTechObjectBuilder(VEKDOMDocumentHandle document_, DOMElement* rootElement_)
     : document(std::move(document_)), rootElement(rootElement_) {}
 
 VEKTechObjectBuilder::~VEKTechObjectBuilder() = default;
@@ -230,8 +229,7 @@ HRESULT VEKTechObjectBuilder::AppendData(DOMElement* parent, const VEKUnicodeStr
   return S_OK;
 }
 
-HRESULT VEKTechObjectBuilder::AddOwner(const VEKUnicodeString& id,
-                                       const VEKUnicodeString* sourceId,
+HRESULT VEKTechObjectBuilder::AddOwner(const VEKUnicodeString& id, const VEKUnicodeString* sourceId,
                                        const VEKUnicodeString* relativeId,
                                        const VEKUnicodeString* type) {
   return AppendReferenceElement(currentAppObject, u"Owner", id, sourceId, relativeId, type);
@@ -259,8 +257,7 @@ HRESULT VEKTechObjectBuilder::AddPointedObject(const VEKUnicodeString& id,
                                                const VEKUnicodeString* sourceId,
                                                const VEKUnicodeString* relativeId,
                                                const VEKUnicodeString* type) {
-  return AppendReferenceElement(currentPtdLink, u"PointedObject", id, sourceId, relativeId,
-                                type);
+  return AppendReferenceElement(currentPtdLink, u"PointedObject", id, sourceId, relativeId, type);
 }
 
 HRESULT VEKTechObjectBuilder::AddPtdLinkAttribute(const VEKUnicodeString& name,
@@ -275,10 +272,10 @@ HRESULT VEKTechObjectBuilder::AddPtdLinkData(const VEKUnicodeString& application
 }
 
 HRESULT VEKTechObjectBuilder::AddCoordinateSystemConstraint(
-    const VEKUnicodeString& id, const VEKUnicodeString& name,
-    const VEKUnicodeString& firstLinkName, const VEKUnicodeString& firstLinkData,
-    const VEKUnicodeString& secondLinkName, const VEKUnicodeString& secondLinkData,
-    double offset, int firstOrientation, int secondOrientation) {
+    const VEKUnicodeString& id, const VEKUnicodeString& name, const VEKUnicodeString& firstLinkName,
+    const VEKUnicodeString& firstLinkData, const VEKUnicodeString& secondLinkName,
+    const VEKUnicodeString& secondLinkData, double offset, int firstOrientation,
+    int secondOrientation) {
   const VEKUnicodeString application(kCoorSysApplication);
   if (FAILED(AddAppObject(id, name, application, nullptr, nullptr))) return E_FAIL;
   DOMElement* appObject = currentAppObject;
@@ -293,8 +290,8 @@ HRESULT VEKTechObjectBuilder::AddCoordinateSystemConstraint(
   // A data format: "." whatever the process's numeric locale.
   AppendAttribute(appObject, VEKUnicodeString("offset"), VEKText(VEKFormatFixed(offset, 6)),
                   VEKUnicodeString("Double"));
-  AppendAttribute(appObject, VEKUnicodeString("orient1"),
-                  VEKText(std::to_string(firstOrientation)), integer);
+  AppendAttribute(appObject, VEKUnicodeString("orient1"), VEKText(std::to_string(firstOrientation)),
+                  integer);
   AppendAttribute(appObject, VEKUnicodeString("orient2"),
                   VEKText(std::to_string(secondOrientation)), integer);
   return S_OK;

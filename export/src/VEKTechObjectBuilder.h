@@ -10,7 +10,6 @@
 
 #include <string>
 #include <unordered_map>
-
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 
@@ -74,8 +73,7 @@ class VEKTechObjectBuilder {
   void ForgetElements();
   HRESULT AppendReferenceElement(xercesc::DOMElement* parent, const XMLCh* tag,
                                  const VEKUnicodeString& id, const VEKUnicodeString* sourceId,
-                                 const VEKUnicodeString* relativeId,
-                                 const VEKUnicodeString* type);
+                                 const VEKUnicodeString* relativeId, const VEKUnicodeString* type);
   HRESULT AppendAttribute(xercesc::DOMElement* parent, const VEKUnicodeString& name,
                           const VEKUnicodeString& value, const VEKUnicodeString& type);
   HRESULT AppendData(xercesc::DOMElement* parent, const VEKUnicodeString& application,

@@ -40,8 +40,8 @@ TEST_F(DocumentLinksTest, TypeWords) {
     const char* partType;
   };
   const Word words[] = {
-      {nullptr, "Assembly", "Part"},   {"Assembly", "Assembly", "Assembly"},
-      {"Part", "Part", "Part"},        {"Unknown", "Unknown", "Unknown"},
+      {nullptr, "Assembly", "Part"},    {"Assembly", "Assembly", "Assembly"},
+      {"Part", "Part", "Part"},         {"Unknown", "Unknown", "Unknown"},
       {"assembly", "Assembly", "Part"}, {"", "Assembly", "Part"},
       {"Drawing", "Assembly", "Part"},
   };
@@ -93,7 +93,7 @@ TEST_F(DocumentLinksTest, AssembliesLinkTheirComponentsOnce) {
   ASSERT_EQ(Assembly("/a/top.asm", &found), S_OK);
   ASSERT_EQ(c.links->EndAssemblyDocument(), S_OK);  // closes top
   ASSERT_EQ(c.links->EndAssemblyDocument(), S_OK);  // at depth 0
-  ASSERT_EQ(Part("/a/loose.VEKPart"), S_OK);         // no parent: no link
+  ASSERT_EQ(Part("/a/loose.VEKPart"), S_OK);        // no parent: no link
   const std::string text = Saved();
   EXPECT_NE(text.find(DocumentTag(text, "/a/top.asm") + PointsTo("Assembly", "/a/sub.asm") +
                       PointsTo("Part", "/a/nut.VEKPart") + "</Document>"),
@@ -135,23 +135,23 @@ TEST_F(DocumentLinksTest, IssuedDocumentsAndTheirAttributes) {
   ASSERT_EQ(Part("/i/source.VEKPart"), S_OK);
   const VEKUnicodeString source("/i/source.VEKPart"), unknown("/i/never.igs.4");
   int found = -1;
-  ASSERT_EQ(c.links->AddIssuedDocument("/i/drawing.pdf", &found, &source, nullptr, nullptr,
-                                       nullptr),
-            S_OK);
+  ASSERT_EQ(
+      c.links->AddIssuedDocument("/i/drawing.pdf", &found, &source, nullptr, nullptr, nullptr),
+      S_OK);
   EXPECT_EQ(found, 0);
   names.Append("Revision");  // a repeated name keeps the first value
   values.Append("C");
   names.Append("Author");
   values.Append("kim");
   EXPECT_EQ(c.ps->AddDocumentAttributes(names, values), S_OK);
-  ASSERT_EQ(c.links->AddIssuedDocument("/i/export.stp", nullptr, &unknown, nullptr, nullptr,
-                                       nullptr),
-            S_OK);
+  ASSERT_EQ(
+      c.links->AddIssuedDocument("/i/export.stp", nullptr, &unknown, nullptr, nullptr, nullptr),
+      S_OK);
   const VEKUnicodeString id("custom-id"), name("Custom");
   ASSERT_EQ(c.links->AddIssuedDocument("/i/x.txt", nullptr, nullptr, &id, &name, nullptr), S_OK);
-  ASSERT_EQ(c.links->AddIssuedDocument("/i/drawing.pdf", &found, &source, nullptr, nullptr,
-                                       nullptr),
-            S_OK);
+  ASSERT_EQ(
+      c.links->AddIssuedDocument("/i/drawing.pdf", &found, &source, nullptr, nullptr, nullptr),
+      S_OK);
   EXPECT_EQ(found, 1);
   const std::string text = Saved();
   EXPECT_NE(text.find("<Document FilePath = \"/i/drawing.pdf\" Identifier = \"/i/drawing.pdf\" "

@@ -34,9 +34,9 @@ TEST_F(EndToEndTest, GearboxMatchesTheReviewedFile) {
   ASSERT_EQ(c.links->AddPartDocument(bolt, &found, nullptr, nullptr, nullptr), S_OK);
   EXPECT_EQ(found, 1);
   ASSERT_EQ(c.links->EndAssemblyDocument(), S_OK);
-  ASSERT_EQ(c.links->AddIssuedDocument("/prod/drawing.pdf", &found, &gearbox, nullptr, nullptr,
-                                       nullptr),
-            S_OK);
+  ASSERT_EQ(
+      c.links->AddIssuedDocument("/prod/drawing.pdf", &found, &gearbox, nullptr, nullptr, nullptr),
+      S_OK);
   ASSERT_EQ(c.ps->AddDocumentAttributes(List({"Revision", "Author"}), List({"B", "kim"})), S_OK);
   ASSERT_EQ(c.links->SetDocumentSource("/prod/drawing.pdf", &rev, &pdm), S_OK);
   ASSERT_EQ(c.links->EndAssemblyDocument(), S_OK);
@@ -59,8 +59,7 @@ TEST_F(EndToEndTest, GearboxMatchesTheReviewedFile) {
   ASSERT_EQ(c.ps->AddAssembly("Housing", &flag, &housing, housingAt, nullptr, &h1, nullptr), S_OK);
   ASSERT_EQ(c.ps->AddProductAttribute("Material", "Cast iron <GG25> & \"hard\"", "String"), S_OK);
   ASSERT_EQ(c.ps->AddPart("Bolt", &flag, &bolt, boltAt1, nullptr, &b1, &boltName), S_OK);
-  ASSERT_EQ(c.ps->AddProductAttributes(List({"Thread", "Length"}), List({"M8", "40"}),
-                                       nullptr),
+  ASSERT_EQ(c.ps->AddProductAttributes(List({"Thread", "Length"}), List({"M8", "40"}), nullptr),
             S_OK);
   ASSERT_EQ(c.ps->AddPart("Bolt", &flag, &bolt, boltAt2, nullptr, &b2, &boltName), S_OK);
   ASSERT_EQ(c.ps->EndAssembly(), S_OK);
@@ -70,8 +69,8 @@ TEST_F(EndToEndTest, GearboxMatchesTheReviewedFile) {
   ASSERT_EQ(c.ps->AddCoordinateSystem("CS.1", "Origin", csysAt), S_OK);
   ASSERT_EQ(c.ps->EndProductStructure(), S_OK);
 
-  ASSERT_EQ(c.tech->AddCoordinateSystemConstraint("Mate.1", "Shaft to housing", "Shaft.1",
-                                                  "face:3", "Housing.1", "face:7", 12.5, 1, -1),
+  ASSERT_EQ(c.tech->AddCoordinateSystemConstraint("Mate.1", "Shaft to housing", "Shaft.1", "face:3",
+                                                  "Housing.1", "face:7", 12.5, 1, -1),
             S_OK);
 
   const std::string expected = ReadFile(EBOM_TEST_DATA_DIR "/gearbox_export.xml");

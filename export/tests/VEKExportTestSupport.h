@@ -71,10 +71,10 @@ struct ExportComponent {
   ExportComponent(const ExportComponent&) = delete;
   ExportComponent& operator=(const ExportComponent&) = delete;
   ~ExportComponent() {
-    for (VEKBaseUnknown* i : {static_cast<VEKBaseUnknown*>(ps), static_cast<VEKBaseUnknown*>(links),
-                              static_cast<VEKBaseUnknown*>(tech),
-                              static_cast<VEKBaseUnknown*>(persist),
-                              static_cast<VEKBaseUnknown*>(create)}) {
+    for (VEKBaseUnknown* i :
+         {static_cast<VEKBaseUnknown*>(ps), static_cast<VEKBaseUnknown*>(links),
+          static_cast<VEKBaseUnknown*>(tech), static_cast<VEKBaseUnknown*>(persist),
+          static_cast<VEKBaseUnknown*>(create)}) {
       if (i) i->Release();
     }
   }

@@ -1,6 +1,6 @@
-#include "VEKFilePathUtils.h"
-
 #include <gtest/gtest.h>
+
+#include "VEKFilePathUtils.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ const PathCase kCases[] = {
     {"C:\\parts\\bolt.VEKPart", "C:\\parts", "bolt.VEKPart", "VEKPart", S_OK, "bolt", "VEKPart",
      S_OK, ".VEKPart", "VEKPart"},
     {"part.stp.3", "", "part.stp.3", "stp", S_OK, "part", "stp.3", S_OK, ".stp.3", "stp"},
-    {"C:\\p\\bolt.VEKPart.3", "C:\\p", "bolt.VEKPart.3", "VEKPart", S_OK, "bolt", "VEKPart.3",
-     S_OK, ".VEKPart.3", "VEKPart"},
+    {"C:\\p\\bolt.VEKPart.3", "C:\\p", "bolt.VEKPart.3", "VEKPart", S_OK, "bolt", "VEKPart.3", S_OK,
+     ".VEKPart.3", "VEKPart"},
     {"archive.3", "", "archive.3", "3", S_OK, "archive", "3", S_OK, ".3", "3"},
     {"a.b.c", "", "a.b.c", "c", S_OK, "a.b", "c", S_OK, ".c", "c"},
     {"dir\\sub/file.txt", "dir", "sub/file.txt", "txt", S_OK, "sub/file", "txt", S_OK, ".txt",

@@ -91,13 +91,11 @@ TEST(HostLoad, LoadCreateExportSave) {
   EXPECT_NE(saved.find("<Root Identifier = \"/host/top.asm.1\""), std::string::npos);
   EXPECT_NE(saved.find("<Child Identifier = \"Pin.1\" Name = \"Pin\">"), std::string::npos);
   EXPECT_NE(saved.find("</Exposition></Document>"), std::string::npos);  // under top.asm
-  EXPECT_NE(saved.find("<AppObject Application = \"App\" Identifier = \"AO\""),
-            std::string::npos);
+  EXPECT_NE(saved.find("<AppObject Application = \"App\" Identifier = \"AO\""), std::string::npos);
   std::system((std::string("rm -rf ") + tmpl).c_str());
 
   for (VEKBaseUnknown* i : {static_cast<VEKBaseUnknown*>(create), static_cast<VEKBaseUnknown*>(ps),
-                            static_cast<VEKBaseUnknown*>(links),
-                            static_cast<VEKBaseUnknown*>(tech),
+                            static_cast<VEKBaseUnknown*>(links), static_cast<VEKBaseUnknown*>(tech),
                             static_cast<VEKBaseUnknown*>(persist), component,
                             static_cast<VEKBaseUnknown*>(factory), factoryTie}) {
     i->Release();

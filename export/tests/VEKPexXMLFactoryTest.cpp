@@ -4,6 +4,7 @@
 #include <string>
 
 #include "VEKExportTestSupport.h"
+#include "VEKPexXMLFactory.h"
 
 using namespace vektest;
 
@@ -39,6 +40,19 @@ TEST_F(FactoryTest, RegistrationAsTheHostSeesIt) {
   EXPECT_TRUE(c.persist->IsEqual(c.tech));
 }
 
+TEST_F(FactoryTest, CreatorsBindToAnExportComponentOnly) {
+  struct Other : VEKBaseUnknown {};
+  Other* other = new Other();
+  EXPECT_EQ(CreateTIEVEKITXIPersistentVEKPexXMLFactory(other, nullptr), nullptr);
+  other->Release();
+  VEKBaseUnknown* tie =
+      CreateTIEVEKIExportTechObjectVEKPexXMLFactory(c.persist->GetImpl(), nullptr);
+  ASSERT_TRUE(tie);
+  EXPECT_TRUE(tie->IsEqual(c.tech));
+  EXPECT_TRUE(tie->IsAKindOf("VEKIExportTechObject"));
+  tie->Release();
+}
+
 TEST_F(FactoryTest, FreshComponentWritesTheRootAlone) {
   EXPECT_EQ(Saved(), kFreshFile);
   // Saving again writes the same.
@@ -63,9 +77,9 @@ TEST_F(FactoryTest, CreateInstanceGivesAnIndependentComponent) {
   ExportComponent other(static_cast<VEKBaseUnknown*>(made));
   ASSERT_TRUE(other.Ok());
   int found = -1;
-  ASSERT_EQ(other.links->AddPartDocument("/p/only-in-other.VEKPart", &found, nullptr, nullptr,
-                                         nullptr),
-            S_OK);
+  ASSERT_EQ(
+      other.links->AddPartDocument("/p/only-in-other.VEKPart", &found, nullptr, nullptr, nullptr),
+      S_OK);
   EXPECT_EQ(Saved(), kFreshFile);
   ASSERT_EQ(other.persist->Save(VEKUnicodeString(Path("other.xml").c_str())), S_OK);
   EXPECT_NE(ReadFile(Path("other.xml")).find("only-in-other"), std::string::npos);
@@ -78,13 +92,13 @@ TEST_F(FactoryTest, ExpositionPlacement) {
   struct Placement {
     const char* what;
     const char* referenceName;
-    const char* documentPath;   // for AddAssembly, may be null
-    const char* linkDocument;   // an AddAssemblyDocument before, may be null
+    const char* documentPath;  // for AddAssembly, may be null
+    const char* linkDocument;  // an AddAssemblyDocument before, may be null
     const char* expectedEnd;
   };
   const Placement cases[] = {
-      {"reference name equal to the resolved document path", "/p/top.asm", "/p/top.asm",
-       nullptr, "</Exposition></Document></E-BOM>"},
+      {"reference name equal to the resolved document path", "/p/top.asm", "/p/top.asm", nullptr,
+       "</Exposition></Document></E-BOM>"},
       {"reference name only", "Top", "/p/top.asm", nullptr, "</Exposition></E-BOM>"},
       {"letter case differs", "/p/TOP.asm", "/p/top.asm", nullptr, "</Exposition></E-BOM>"},
       {"first document link sets it", "Top", "/p/top.asm", "/p/top.asm",
@@ -103,8 +117,8 @@ TEST_F(FactoryTest, ExpositionPlacement) {
     int mode = 0;
     ASSERT_EQ(x.ps->BeginProductStructure(mode), S_OK);
     VEKUnicodeString doc(k.documentPath ? k.documentPath : "");
-    ASSERT_EQ(x.ps->AddAssembly(k.referenceName, nullptr, k.documentPath ? &doc : nullptr,
-                                nullptr, nullptr, nullptr, nullptr),
+    ASSERT_EQ(x.ps->AddAssembly(k.referenceName, nullptr, k.documentPath ? &doc : nullptr, nullptr,
+                                nullptr, nullptr, nullptr),
               S_OK);
     ASSERT_EQ(x.ps->EndProductStructure(), S_OK);
     // A later document comes after the Exposition's parent.

@@ -111,22 +111,28 @@ TEST_F(ProductStructureTest, LevelNamesAndTypesFollowTheExtension) {
     const char* type;
   };
   const Level levels[] = {
-      {"/s/a.qmx", "LIGHT", "qmx"},          {"/s/a.slp", "LIGHT", "slp"},
-      {"/s/a.PLXB", "DETAILED", "PLXB"},     {"/s/a.igs", "DETAILED", "igs"},
-      {"/s/a.VEKPart", "DETAILED", "VEKPart"}, {"/s/a.VEKShape", "DETAILED", "VEKShape"},
-      {"/s/a.stp", "DETAILED", "stp"},       {"/s/a.step", "DETAILED", "step"},
-      {"/s/a.STP", "ORIGINAL_DATA", "STP"},  {"/s/a.pdf", "ORIGINAL_DATA", "pdf"},
-      {"/s/b.stp.3", "DETAILED", "stp"},     {"/s/noextension", "", ""},
+      {"/s/a.qmx", "LIGHT", "qmx"},
+      {"/s/a.slp", "LIGHT", "slp"},
+      {"/s/a.PLXB", "DETAILED", "PLXB"},
+      {"/s/a.igs", "DETAILED", "igs"},
+      {"/s/a.VEKPart", "DETAILED", "VEKPart"},
+      {"/s/a.VEKShape", "DETAILED", "VEKShape"},
+      {"/s/a.stp", "DETAILED", "stp"},
+      {"/s/a.step", "DETAILED", "step"},
+      {"/s/a.STP", "ORIGINAL_DATA", "STP"},
+      {"/s/a.pdf", "ORIGINAL_DATA", "pdf"},
+      {"/s/b.stp.3", "DETAILED", "stp"},
+      {"/s/noextension", "", ""},
   };
   BeginWithRoot();
   for (const Level& l : levels) ASSERT_EQ(c.ps->AddRepresentationFile(l.path, nullptr), S_OK);
   const std::string text = Saved();
   for (const Level& l : levels) {
     SCOPED_TRACE(l.path);
-    EXPECT_NE(text.find(std::string("\n<Rep Identifier = \"Rep_id_") + l.path + "\" Name = \"" +
-                        l.name + "\">\n<Shape Id = \"" + l.path + "\" Type = \"" + l.type +
-                        "\"/></Rep>"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(std::string("\n<Rep Identifier = \"Rep_id_") + l.path + "\" Name = \"" + l.name +
+                  "\">\n<Shape Id = \"" + l.path + "\" Type = \"" + l.type + "\"/></Rep>"),
+        std::string::npos);
     // Each representation file is also an "Unknown" document.
     EXPECT_NE(text.find(std::string("Identifier = \"") + l.path + "\""), std::string::npos);
   }
@@ -145,14 +151,17 @@ TEST_F(ProductStructureTest, RefusedArgumentsChangeNothing) {
     Call call;
   } cases[] = {
       {"AddAssembly without reference name",
-       [](ExportComponent& x) { return x.ps->AddAssembly("", nullptr, nullptr, nullptr, nullptr,
-                                                         nullptr, nullptr); }},
+       [](ExportComponent& x) {
+         return x.ps->AddAssembly("", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+       }},
       {"AddPart with an unresolvable document path",
-       [&](ExportComponent& x) { return x.ps->AddPart("P", nullptr, &withNul, nullptr, nullptr,
-                                                      nullptr, nullptr); }},
+       [&](ExportComponent& x) {
+         return x.ps->AddPart("P", nullptr, &withNul, nullptr, nullptr, nullptr, nullptr);
+       }},
       {"AddAssembly with an unresolvable issued-from path",
-       [&](ExportComponent& x) { return x.ps->AddAssembly("S", nullptr, nullptr, nullptr,
-                                                          &withNul, nullptr, nullptr); }},
+       [&](ExportComponent& x) {
+         return x.ps->AddAssembly("S", nullptr, nullptr, nullptr, &withNul, nullptr, nullptr);
+       }},
       {"AddProductAttribute with empty name",
        [](ExportComponent& x) { return x.ps->AddProductAttribute("", "v", "t"); }},
       {"AddProductAttribute with empty value",
@@ -173,8 +182,7 @@ TEST_F(ProductStructureTest, RefusedArgumentsChangeNothing) {
        [&](ExportComponent& x) { return x.ps->AddDocumentAttributes(one, two); }},
       {"AddRepresentationFile with empty path",
        [](ExportComponent& x) { return x.ps->AddRepresentationFile("", nullptr); }},
-      {"EndAssembly at the Root",
-       [](ExportComponent& x) { return x.ps->EndAssembly(); }},
+      {"EndAssembly at the Root", [](ExportComponent& x) { return x.ps->EndAssembly(); }},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -224,14 +232,18 @@ TEST_F(ProductStructureTest, NestedAssembliesAndRepeatedInstanceIdentifiers) {
   const std::string link = "\n<RefLink Id = \"Bolt\"/></Child>";
   const std::string expected =
       "\n<Root Identifier = \"R.1\" Name = \"R\">"
-      "\n<Child Identifier = \"S1.1\" Name = \"S\">" + PositionText(kIdentity) +
+      "\n<Child Identifier = \"S1.1\" Name = \"S\">" +
+      PositionText(kIdentity) +
       "\n<RefLink Id = \"S\"/>"
-      "\n<Child Identifier = \"Bolt.1\" Name = \"Bolt\">" + PositionText(kIdentity) + link +
-      "\n<Child Identifier = \"Bolt.2\" Name = \"Bolt\">" + PositionText(kIdentity) + link +
+      "\n<Child Identifier = \"Bolt.1\" Name = \"Bolt\">" +
+      PositionText(kIdentity) + link + "\n<Child Identifier = \"Bolt.2\" Name = \"Bolt\">" +
+      PositionText(kIdentity) + link +
       "</Child>"
-      "\n<Child Identifier = \"S2.1\" Name = \"S\">" + PositionText(kIdentity) +
+      "\n<Child Identifier = \"S2.1\" Name = \"S\">" +
+      PositionText(kIdentity) +
       "\n<RefLink Id = \"S\"/>"
-      "\n<Child Identifier = \"Bolt.1\" Name = \"Bolt\">" + PositionText(kIdentity) + link +
+      "\n<Child Identifier = \"Bolt.1\" Name = \"Bolt\">" +
+      PositionText(kIdentity) + link +
       "</Child></Root>"
       "\n<Reference Identifier = \"S\" Name = \"S\"/>"
       "\n<Reference Identifier = \"Bolt\" Name = \"Bolt\"/></Structure>";
@@ -277,10 +289,18 @@ TEST_F(ProductStructureTest, InstancesNeedABegunProductStructure) {
 
 TEST_F(ProductStructureTest, PositionTextsAreWrittenWhole) {
   BeginWithRoot();
-  const double m[12] = {1e300,  -1e308, std::numeric_limits<double>::infinity(),
+  const double m[12] = {1e300,
+                        -1e308,
+                        std::numeric_limits<double>::infinity(),
                         -std::numeric_limits<double>::infinity(),
                         std::numeric_limits<double>::quiet_NaN(),
-                        -0.5,   1e-20, 123456789.123456789, -0.0, 5e-16, 1e110, 0.1};
+                        -0.5,
+                        1e-20,
+                        123456789.123456789,
+                        -0.0,
+                        5e-16,
+                        1e110,
+                        0.1};
   const VEKUnicodeString id("big");
   ASSERT_EQ(c.ps->AddPart("P", nullptr, nullptr, m, nullptr, &id, nullptr), S_OK);
   const std::string text = Saved();
@@ -339,8 +359,7 @@ TEST_F(ProductStructureTest, OneRepPerFileAndReference) {
   const std::string rep =
       "\n<Rep Identifier = \"Rep_id_/p/gear.VEKPart\" Name = \"DETAILED\">"
       "\n<Shape Id = \"/p/gear.VEKPart\" Type = \"VEKPart\"/></Rep>";
-  EXPECT_NE(text.find("\n<Reference Identifier = \"Gear\" Name = \"Gear\">" + rep +
-                      "</Reference>"),
+  EXPECT_NE(text.find("\n<Reference Identifier = \"Gear\" Name = \"Gear\">" + rep + "</Reference>"),
             std::string::npos);
   EXPECT_NE(text.find("\n<Reference Identifier = \"Other\" Name = \"Other\">" + rep +
                       "\n<Rep Identifier = \"Rep_id_/p/gear2.VEKPart\""),

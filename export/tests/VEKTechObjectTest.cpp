@@ -39,7 +39,8 @@ TEST_F(TechObjectTest, CoordinateSystemConstraintShape) {
                                                   "S-data", 12.5, 1, -1),
             S_OK);
   const std::string expected =
-      std::string(kHeader) + kTechRoot + ">\n<TechObjects>"
+      std::string(kHeader) + kTechRoot +
+      ">\n<TechObjects>"
       "\n<AppObject Application = \"VEKTarnexCoorSys\" Identifier = \"CSC.1\" Name = \"Mate\">" +
       kVersionData +
       "\n<PtdLink Name = \"first\">"
@@ -104,9 +105,10 @@ TEST_F(TechObjectTest, WritersAndTheirParents) {
   EXPECT_EQ(c.tech->AddAppObject("A", "dup", "App", nullptr, nullptr), E_FAIL);
   ASSERT_EQ(c.tech->AddAppObjectAttribute("size", "3", "Integer"), S_OK);  // still on B
   const std::string text = SavedTech();
-  EXPECT_NE(text.find(
-                "\n<AppObject Alias = \"\" Application = \"App\" Identifier = \"A\" Name = "
-                "\"first\" SourceId = \"S\">" + std::string(kVersionData) +
+  EXPECT_NE(
+      text.find("\n<AppObject Alias = \"\" Application = \"App\" Identifier = \"A\" Name = "
+                "\"first\" SourceId = \"S\">" +
+                std::string(kVersionData) +
                 "\n<Owner Id = \"own\" RelativeId = \"R\" SourceId = \"S\" Type = \"T\"/>"
                 "\n<PtdLink Name = \"L1\" TimeStamp = \"2024-01-01\">"
                 "\n<DocLink Id = \"doc\" RelativeId = \"R\"/>"
@@ -116,7 +118,7 @@ TEST_F(TechObjectTest, WritersAndTheirParents) {
                 std::string(kVersionData) +
                 "\n<Data Application = \"App\" Data = \"blob\"/>"
                 "\n<Attribute Name = \"size\" Type = \"Integer\" Value = \"3\"/></AppObject>"),
-            std::string::npos)
+      std::string::npos)
       << text;
 }
 
@@ -134,7 +136,8 @@ TEST_F(TechObjectTest, AppendsToALoadedFile) {
   const std::string text = SavedTech();
   EXPECT_NE(text.find("\n<Wrapper>\n<AppObject Identifier = \"deep\"/></Wrapper>"
                       "\n<AppObject Application = \"App\" Identifier = \"new\" Name = \"n\">" +
-                      std::string(kVersionData) + "</AppObject></TechObjects></Group>"
+                      std::string(kVersionData) +
+                      "</AppObject></TechObjects></Group>"
                       "\n<TechObjects/></E-BOM>"),
             std::string::npos)
       << text;
@@ -147,17 +150,18 @@ TEST_F(TechObjectTest, FailedOpenKeepsTheDocument) {
   WriteFile("doctype.xml",
             "<?xml version='1.0'?>\n<!DOCTYPE E-BOM [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
             "\n<E-BOM>&x;</E-BOM>");
-  WriteFile("bomb.xml",
-            "<?xml version='1.0'?>\n<!DOCTYPE E-BOM [<!ENTITY a \"aaaaaaaaaa\">"
-            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
-            "\n<E-BOM>&c;</E-BOM>");
+  WriteFile(
+      "bomb.xml",
+      "<?xml version='1.0'?>\n<!DOCTYPE E-BOM [<!ENTITY a \"aaaaaaaaaa\">"
+      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+      "\n<E-BOM>&c;</E-BOM>");
   ASSERT_EQ(::mkfifo(Path("fifo.xml").c_str(), 0600), 0);  // would block a reader
   ASSERT_EQ(c.tech->OpenTechObjectDocument(""), S_OK);
   ASSERT_EQ(c.tech->AddAppObject("kept", "k", "App", nullptr, nullptr), S_OK);
   ASSERT_EQ(c.tech->AddPtdLink("link", nullptr, nullptr), S_OK);
   const std::string before = SavedTech();
   const char* const refused[] = {"missing.xml", "malformed.xml", "other-root.xml", "empty.xml",
-                                 "doctype.xml", "bomb.xml", "fifo.xml", ""};
+                                 "doctype.xml", "bomb.xml",      "fifo.xml",       ""};
   for (const char* name : refused) {
     SCOPED_TRACE(name);
     const std::string path = *name ? Path(name) : dir;  // "" names the directory itself
