@@ -4,7 +4,8 @@
 # a bare SAX parse of the same file, at 1,000, 10,000 and 100,000 instances.
 # Progress goes to standard error; standard output gets one table with time per
 # instance, MB/s, peak memory and each case's ratio to the bare parse, then
-# the targets met or missed. Arguments go to ebom_bench (e.g. --sizes=1000,10000).
+# the targets met or missed. Arguments go to ebom_bench (e.g. --sizes=1000,10000
+# --benchmark_repetitions=5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,4 +15,6 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DEBOM_BUILD_TESTS=OFF >/dev/n
 cmake --build "$build" -j"$jobs" --target ebom_bench ebom_generate
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Three repetitions by default; the table takes each case's fastest.
+[ $# -gt 0 ] || set -- --benchmark_repetitions=3
 "$build/bench/ebom_bench" --dir="$work" "$@"

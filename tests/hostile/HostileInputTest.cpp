@@ -1,0 +1,400 @@
+// Every reading entry of the module, and every reading command of the ebom
+// tool, gets the same hostile files. Each must answer with its failure result
+// (or, for a well-formed and safe file, may read it) within a watchdog's time
+// and memory, without crashing, without an exception leaving the module,
+// without leaking, without opening the local file an entity names and without
+// connecting to the URL one names.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VEKComponentModel.h"
+#include "VEKExportInterfaces.h"
+#include "VEKIsolatedRun.h"
+#include "VEKOrbXMLDataFileGeneration.h"
+#include "VEKPexXMLFactory.h"
+#include "VEKPexXMLLoader.h"
+#include "VEKUnicodeString.h"
+#include "VEKXmlServer.h"
+
+namespace {
+
+// Watchdogs against hangs and bombs, far above what any honest file of these
+// sizes needs (sanitizer builds included): not speed or memory figures.
+constexpr int kWatchdogSeconds = 120;
+constexpr long kMemoryWatchdogKb = 1536L * 1024;
+// The most a tool command may print about one of these files (a few MB at
+// most): far more means the output grows without bound with the input.
+constexpr long long kToolOutputCapBytes = 256LL << 20;
+
+constexpr const char* kSecretMarker = "SECRET-7f3a9c-must-never-be-read";
+
+// Where the hostile files point: a local secret file and a local listening
+// socket standing for a remote host.
+struct Traps {
+  std::string secretPath;
+  int port = 0;
+};
+
+enum class Expect {
+  Refused,  // the entry must report failure
+  Either,   // well-formed and safe: the entry may read it or refuse it
+};
+
+// A minimal well-formed E-BOM file of the given version around body.
+std::string Ebom(const char* version, const std::string& body, const std::string& prolog = "") {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + prolog + "<E-BOM Version=\"" + version +
+         "\">\n" + body + "</E-BOM>\n";
+}
+
+std::string Exposition(const std::string& inRoot) {
+  return "<Document Type=\"Assembly\" Identifier=\"/p/top.VEKProduct\" Name=\"top\" "
+         "FilePath=\"/p/top.VEKProduct\"/>\n"
+         "<Exposition Version=\"0.2\"><Structure><Root Identifier=\"R\" Name=\"R\">" +
+         inRoot + "</Root></Structure></Exposition>\n";
+}
+
+std::string ValidFile(const char* version) {
+  std::string position = "<Position>";
+  const char* names[] = {"V1", "V2", "V3", "V4", "V5", "V6", "V7", "V8", "V9", "T1", "T2", "T3"};
+  for (const char* n : names) position += std::string("<") + n + ">0.5</" + n + ">";
+  position += "</Position>";
+  return Ebom(version,
+              Exposition("<Child Identifier=\"C1\" Name=\"bolt\">" + position +
+                         "<RefLink Id=\"P\"/></Child>") +
+                  "<Document Type=\"Part\" Identifier=\"/p/bolt.VEKPart\" Name=\"bolt\" "
+                  "FilePath=\"/p/bolt.VEKPart\"/>\n");
+}
+
+struct HostileCase {
+  const char* name;
+  Expect expect;
+  // Writes the file at path (version: the E-BOM version the entry reads).
+  // Null for the two path cases, which make the path themselves.
+  std::function<std::string(const Traps&, const char* version)> content;
+};
+
+std::string Nested(int levels) {
+  std::string s;
+  s.reserve(static_cast<size_t>(levels) * 50);
+  for (int i = 0; i < levels; ++i) s += "<Child Identifier=\"N" + std::to_string(i) + "\" Name=\"n\">";
+  for (int i = 0; i < levels; ++i) s += "</Child>";
+  return s;
+}
+
+// Components shared by Identifier: each level holds the next level twice, so
+// a file of linear size names a tree of 2^levels instances.
+std::string SharedUnfolding(int levels) {
+  std::string open, close;
+  for (int i = 1; i <= levels; ++i) open += "<Child Identifier=\"S" + std::to_string(i) + "\" Name=\"s\">";
+  for (int i = levels; i >= 1; --i) {
+    close += "</Child>";
+    close += "<Child Identifier=\"S" + std::to_string(i) + "\" Name=\"s\"/>";
+  }
+  return open + close;
+}
+
+const std::vector<HostileCase>& Cases() {
+  static const std::vector<HostileCase> cases = {
+      {"ExternalEntityLocalFile", Expect::Refused,
+       [](const Traps& t, const char* v) {
+         return Ebom(v, Exposition("<Child Identifier=\"x\" Name=\"x\"><Position><V1>&leak;</V1>"
+                                   "</Position></Child>"),
+                     "<!DOCTYPE E-BOM [<!ENTITY leak SYSTEM \"file://" + t.secretPath + "\">]>\n");
+       }},
+      {"ExternalEntityUrl", Expect::Refused,
+       [](const Traps& t, const char* v) {
+         return Ebom(v, Exposition("<Child Identifier=\"x\" Name=\"x\">&remote;</Child>"),
+                     "<!DOCTYPE E-BOM [<!ENTITY remote SYSTEM \"http://127.0.0.1:" +
+                         std::to_string(t.port) + "/entity.xml\">]>\n");
+       }},
+      {"ExternalDtdUrl", Expect::Refused,
+       [](const Traps& t, const char* v) {
+         return Ebom(v, Exposition(""),
+                     "<!DOCTYPE E-BOM SYSTEM \"http://127.0.0.1:" + std::to_string(t.port) +
+                         "/E-BOM.dtd\">\n");
+       }},
+      {"ParameterEntityLocalFile", Expect::Refused,
+       [](const Traps& t, const char* v) {
+         return Ebom(v, Exposition(""),
+                     "<!DOCTYPE E-BOM [<!ENTITY % p SYSTEM \"" + t.secretPath + "\"> %p;]>\n");
+       }},
+      {"BillionLaughs", Expect::Refused,
+       [](const Traps&, const char* v) {
+         std::string dtd = "<!DOCTYPE E-BOM [<!ENTITY l0 \"lol\">";
+         for (int i = 1; i <= 10; ++i) {
+           dtd += "<!ENTITY l" + std::to_string(i) + " \"";
+           for (int j = 0; j < 10; ++j) dtd += "&l" + std::to_string(i - 1) + ";";
+           dtd += "\">";
+         }
+         dtd += "]>\n";
+         return Ebom(v, Exposition("<Child Identifier=\"x\" Name=\"x\">&l10;</Child>"), dtd);
+       }},
+      {"QuadraticBlowup", Expect::Refused,
+       [](const Traps&, const char* v) {
+         std::string dtd = "<!DOCTYPE E-BOM [<!ENTITY big \"" + std::string(100000, 'a') + "\">]>\n";
+         std::string refs;
+         for (int i = 0; i < 20000; ++i) refs += "&big;";
+         return Ebom(v, Exposition("<Child Identifier=\"x\" Name=\"x\">" + refs + "</Child>"), dtd);
+       }},
+      {"HundredThousandNestedChildren", Expect::Either,
+       [](const Traps&, const char* v) { return Ebom(v, Exposition(Nested(100000))); }},
+      {"TenMegabyteAttribute", Expect::Either,
+       [](const Traps&, const char* v) {
+         return Ebom(v, "<Document Type=\"Part\" Identifier=\"d\" Name=\"" + std::string(10 << 20, 'n') +
+                            "\" FilePath=\"/p/a.VEKPart\"/>\n" +
+                            Exposition("<Child Identifier=\"C\" Name=\"" + std::string(1 << 20, 'c') +
+                                       "\"/>"));
+       }},
+      {"InvalidUtf8", Expect::Refused,
+       [](const Traps&, const char* v) {
+         return Ebom(v, Exposition("<Child Identifier=\"bad\xC3\x28\xFF\xFE\" Name=\"\x80\x80\"/>"));
+       }},
+      {"Utf16WithByteOrderMark", Expect::Either,
+       [](const Traps&, const char* v) {
+         std::string utf8 = ValidFile(v);
+         size_t decl = utf8.find("UTF-8");
+         utf8.replace(decl, 5, "UTF-16");
+         std::u16string units = VEKUtf8ToUtf16(utf8);
+         std::string bytes = "\xFF\xFE";
+         for (char16_t u : units) {
+           bytes.push_back(static_cast<char>(u & 0xFF));
+           bytes.push_back(static_cast<char>(u >> 8));
+         }
+         return bytes;
+       }},
+      {"Truncated", Expect::Refused,
+       [](const Traps&, const char* v) {
+         std::string full = ValidFile(v);
+         return full.substr(0, full.size() / 2);
+       }},
+      {"NulByte", Expect::Refused,
+       [](const Traps&, const char* v) {
+         std::string s = ValidFile(v);
+         s.insert(s.find("<Exposition"), std::string("<Document Identifier=\"a\0b\"/>", 28));
+         return s;
+       }},
+      {"BinaryGarbage", Expect::Refused,
+       [](const Traps&, const char*) {
+         std::mt19937 rng(7);
+         std::string s(64 << 10, '\0');
+         for (char& c : s) c = static_cast<char>(rng());
+         return s;
+       }},
+      {"EmptyFile", Expect::Refused, [](const Traps&, const char*) { return std::string(); }},
+      {"DirectoryAsPath", Expect::Refused, nullptr},
+      {"PathDoesNotExist", Expect::Refused, nullptr},
+      {"ComponentIsItsOwnChild", Expect::Either,
+       [](const Traps&, const char* v) {
+         return Ebom(v, Exposition("<Child Identifier=\"R\" Name=\"again\"/><Child Identifier=\"A\" "
+                                   "Name=\"a\"><Child Identifier=\"B\" Name=\"b\"><Child Identifier=\"A\" "
+                                   "Name=\"a\"/></Child></Child>"));
+       }},
+      {"SharedComponentsUnfolding", Expect::Either,
+       [](const Traps&, const char* v) { return Ebom(v, Exposition(SharedUnfolding(40))); }},
+  };
+  return cases;
+}
+
+// --- the reading entries, each run in a child: 0 read, 1 refused ---
+
+// Fails the child when the marker of the secret file shows in text.
+int SecretFree(const std::string& text, int result) {
+  return text.find(kSecretMarker) == std::string::npos ? result : 20;
+}
+
+int ViaLoadFile(const std::string& path, const std::string&) {
+  VEKPexXMLLoader* loader = VEKPexXMLLoader::GetXMLLoaderInstance();
+  if (!loader) return kIsolatedHarness;
+  bool ok = loader->LoadFile(VEKUnicodeString(path.c_str()));
+  delete loader;
+  return ok ? 0 : 1;
+}
+
+int ViaLoadXmlFile(const std::string& path, const std::string&) {
+  VEKXmlServer* server = VEKXmlServer::GetCurrentServer();
+  if (!server) return kIsolatedHarness;
+  std::u16string units = VEKUtf8ToUtf16(path);
+  HRESULT r = server->LoadXmlFile(reinterpret_cast<const unsigned short*>(units.c_str()));
+  VEKXmlComponent* root = nullptr;
+  HRESULT hasRoot = server->GetRootComponent(root);
+  server->Release();
+  if (r == S_OK && (hasRoot != S_OK || !root)) return 21;  // success without a tree
+  return r == S_OK ? 0 : 1;
+}
+
+int ViaOpenTechObjectDocument(const std::string& path, const std::string& scratch) {
+  if (CORVANE_KBX2_INTERNAL_VEKORBXML() != 1) return kIsolatedHarness;
+  const VEKMetaClass* meta = VEKDictionary::FindComponentByTypeName("OrbXMLFactory");
+  VEKTieCreator make = meta ? VEKDictionary::FindCreator(meta, IID_VEKIExportTechObject) : nullptr;
+  auto* tech = make ? static_cast<VEKIExportTechObject*>(make(nullptr, nullptr)) : nullptr;
+  if (!tech) return kIsolatedHarness;
+  HRESULT r = tech->OpenTechObjectDocument(VEKUnicodeString(path.c_str()));
+  std::string saved;
+  if (r == S_OK) {
+    std::string out = scratch + "/tech-saved.xml";
+    tech->SaveTechObjectDocument(VEKUnicodeString(out.c_str()));
+    saved = VEKReadWholeFile(out);
+  }
+  tech->Release();
+  return SecretFree(saved, r == S_OK ? 0 : 1);
+}
+
+int ViaLoadDocument(const std::string& path, const std::string& scratch) {
+  VEKOrbXMLDataFileGeneration generator;
+  HRESULT r = generator.LoadDocument(path.c_str());
+  std::string saved;
+  if (r == S_OK) {
+    std::string out = scratch + "/data-saved.xml";
+    generator.AddDocument("/p/extra.VEKPart");
+    generator.SaveDocument(out.c_str());
+    saved = VEKReadWholeFile(out);
+  }
+  return SecretFree(saved, r == S_OK ? 0 : 1);
+}
+
+struct Entry {
+  const char* name;
+  const char* version;  // the E-BOM version this entry reads
+  std::function<int(const std::string& path, const std::string& scratch)> library;
+  std::vector<std::string> toolArgs;  // the file's place is "FILE"
+};
+
+const std::vector<Entry>& Entries() {
+  static const std::vector<Entry> entries = {
+      {"LoadFile", "0.2", ViaLoadFile, {}},
+      {"LoadXmlFile", "0.2", ViaLoadXmlFile, {}},
+      {"OpenTechObjectDocument", "0.2", ViaOpenTechObjectDocument, {}},
+      {"LoadDocument", "0.1", ViaLoadDocument, {}},
+#ifdef EBOM_TOOL_PATH
+      {"ToolShow", "0.2", nullptr, {"show", "FILE"}},
+      {"ToolInspect", "0.2", nullptr, {"inspect", "FILE"}},
+      {"ToolBom", "0.2", nullptr, {"bom", "FILE"}},
+      {"ToolDatafileAppend", "0.1", nullptr, {"datafile", "FILE", "--document", "/p/x.VEKPart", "--append"}},
+#endif
+  };
+  return entries;
+}
+
+// --- the traps ---
+
+class HostileInput : public ::testing::TestWithParam<std::tuple<size_t, size_t>> {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.Path().empty());
+    traps_.secretPath = dir_ / "secret.txt";
+    VEKWriteWholeFile(traps_.secretPath, std::string(kSecretMarker) + "\n");
+    watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch_, 0);
+    ASSERT_GE(::inotify_add_watch(watch_, traps_.secretPath.c_str(), IN_OPEN | IN_ACCESS), 0);
+
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener_, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener_, 16), 0);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    traps_.port = ntohs(addr.sin_port);
+  }
+  void TearDown() override {
+    if (watch_ >= 0) ::close(watch_);
+    if (listener_ >= 0) ::close(listener_);
+  }
+
+  bool SecretWasOpened() const {
+    char buf[4096];
+    return ::read(watch_, buf, sizeof buf) > 0;
+  }
+  bool SomebodyConnected() const {
+    int c = ::accept(listener_, nullptr, nullptr);
+    if (c >= 0) ::close(c);
+    return c >= 0;
+  }
+
+  VEKScratchDir dir_;
+  Traps traps_;
+  int watch_ = -1;
+  int listener_ = -1;
+};
+
+TEST_P(HostileInput, FailsSafely) {
+  const Entry& entry = Entries()[std::get<0>(GetParam())];
+  const HostileCase& hostile = Cases()[std::get<1>(GetParam())];
+
+  std::string path = dir_ / "input.xml";
+  if (std::string(hostile.name) == "DirectoryAsPath") {
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+  } else if (hostile.content) {
+    VEKWriteWholeFile(path, hostile.content(traps_, entry.version));
+  }
+  struct stat before {};
+  bool existed = ::stat(path.c_str(), &before) == 0;
+  std::string bytesBefore = existed && S_ISREG(before.st_mode) ? VEKReadWholeFile(path) : "";
+
+  VEKIsolatedOutcome o;
+  std::string output;
+  if (entry.library) {
+    std::string scratch = dir_.Path();
+    o = VEKRunIsolated([&] { return entry.library(path, scratch); }, kWatchdogSeconds);
+  } else {
+#ifdef EBOM_TOOL_PATH
+    std::vector<std::string> argv = {EBOM_TOOL_PATH};
+    for (const std::string& a : entry.toolArgs) argv.push_back(a == "FILE" ? path : a);
+    std::string outPath = dir_ / "tool-output.txt";
+    o = VEKRunProgram(argv, outPath, kToolOutputCapBytes, kWatchdogSeconds);
+    output = VEKReadWholeFile(outPath);
+    EXPECT_LT(static_cast<long long>(output.size()), kToolOutputCapBytes)
+        << "the output grows without bound with the input";
+#endif
+  }
+
+  RecordProperty("outcome", o.Describe());
+  SCOPED_TRACE(std::string(entry.name) + " on " + hostile.name + ": " + o.Describe() + "\n" +
+               output.substr(0, 2000));
+  ASSERT_TRUE(o.finished);
+  ASSERT_FALSE(o.signaled);
+  EXPECT_NE(o.code, kIsolatedException) << "an exception left the module";
+  EXPECT_NE(o.code, kIsolatedLeak) << "memory leaked";
+  EXPECT_NE(o.code, 86) << "a sanitizer finding in the tool";
+  EXPECT_NE(o.code, 20) << "the secret file's content reached the output";
+  EXPECT_NE(o.code, 21) << "success reported without a tree";
+  if (hostile.expect == Expect::Refused) {
+    EXPECT_EQ(o.code, 1) << "the failure must be reported";
+  } else {
+    EXPECT_TRUE(o.code == 0 || o.code == 1);
+  }
+  EXPECT_LT(o.maxRssKb, kMemoryWatchdogKb);
+  EXPECT_FALSE(SecretWasOpened()) << "the local file named by the input was opened";
+  EXPECT_FALSE(SomebodyConnected()) << "a connection was made to the URL in the input";
+  EXPECT_EQ(output.find(kSecretMarker), std::string::npos);
+  if (o.code != 0 && existed && S_ISREG(before.st_mode)) {
+    EXPECT_EQ(VEKReadWholeFile(path), bytesBefore) << "a failed command changed its input file";
+  }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
+  return std::string(Entries()[std::get<0>(info.param)].name) + "_" +
+         Cases()[std::get<1>(info.param)].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEntry, HostileInput,
+                         ::testing::Combine(::testing::Range<size_t>(0, Entries().size()),
+                                            ::testing::Range<size_t>(0, Cases().size())),
+                         CaseName);
+
+}  // namespace

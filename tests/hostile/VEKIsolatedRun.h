@@ -1,0 +1,54 @@
+// Runs a piece of work in a child process of its own, so that a crash, a hang
+// or a leak in it is seen and reported instead of taking the test binary down,
+// and so that its peak memory can be read.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Exit codes of the child besides the work's own result (0 or 1).
+enum VEKIsolatedCode {
+  kIsolatedException = 10,  // an exception left the work
+  kIsolatedLeak = 11,       // LeakSanitizer found a leak (sanitizer builds)
+  kIsolatedHarness = 12,    // the child could not set itself up
+};
+
+struct VEKIsolatedOutcome {
+  bool finished = false;  // false: killed by the watchdog
+  bool signaled = false;  // ended by a signal (a crash)
+  int code = -1;          // exit code when it exited
+  int signal = 0;
+  long maxRssKb = 0;      // peak resident memory of the child
+  std::string Describe() const;
+};
+
+// Runs work in a forked child and waits at most watchdogSeconds (then kills
+// it). The child exits with work's result, or a code above. In sanitizer
+// builds the child runs a leak check before it exits.
+VEKIsolatedOutcome VEKRunIsolated(const std::function<int()>& work, int watchdogSeconds);
+
+// Runs a program (argv[0] is its path) the same way, standard output and
+// error going to outputPath, whose size is capped at outputCapBytes (writes
+// past it fail). Sanitizer findings in it exit with code 86.
+VEKIsolatedOutcome VEKRunProgram(const std::vector<std::string>& argv, const std::string& outputPath,
+                                 long long outputCapBytes, int watchdogSeconds);
+
+// Whole-file helpers.
+std::string VEKReadWholeFile(const std::string& path);
+void VEKWriteWholeFile(const std::string& path, const std::string& bytes);
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class VEKScratchDir {
+ public:
+  VEKScratchDir();
+  ~VEKScratchDir();
+  VEKScratchDir(const VEKScratchDir&) = delete;
+  VEKScratchDir& operator=(const VEKScratchDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
