@@ -287,6 +287,19 @@ TEST_F(ProductStructureTest, InstancesNeedABegunProductStructure) {
   EXPECT_EQ(Saved(), std::string(kHeader) + "\n<E-BOM " + kRootAttributes + "/>\n\n");
 }
 
+TEST_F(ProductStructureTest, ASecondBeginStartsAnEmptyExposition) {
+  BeginWithRoot();
+  ASSERT_EQ(c.ps->AddPart("Old", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+  Begin();
+  ASSERT_EQ(c.ps->AddAssembly("New", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+  const std::string text = Saved();
+  EXPECT_EQ(Count(text, "<Exposition "), 1u);
+  EXPECT_EQ(text.find("Old"), std::string::npos);
+  EXPECT_NE(text.find("<Structure>\n<Root Identifier = \"New.3\" Name = \"New\"/></Structure>"),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(ProductStructureTest, PositionTextsAreWrittenWhole) {
   BeginWithRoot();
   const double m[12] = {1e300,
