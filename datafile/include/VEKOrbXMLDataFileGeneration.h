@@ -38,10 +38,13 @@ class VEK_EXPORT VEKOrbXMLDataFileGeneration {
   // cannot be written completely; a previous file then stays as it was.
   virtual HRESULT SaveDocument(const char* path);
   // Appends a "Document" element with that "FilePath"; it receives the next
-  // properties. 0x80004005 without a document or for a null path.
+  // properties. 0x80004005 without a document, for a null path, or for a
+  // path holding a character that XML cannot hold (a control character other
+  // than tab, line feed and carriage return).
   virtual HRESULT AddDocument(const char* filePath);
   // Sets a property of the latest "Document" (a second value replaces the
-  // first). 0x80004005 for a null name or value, no "Document" yet, or a name
+  // first). 0x80004005 for a null name or value, a value holding a character
+  // that XML cannot hold, no "Document" yet, or a name
   // other than "OriginalVolume", "OriginalArea", "QMXFilePath", "Gx", "Gy",
   // "Gz", "TranslationTime", "OriginalType", "COGx", "COGy", "COGz".
   virtual HRESULT AddAttribute(const char* name, const char* value);

@@ -46,6 +46,18 @@ bool IsPropertyName(const char* name) {
 
 std::u16string FromLocal(const char* text) { return VEKUtf8ToUtf16(text); }
 
+// True when every character of text can stand in an XML 1.0 file. The others
+// (most control characters, U+FFFE, U+FFFF) have no form there, not even as a
+// character reference: a file holding one would never load again.
+bool IsXmlText(const std::u16string& text) {
+  for (char16_t c : text) {
+    if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The result of step(), or fallback when the XML library or the allocator
 // throws: no exception leaves an operation of this class.
 template <class Step, class Result>
@@ -161,8 +173,10 @@ HRESULT VEKOrbXMLDataFileGeneration::AddDocument(const char* filePath) {
   if (!rootElement || !filePath) return E_FAIL;
   return Guarded(
       [this, filePath]() -> HRESULT {
+        const std::u16string path = FromLocal(filePath);
+        if (!IsXmlText(path)) return E_FAIL;
         DOMElement* entry = rootElement->getOwnerDocument()->createElement(kDocumentName);
-        entry->setAttribute(kFilePath, FromLocal(filePath).c_str());
+        entry->setAttribute(kFilePath, path.c_str());
         rootElement->appendChild(entry);
         currentDocument = entry;
         return S_OK;
@@ -175,7 +189,9 @@ HRESULT VEKOrbXMLDataFileGeneration::AddAttribute(const char* name, const char* 
   if (!IsPropertyName(name)) return E_FAIL;
   return Guarded(
       [this, name, value]() -> HRESULT {
-        currentDocument->setAttribute(FromLocal(name).c_str(), FromLocal(value).c_str());
+        const std::u16string text = FromLocal(value);
+        if (!IsXmlText(text)) return E_FAIL;
+        currentDocument->setAttribute(FromLocal(name).c_str(), text.c_str());
         return S_OK;
       },
       E_FAIL);

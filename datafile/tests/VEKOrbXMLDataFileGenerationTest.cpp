@@ -63,6 +63,7 @@ TEST_F(DataFileTest, SavesOneTagPerLineAndLoadsBackEveryProperty) {
                          "TranslationTime", "OriginalType", "COGx",        "COGy", "COGz"};
   for (const char* name : names) EXPECT_EQ(gen.AddAttribute(name, name), S_OK) << name;
   EXPECT_EQ(gen.AddAttribute("OriginalVolume", "a>b<c&d\"e"), S_OK);  // replaces
+  EXPECT_EQ(gen.AddAttribute("QMXFilePath", "tab\tline\nend\r"), S_OK);
   ASSERT_EQ(gen.AddDocument("/parts/second.part"), S_OK);
   ASSERT_EQ(gen.AddDocument("/parts/second.part"), S_OK);  // twice gives two elements
   const std::string first = Path("first.xml");
@@ -72,7 +73,7 @@ TEST_F(DataFileTest, SavesOneTagPerLineAndLoadsBackEveryProperty) {
       std::string(kHeader) +
       "<Document COGx=\"COGx\" COGy=\"COGy\" COGz=\"COGz\" FilePath=\"/parts/Gehäuse.part\" "
       "Gx=\"Gx\" Gy=\"Gy\" Gz=\"Gz\" OriginalArea=\"OriginalArea\" OriginalType=\"OriginalType\" "
-      "OriginalVolume=\"a&gt;b&lt;c&amp;d&quot;e\" QMXFilePath=\"QMXFilePath\" "
+      "OriginalVolume=\"a&gt;b&lt;c&amp;d&quot;e\" QMXFilePath=\"tab&#9;line&#10;end&#13;\" "
       "TranslationTime=\"TranslationTime\"/>\n"
       "<Document FilePath=\"/parts/second.part\"/>\n"
       "<Document FilePath=\"/parts/second.part\"/>\n"
@@ -110,6 +111,11 @@ TEST_F(DataFileTest, RefusesWhatTheStateOrTheArgumentsDoNotAllow) {
     EXPECT_EQ(fresh.AddAttribute(name, "1"), E_FAIL) << name;
   }
   EXPECT_EQ(fresh.AddAttribute(nullptr, "1"), E_FAIL);
+  // Characters that no XML file can hold would make the saved file unloadable.
+  for (const char* value : {"bell\x07", "\x1f", "\xef\xbf\xbe"}) {
+    EXPECT_EQ(fresh.AddAttribute("Gx", value), E_FAIL) << value;
+    EXPECT_EQ(fresh.AddDocument(value), E_FAIL) << value;
+  }
   EXPECT_EQ(fresh.AddAttribute("Gx", nullptr), E_FAIL);
   ASSERT_EQ(fresh.SaveDocument(out.c_str()), S_OK);
   EXPECT_EQ(Read(out), std::string(kHeader) + "<Document FilePath=\"/a.part\"/>\n</E-BOM>\n");
