@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make libxerces-c-dev libgtest-dev libgmock-dev libbenchmark-dev
-          nlohmann-json3-dev libcli11-dev)
+          nlohmann-json3-dev libcli11-dev locales)
 # Extra packages for the sanitizer and fuzzing jobs: EBOM_EXTRA_PACKAGES="clang ..."
 read -r -a extra <<< "${EBOM_EXTRA_PACKAGES:-}"
 packages+=("${extra[@]}")
