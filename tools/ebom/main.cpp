@@ -40,6 +40,13 @@ struct Arguments {
   bool append = false;
 };
 
+// Success only when everything printed reached standard output.
+int Flushed() {
+  std::cout.flush();
+  if (!std::cout) throw ToolError("cannot write to standard output");
+  return kExitOk;
+}
+
 int Run(int argc, char** argv) {
   CLI::App app("Moves product data in and out of E-BOM XML files through the E-BOM module.", "ebom");
   app.set_version_flag("--version", std::string("ebom ") + EBOM_VERSION);
@@ -91,13 +98,13 @@ int Run(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();  // the help of the command named, if any
-    return kExitOk;
+    return Flushed();
   } catch (const CLI::CallForAllHelp&) {
     std::cout << app.help("", CLI::AppFormatMode::All);
-    return kExitOk;
+    return Flushed();
   } catch (const CLI::CallForVersion& e) {
     std::cout << e.what() << "\n";
-    return kExitOk;
+    return Flushed();
   } catch (const CLI::ParseError& e) {
     std::cerr << "ebom: " << e.what() << "\nRun 'ebom --help' for usage.\n";
     return kExitUsage;
@@ -119,9 +126,7 @@ int Run(int argc, char** argv) {
   } else if (datafile->parsed()) {
     DataFileCommand::Run(a.file, a.document, a.settings, a.append);
   }
-  std::cout.flush();
-  if (!std::cout) throw ToolError("cannot write to standard output");
-  return kExitOk;
+  return Flushed();
 }
 
 }  // namespace
