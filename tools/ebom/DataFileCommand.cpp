@@ -1,5 +1,6 @@
 #include "DataFileCommand.h"
 
+#include <array>
 #include <utility>
 
 #include "EbomFileCheck.h"
@@ -9,10 +10,20 @@
 namespace ebomtool {
 namespace {
 
-// The property names the generator accepts; the generator decides, this list
-// only tells the user what to write instead.
-constexpr const char* kAcceptedNames =
-    "OriginalVolume, OriginalArea, QMXFilePath, Gx, Gy, Gz, TranslationTime, OriginalType, COGx, COGy, COGz";
+// The property names the generator accepts. The generator decides; this list
+// only tells the user why a setting was refused and what to write instead.
+constexpr std::array<const char*, 11> kAcceptedNames = {"OriginalVolume", "OriginalArea", "QMXFilePath", "Gx",
+                                                        "Gy", "Gz", "TranslationTime", "OriginalType",
+                                                        "COGx", "COGy", "COGz"};
+
+std::string RefusalReason(const std::string& name) {
+  for (const char* accepted : kAcceptedNames) {
+    if (name == accepted) return "the value of property \"" + name + "\" is refused (a character XML cannot hold)";
+  }
+  std::string list;
+  for (const char* accepted : kAcceptedNames) list += std::string(list.empty() ? "" : ", ") + accepted;
+  return "property \"" + name + "\" is not accepted; the accepted names are " + list;
+}
 
 std::vector<std::pair<std::string, std::string>> SplitSettings(const std::vector<std::string>& settings) {
   std::vector<std::pair<std::string, std::string>> pairs;
@@ -39,11 +50,11 @@ void DataFileCommand::Run(const std::string& file, const std::string& document,
     throw ToolError("cannot create a data file document");
   }
   if (FAILED(generator.AddDocument(document.c_str()))) {
-    throw ToolError(file + ": cannot add the Document \"" + document + "\"");
+    throw ToolError(file + ": the generator refused the Document path \"" + document + "\"");
   }
   for (const auto& [name, value] : pairs) {
     if (FAILED(generator.AddAttribute(name.c_str(), value.c_str()))) {
-      throw ToolError(file + ": property \"" + name + "\" is not accepted; the accepted names are " + kAcceptedNames);
+      throw ToolError(file + ": " + RefusalReason(name));
     }
   }
   if (FAILED(generator.SaveDocument(file.c_str()))) throw ToolError(file + ": cannot write the data file");

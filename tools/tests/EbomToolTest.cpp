@@ -307,6 +307,8 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
        "unsupported E-BOM version \"0.2\", expected \"0.1\""},
       {"refused property", {"datafile", "@d.xml", "--document", "x", "--set", "Volume=3"}, 1,
        "property \"Volume\" is not accepted; the accepted names are OriginalVolume, OriginalArea"},
+      {"refused value", {"datafile", "@d.xml", "--document", "x", "--set", "Gx=a\x01b"}, 1,
+       "the value of property \"Gx\" is refused"},
       {"invalid JSON", {"export", "@bad.json", "-o", "@o.xml"}, 1, "@bad.json: not valid JSON: parse error at line 1"},
       {"unknown member", {"export", "@typo.json", "-o", "@o.xml"}, 1,
        "@typo.json: /references/A/atributes: unknown member \"atributes\""},
