@@ -245,6 +245,23 @@ TEST(ReaderTest, TechnologicalObjects) {
 }
 
 class LoadErrorTest : public ScratchTest {};
+class ReaderFileTest : public ScratchTest {};
+
+// Without a "Root", a top-level "Child" has no parent and the loader no root;
+// "Child" elements inside it are still its children.
+TEST_F(ReaderFileTest, ChildrenWithoutRoot) {
+  LoaderPtr l = Load(Write("noroot.xml",
+                           "<E-BOM Version=\"0.2\"><Structure><Child Identifier=\"a\" Name=\"a\">"
+                           "<Child Identifier=\"b\" Name=\"b\"/></Child><Child Identifier=\"c\" Name=\"c\"/>"
+                           "</Structure></E-BOM>"));
+  EXPECT_EQ(l->GetRoot(), nullptr);
+  VEKPexComponentList* comps = nullptr;
+  l->GetComponentList(&comps);
+  std::vector<VEKPexComponent*> all = Entries<VEKPexComponent>(comps);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(Children(all[0]), (std::vector<VEKPexComponent*>{all[1]}));
+  EXPECT_TRUE(Children(all[2]).empty());
+}
 
 TEST_F(LoadErrorTest, RefusedVersionLeavesTheModelEmpty) {
   struct Case {
@@ -352,12 +369,17 @@ TEST_F(LoadErrorTest, XercesExceptionRecordsParseFailure) {
   ASSERT_EQ(::mkdir(gone.c_str(), 0700), 0);
   ASSERT_EQ(::chdir(gone.c_str()), 0);
   ASSERT_EQ(::rmdir(gone.c_str()), 0);
+  testing::internal::CaptureStdout();
+  LoaderPtr quiet = Load("relative.xml", false);
+  std::string silent = testing::internal::GetCapturedStdout();
   VEKSetDevelopmentStage(1);
   testing::internal::CaptureStdout();
   LoaderPtr l = Load("relative.xml", false);
   std::string out = testing::internal::GetCapturedStdout();
   VEKSetDevelopmentStage(0);
   ASSERT_EQ(::chdir(cwd), 0);
+  EXPECT_EQ(quiet->GetLoadError(), 2);
+  EXPECT_EQ(silent, "");
   EXPECT_EQ(l->GetLoadError(), 2);
   EXPECT_EQ(out.rfind("\n Message is : ", 0), 0u) << out;
 }
