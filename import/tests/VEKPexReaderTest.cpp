@@ -369,6 +369,7 @@ TEST_F(LoadErrorTest, XercesExceptionRecordsParseFailure) {
   ASSERT_EQ(::mkdir(gone.c_str(), 0700), 0);
   ASSERT_EQ(::chdir(gone.c_str()), 0);
   ASSERT_EQ(::rmdir(gone.c_str()), 0);
+  VEKSetDevelopmentStage(0);
   testing::internal::CaptureStdout();
   LoaderPtr quiet = Load("relative.xml", false);
   std::string silent = testing::internal::GetCapturedStdout();
