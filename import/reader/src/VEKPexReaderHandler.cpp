@@ -14,6 +14,9 @@ using xercesc::AttributeList;
 
 namespace {
 
+// Storage kept between value texts; far above any number the export writes.
+constexpr size_t kKeptTextCapacity = 4096;
+
 // The only root version this reader accepts.
 const char16_t kEBOMVersion[] = u"0.2";
 
@@ -200,6 +203,11 @@ void VEKPexReaderHandler::EndValue() {
   if (VEKPexReadPositionValue(valueText, numberBuffer, value)) positionValues[pendingValue] = value;
   pendingValue = -1;
   valueText.clear();
+  // A hostile value text must not keep its storage for the rest of the parse.
+  if (valueText.capacity() > kKeptTextCapacity) {
+    std::u16string().swap(valueText);
+    std::string().swap(numberBuffer);
+  }
 }
 
 void VEKPexReaderHandler::endElement(const XMLCh* const name) {
