@@ -49,7 +49,7 @@ class ScanHandler : public xercesc::HandlerBase {
   void Record(const xercesc::SAXParseException& e) {
     if (failed) return;
     failed = true;
-    error_ = "line " + std::to_string(e.getLineNumber()) + ", column " + std::to_string(e.getColumnNumber()) +
+    message = "line " + std::to_string(e.getLineNumber()) + ", column " + std::to_string(e.getColumnNumber()) +
              ": " + Utf8(e.getMessage());
   }
 
@@ -58,7 +58,7 @@ class ScanHandler : public xercesc::HandlerBase {
   bool hasVersion = false;
   std::string version;
   bool failed = false;
-  std::string error_;
+  std::string message;
 
  private:
   bool stopAtRoot_;
@@ -82,13 +82,13 @@ bool Scan(const std::string& file, ScanHandler& handler) {
   } catch (const xercesc::SAXParseException& e) {
     handler.Record(e);
   } catch (const xercesc::SAXException& e) {
-    if (!handler.failed) handler.error_ = Utf8(e.getMessage());
+    if (!handler.failed) handler.message = Utf8(e.getMessage());
     handler.failed = true;
   } catch (const xercesc::XMLException& e) {
-    if (!handler.failed) handler.error_ = Utf8(e.getMessage());
+    if (!handler.failed) handler.message = Utf8(e.getMessage());
     handler.failed = true;
   } catch (const xercesc::OutOfMemoryException&) {
-    if (!handler.failed) handler.error_ = "out of memory";
+    if (!handler.failed) handler.message = "out of memory";
     handler.failed = true;
   }
   return true;
@@ -101,13 +101,26 @@ void CheckOpen(const std::string& file) {
   if (!in) throw ToolError(file + ": cannot open: " + std::strerror(errno));
 }
 
+// True when the head of the file declares a DOCTYPE, which the module's safe
+// parsers refuse with a message that does not say so.
+bool DeclaresDoctype(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string head(64 * 1024, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  return head.find("<!DOCTYPE") != std::string::npos;
+}
+
 }  // namespace
 
 void EbomFileCheck::CheckHead(const std::string& file, const std::string& expectedVersion) {
   CheckOpen(file);
   ScanHandler handler(true);
   if (!Scan(file, handler)) throw ToolError(file + ": cannot open: no XML parser is available");
-  if (handler.failed) throw ToolError(file + ": not well-formed XML (" + handler.error_ + ")");
+  if (handler.failed) {
+    std::string hint = DeclaresDoctype(file) ? "; E-BOM files carry no DOCTYPE and it is refused" : "";
+    throw ToolError(file + ": not well-formed XML (" + handler.message + hint + ")");
+  }
   if (!handler.sawRoot) throw ToolError(file + ": not well-formed XML (no root element)");
   if (handler.root != "E-BOM") {
     throw ToolError(file + ": not an E-BOM file (the root element is \"" + handler.root + "\")");
@@ -122,7 +135,7 @@ void EbomFileCheck::CheckHead(const std::string& file, const std::string& expect
 std::string EbomFileCheck::FirstParseError(const std::string& file) {
   ScanHandler handler(false);
   if (!Scan(file, handler) || !handler.failed) return std::string();
-  return handler.error_;
+  return handler.message;
 }
 
 void EbomFileCheck::ReportLoadError(const std::string& file, int loadError) {

@@ -277,6 +277,8 @@ void WriteFixtures(const ScratchDir& dir) {
   WriteFileText(dir.Path("malformed.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.2\">\n<Document></E-BOM>\n");
   WriteFileText(dir.Path("late-error.xml"),
                 "<?xml version='1.0'?>\n<E-BOM Version=\"0.2\">\n<Document Identifier=\"a\"/>\n<Child>\n</E-BOM>\n");
+  WriteFileText(dir.Path("doctype.xml"),
+                "<?xml version='1.0'?>\n<!DOCTYPE E-BOM [<!ENTITY a \"a\">]>\n<E-BOM Version=\"0.2\">&a;</E-BOM>\n");
   WriteFileText(dir.Path("other.xml"), "<?xml version='1.0'?>\n<Catalogue/>\n");
   WriteFileText(dir.Path("old.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.1\"/>\n");
   WriteFileText(dir.Path("empty-ebom.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.2\"/>\n");
@@ -300,6 +302,7 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
       {"malformed XML", {"show", "@malformed.xml"}, 1, "@malformed.xml: not well-formed XML (line 3, column"},
       {"malformed past the head", {"inspect", "@late-error.xml"}, 1, "@late-error.xml: not well-formed XML (line 5"},
       {"malformed past the head, bom", {"bom", "@late-error.xml"}, 1, "not well-formed XML (line 5"},
+      {"a DOCTYPE", {"show", "@doctype.xml"}, 1, "E-BOM files carry no DOCTYPE and it is refused"},
       {"another root", {"show", "@other.xml"}, 1, "@other.xml: not an E-BOM file (the root element is \"Catalogue\")"},
       {"another version", {"bom", "@old.xml"}, 1, "@old.xml: unsupported E-BOM version \"0.1\", expected \"0.2\""},
       {"no structure", {"show", "@empty-ebom.xml"}, 1, "@empty-ebom.xml: no product structure to show"},
