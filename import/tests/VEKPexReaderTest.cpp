@@ -360,8 +360,8 @@ TEST_F(LoadErrorTest, UrlPathsOpenNoConnection) {
 }
 
 // An XMLException that stops the load (here: a relative path while the
-// current directory no longer exists) prints its message line in
-// development mode and records load error 2.
+// current directory no longer exists) prints its message line, whatever the
+// development mode, and records load error 2.
 TEST_F(LoadErrorTest, XercesExceptionRecordsParseFailure) {
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
@@ -371,16 +371,9 @@ TEST_F(LoadErrorTest, XercesExceptionRecordsParseFailure) {
   ASSERT_EQ(::rmdir(gone.c_str()), 0);
   VEKSetDevelopmentStage(0);
   testing::internal::CaptureStdout();
-  LoaderPtr quiet = Load("relative.xml", false);
-  std::string silent = testing::internal::GetCapturedStdout();
-  VEKSetDevelopmentStage(1);
-  testing::internal::CaptureStdout();
   LoaderPtr l = Load("relative.xml", false);
   std::string out = testing::internal::GetCapturedStdout();
-  VEKSetDevelopmentStage(0);
   ASSERT_EQ(::chdir(cwd), 0);
-  EXPECT_EQ(quiet->GetLoadError(), 2);
-  EXPECT_EQ(silent, "");
   EXPECT_EQ(l->GetLoadError(), 2);
   EXPECT_EQ(out.rfind("\n Message is : ", 0), 0u) << out;
 }

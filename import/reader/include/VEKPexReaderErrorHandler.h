@@ -22,5 +22,5 @@ class VEKPexReaderErrorHandler : public xercesc::ErrorHandler {
 };
 
 // Writes "\n Message is : <message>\n" for an exception that stopped a
-// parse; in the host's development mode only. A null message prints nothing.
+// parse, whatever the development mode. A null message prints nothing.
 void VEKPexPrintParseException(const XMLCh* message);

@@ -32,7 +32,7 @@ void VEKPexReaderErrorHandler::fatalError(const xercesc::SAXParseException& exc)
 }
 
 void VEKPexPrintParseException(const XMLCh* message) {
-  if (!message || VEKDevelopmentStage(0) == 0) return;
+  if (!message) return;
   std::printf("\n Message is : %s\n", TextFromXMLChars(message).ConvertToChar());
   std::fflush(stdout);
 }
