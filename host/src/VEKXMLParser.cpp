@@ -14,6 +14,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLNetAccessor.hpp>
 
 using namespace xercesc;
 
@@ -168,6 +169,10 @@ HRESULT VEKXMLParser::Initialize() {
   if (g_initialized) return S_OK;
   try {
     XMLPlatformUtils::Initialize();
+    // No network access at all: without a net accessor the library cannot
+    // fetch any URL, whatever a file or a caller names.
+    delete XMLPlatformUtils::fgNetAccessor;
+    XMLPlatformUtils::fgNetAccessor = nullptr;
     g_initialized = true;  // never terminated: parsers and documents may live until exit
     return S_OK;
   } catch (...) {
