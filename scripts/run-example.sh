@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the main job on the shipped example:
-# a host program creates an export component through the host layer, exports a
-# small product through the five interfaces and saves an E-BOM file.
+# The main job on the shipped example: installs what is missing, builds the
+# module and the ebom tool, exports examples/gearbox.json by playing the CAD
+# host, and shows the client tree of the exported file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=${EBOM_BUILD_DIR:-build}
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target save_example
+cmake --build "$build" -j"$(nproc)" --target ebom
 mkdir -p out
-"$build"/examples/save_example out/example.xml
-cat out/example.xml
+"$build"/tools/ebom/ebom export examples/gearbox.json -o out/gearbox.xml
+"$build"/tools/ebom/ebom show out/gearbox.xml
