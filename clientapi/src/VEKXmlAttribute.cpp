@@ -6,18 +6,11 @@
 
 #include "VEKXmlRecordArrays.h"
 
-namespace {
-
-HRESULT GetText(unsigned short* field, unsigned short*& out) {
-  out = field;
-  return field ? S_OK : E_FAIL;
+HRESULT VEKXmlAttribute::GetName(unsigned short*& out) const { return vekxml::HandOut(name, out); }
+HRESULT VEKXmlAttribute::GetValue(unsigned short*& out) const {
+  return vekxml::HandOut(value, out);
 }
-
-}  // namespace
-
-HRESULT VEKXmlAttribute::GetName(unsigned short*& out) const { return GetText(name, out); }
-HRESULT VEKXmlAttribute::GetValue(unsigned short*& out) const { return GetText(value, out); }
-HRESULT VEKXmlAttribute::GetType(unsigned short*& out) const { return GetText(type, out); }
+HRESULT VEKXmlAttribute::GetType(unsigned short*& out) const { return vekxml::HandOut(type, out); }
 
 VEKXmlAttribute::VEKXmlAttribute(const VEKXmlAttribute& source)
     : name(vekxml::CopyText(source.name)),

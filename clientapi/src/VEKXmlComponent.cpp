@@ -23,36 +23,21 @@ double* CopyPosition(const double* values) {
 }  // namespace
 
 HRESULT VEKXmlComponent::GetChildren(VEKXmlComponent**& array, int& count) const {
-  array = nullptr;
-  count = 0;
-  if (!children || childCount == 0) return E_FAIL;
-  array = children;
-  count = childCount;
-  return S_OK;
+  return vekxml::HandOut(children, childCount, array, count);
 }
 
 HRESULT VEKXmlComponent::GetInstAttributes(VEKXmlAttribute**& array, int& count) const {
-  array = nullptr;
-  count = 0;
-  if (!instAttributes || instAttributeCount == 0) return E_FAIL;
-  array = instAttributes;
-  count = instAttributeCount;
-  return S_OK;
+  return vekxml::HandOut(instAttributes, instAttributeCount, array, count);
 }
 
 HRESULT VEKXmlComponent::GetPartNumber(unsigned short*& out) const {
-  out = partNumber;
-  return partNumber ? S_OK : E_FAIL;
+  return vekxml::HandOut(partNumber, out);
 }
 
-HRESULT VEKXmlComponent::GetPosition(double*& out) const {
-  out = position;
-  return position ? S_OK : E_FAIL;
-}
+HRESULT VEKXmlComponent::GetPosition(double*& out) const { return vekxml::HandOut(position, out); }
 
 HRESULT VEKXmlComponent::GetDocument(VEKXmlDocument*& out) const {
-  out = document;
-  return document ? S_OK : E_FAIL;
+  return vekxml::HandOut(document, out);
 }
 
 VEKXmlComponent::VEKXmlComponent() : position(CopyPosition(kIdentityPosition)) {}

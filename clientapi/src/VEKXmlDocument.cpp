@@ -5,17 +5,11 @@
 #include "VEKXmlRecordArrays.h"
 
 HRESULT VEKXmlDocument::GetAttributes(VEKXmlAttribute**& array, int& count) const {
-  array = nullptr;
-  count = 0;
-  if (!attributes || attributeCount == 0) return E_FAIL;
-  array = attributes;
-  count = attributeCount;
-  return S_OK;
+  return vekxml::HandOut(attributes, attributeCount, array, count);
 }
 
 HRESULT VEKXmlDocument::GetStorageName(unsigned short*& out) const {
-  out = storageName;
-  return storageName ? S_OK : E_FAIL;
+  return vekxml::HandOut(storageName, out);
 }
 
 VEKXmlDocument::VEKXmlDocument(const VEKXmlDocument& source)

@@ -26,6 +26,22 @@ HRESULT SetText(unsigned short*& field, const unsigned short* text);
 // The UTF-16 units of text with a terminating zero, as the records take them.
 std::vector<unsigned short> ToRecordText(const std::u16string& text);
 
+// The getter contract of the records: out receives the field (null first);
+// E_FAIL when it is null.
+template <class T>
+HRESULT HandOut(T* field, T*& out) {
+  out = field;
+  return field ? S_OK : E_FAIL;
+}
+// The same for an array and its count: null and 0 when there are no entries.
+template <class T>
+HRESULT HandOut(T** field, int fieldCount, T**& array, int& count) {
+  const bool any = field && fieldCount > 0;
+  array = any ? field : nullptr;
+  count = any ? fieldCount : 0;
+  return any ? S_OK : E_FAIL;
+}
+
 // Makes room for one more entry: when count + 1 > capacity the array grows by
 // kGrowthStep entries, keeping the entries in use. False (array unchanged) when
 // no memory is left. Arrays are malloc'ed; free them with std::free.
