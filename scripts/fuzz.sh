@@ -19,7 +19,7 @@ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DEBOM_FUZZ=ON -DEBOM_SAN
 cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 seeds=()
-for d in */tests/data */*/tests/data tests/*/data examples; do
+for d in */tests/data */*/tests/data tests/*/data examples fuzz/seeds; do
   [ -d "$d" ] && seeds+=("$d")
 done
 export ASAN_OPTIONS=detect_leaks=1
