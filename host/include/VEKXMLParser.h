@@ -36,3 +36,8 @@ class VEKXMLParser {
   // node gives the empty text and E_FAIL.
   static HRESULT WriteXML(const xercesc::DOMNode* node, std::u16string& text);
 };
+
+// Appends value (null: nothing) with '"', '&', '<', '>' as entity references
+// and carriage return as "&#13;"; when inAttribute, also tab and line feed as
+// "&#9;" and "&#10;". Those characters would otherwise not survive a read.
+void VEKAppendXMLEscaped(std::u16string& out, const XMLCh* value, bool inAttribute);

@@ -73,22 +73,6 @@ bool g_initialized = false;
 
 // --- WriteXML ---
 
-void AppendEscapedValue(std::u16string& out, const XMLCh* v, bool inAttribute) {
-  if (!v) return;
-  for (; *v; ++v) {
-    switch (*v) {
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'&': out += u"&amp;"; break;
-      case u'"': out += u"&quot;"; break;
-      case u'\t': if (inAttribute) out += u"&#9;"; else out.push_back(*v); break;
-      case u'\n': if (inAttribute) out += u"&#10;"; else out.push_back(*v); break;
-      case u'\r': out += u"&#13;"; break;
-      default: out.push_back(*v);
-    }
-  }
-}
-
 // Iterative walk: no recursion, whatever the depth of the tree.
 void WriteTree(const DOMNode* top, std::u16string& out) {
   struct Frame {
@@ -119,7 +103,7 @@ void WriteTree(const DOMNode* top, std::u16string& out) {
           out += u" ";
           out += a->getNodeName();
           out += u"=\"";
-          AppendEscapedValue(out, a->getNodeValue(), true);
+          VEKAppendXMLEscaped(out, a->getNodeValue(), true);
           out += u"\"";
         }
         if (!n->hasChildNodes()) {
@@ -131,7 +115,7 @@ void WriteTree(const DOMNode* top, std::u16string& out) {
         break;
       }
       case DOMNode::TEXT_NODE:
-        AppendEscapedValue(out, n->getNodeValue(), false);
+        VEKAppendXMLEscaped(out, n->getNodeValue(), false);
         continue;
       case DOMNode::CDATA_SECTION_NODE:
         out += u"<![CDATA[";
@@ -164,6 +148,22 @@ void WriteTree(const DOMNode* top, std::u16string& out) {
 }
 
 }  // namespace
+
+void VEKAppendXMLEscaped(std::u16string& out, const XMLCh* value, bool inAttribute) {
+  if (!value) return;
+  for (; *value; ++value) {
+    switch (*value) {
+      case u'"': out += u"&quot;"; break;
+      case u'&': out += u"&amp;"; break;
+      case u'<': out += u"&lt;"; break;
+      case u'>': out += u"&gt;"; break;
+      case u'\t': if (inAttribute) out += u"&#9;"; else out.push_back(*value); break;
+      case u'\n': if (inAttribute) out += u"&#10;"; else out.push_back(*value); break;
+      case u'\r': out += u"&#13;"; break;
+      default: out.push_back(*value);
+    }
+  }
+}
 
 HRESULT VEKXMLParser::Initialize() {
   if (g_initialized) return S_OK;

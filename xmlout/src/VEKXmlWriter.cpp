@@ -13,6 +13,7 @@
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 
 #include "VEKFileServices.h"
+#include "VEKXMLParser.h"
 
 using namespace xercesc;
 
@@ -70,20 +71,7 @@ HRESULT VEKXmlOutputFile::Close() {
 // --- Escaping ---
 
 void AppendEscaped(const XMLCh* value, VEKUnicodeString& text, bool inAttribute) {
-  if (!value || !*value) return;
-  std::u16string& out = text.Units();
-  for (const XMLCh* p = value; *p; ++p) {
-    switch (*p) {
-      case u'"': out += u"&quot;"; break;
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'\t': if (inAttribute) out += u"&#9;"; else out.push_back(*p); break;
-      case u'\n': if (inAttribute) out += u"&#10;"; else out.push_back(*p); break;
-      case u'\r': out += u"&#13;"; break;
-      default: out.push_back(*p);
-    }
-  }
+  VEKAppendXMLEscaped(text.Units(), value, inAttribute);
 }
 
 void AppendEscaped(const VEKDOMString& value, VEKUnicodeString& text, bool inAttribute) {
