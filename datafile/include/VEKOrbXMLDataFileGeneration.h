@@ -34,8 +34,9 @@ class VEK_EXPORT VEKOrbXMLDataFileGeneration {
   // kept), or another root or version (then the file's document is kept).
   virtual HRESULT LoadDocument(const char* path);
   // Writes the document to path, one tag per line. 0x80004005, and nothing
-  // written, for a null or unresolvable path, no document, or a file that
-  // cannot be written completely; a previous file then stays as it was.
+  // written, for a null or unresolvable path, no document, a file that cannot
+  // be opened for writing (a read-only one) or not be written completely; a
+  // previous file then stays as it was. A replaced file keeps its permissions.
   virtual HRESULT SaveDocument(const char* path);
   // Appends a "Document" element with that "FilePath"; it receives the next
   // properties. 0x80004005 without a document, for a null path, or for a

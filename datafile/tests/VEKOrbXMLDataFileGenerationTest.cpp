@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -125,6 +127,12 @@ TEST_F(DataFileTest, RefusesWhatTheStateOrTheArgumentsDoNotAllow) {
   const std::string v2 = Write("v2.xml", "<E-BOM Version=\"0.2\"/>");
   EXPECT_EQ(other.LoadDocument(v2.c_str()), E_FAIL);
   EXPECT_EQ(other.CreateDocument(), E_FAIL);
+  // The refused file's document was taken all the same: it is what is saved.
+  ASSERT_EQ(other.AddDocument("/b.part"), S_OK);
+  ASSERT_EQ(other.SaveDocument(out.c_str()), S_OK);
+  EXPECT_EQ(Read(out),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<E-BOM Version=\"0.2\">\n"
+            "<Document FilePath=\"/b.part\"/>\n</E-BOM>\n");
   for (const char* content : {"<E-BOM/>", "<EBOM Version=\"0.1\"/>", "<e-bom Version=\"0.1\"/>"}) {
     VEKOrbXMLDataFileGeneration g;
     EXPECT_EQ(g.LoadDocument(Write("other.xml", content).c_str()), E_FAIL) << content;
@@ -186,6 +194,42 @@ TEST_F(DataFileTest, SaveRefusalsWriteNothing) {
   std::string empty = kHeader;
   empty.replace(empty.size() - 2, 2, "/>\n");
   EXPECT_EQ(Read(previous), empty);
+}
+
+// A read-only file is refused as opening it for writing would be, and a file
+// that is replaced keeps its permissions. Root may write any file, so the
+// refusal is checked as an unprivileged user in a child process.
+TEST_F(DataFileTest, SaveKeepsReadOnlyFilesAndPermissions) {
+  VEKOrbXMLDataFileGeneration gen;
+  ASSERT_EQ(gen.CreateDocument(), S_OK);
+  const std::string kept = Write("kept.xml", "previous content");
+  ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+  ASSERT_EQ(gen.SaveDocument(kept.c_str()), S_OK);
+  struct stat info;
+  ASSERT_EQ(stat(kept.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_NE(Read(kept), "previous content");
+
+  const std::string readOnly = Write("readonly.xml", "previous content");
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+  if (geteuid() != 0) {
+    EXPECT_EQ(gen.SaveDocument(readOnly.c_str()), E_FAIL);
+  } else {
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);  // the directory itself is writable
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+      _exit(gen.SaveDocument(readOnly.c_str()) == E_FAIL ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the read-only file was saved over";
+  }
+  EXPECT_EQ(Read(readOnly), "previous content");
+  EXPECT_EQ(Entries().size(), 2u);  // no temporary left
 }
 
 TEST_F(DataFileTest, CopiesShareOneDocument) {
