@@ -203,6 +203,9 @@ TEST(XmlRecords, EmptyTextsAreHeldAsNull) {
                                   {u"name", u"<null>", u"<null>"},
                                   {u"name", u"value", u"<null>"}};
   EXPECT_EQ(InstAttributes(c.get()), expected);
+  // A copy leaves out the attributes whose name or value is null.
+  Component copy(Access::CopyOf(*c));
+  EXPECT_EQ(InstAttributes(copy.get()), (std::vector<Triple>{{u"name", u"value", u"<null>"}}));
 
   ASSERT_EQ(Access::SetPartNumber(*c, Text(u"Bolt")), S_OK);
   EXPECT_EQ(Access::SetPartNumber(*c, Text(u"")), E_FAIL);
