@@ -1,5 +1,7 @@
 #include "VEKFilePathUtils.h"
 
+#include <string>
+
 namespace {
 
 const VEKUnicodeString kDot(".");
@@ -19,6 +21,19 @@ VEKUnicodeString SuffixOf(const VEKUnicodeString& fileName, const VEKUnicodeStri
   int rest = fileName.GetLengthInChar() - position;
   if (rest > extension.GetLengthInChar()) return fileName.SubString(position, rest);
   return extension;
+}
+
+// True when the whole text is what "%d" reads: optional white space, an
+// optional sign and decimal digits, with nothing after them. A tail such as
+// "3ds" or "7z" is an extension, not a version number behind one.
+bool IsDecimalInteger(const VEKUnicodeString& text) {
+  const std::u16string& s = text.Units();
+  size_t i = 0;
+  while (i < s.size() && (s[i] == u' ' || (s[i] >= u'\t' && s[i] <= u'\r'))) ++i;
+  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
+  const size_t firstDigit = i;
+  while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') ++i;
+  return i > firstDigit && i == s.size();
 }
 
 }  // namespace
@@ -41,8 +56,7 @@ VEKUnicodeString GetFileExtension(const VEKUnicodeString& fileName) {
   int p = LastPosition(fileName, kDot);
   if (p < 0) return VEKUnicodeString();
   VEKUnicodeString tail = fileName.SubString(p + 1, fileName.GetLengthInChar() - p - 1);
-  int version = 0;
-  if (tail.ConvertToNum(&version, "%d")) {
+  if (IsDecimalInteger(tail)) {
     int earlier = p > 0 ? LastPosition(fileName.SubString(0, p), kDot) : -1;
     if (earlier >= 0) return fileName.SubString(earlier + 1, p - earlier - 1);
   }

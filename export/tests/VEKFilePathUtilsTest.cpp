@@ -24,6 +24,12 @@ const PathCase kCases[] = {
     {"C:\\p\\bolt.VEKPart.3", "C:\\p", "bolt.VEKPart.3", "VEKPart", S_OK, "bolt", "VEKPart.3", S_OK,
      ".VEKPart.3", "VEKPart"},
     {"archive.3", "", "archive.3", "3", S_OK, "archive", "3", S_OK, ".3", "3"},
+    // Only a tail that is wholly a number is a version: "3ds" and "3abc"
+    // begin with one and are extensions.
+    {"gear.body.3ds", "", "gear.body.3ds", "3ds", S_OK, "gear.body", "3ds", S_OK, ".3ds", "3ds"},
+    {"part.stp.3abc", "", "part.stp.3abc", "3abc", S_OK, "part.stp", "3abc", S_OK, ".3abc",
+     "3abc"},
+    {"part.stp.-3", "", "part.stp.-3", "stp", S_OK, "part", "stp.-3", S_OK, ".stp.-3", "stp"},
     {"a.b.c", "", "a.b.c", "c", S_OK, "a.b", "c", S_OK, ".c", "c"},
     {"dir\\sub/file.txt", "dir", "sub/file.txt", "txt", S_OK, "sub/file", "txt", S_OK, ".txt",
      "txt"},
