@@ -1,8 +1,6 @@
 #include "VEKOrbXMLDataFileGeneration.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -160,29 +158,14 @@ HRESULT VEKOrbXMLDataFileGeneration::SaveDocument(const char* path) {
         std::u16string xml;
         if (FAILED(VEKXMLParser::WriteXML(document.get(), xml))) return E_FAIL;
         const std::string text = VEKUtf16ToUtf8(xml);
-        // The new text goes to a file beside the target that replaces it, but
-        // only where the target itself could be opened for writing: a
-        // read-only file is refused, not replaced, and a replaced file keeps
-        // its permissions.
-        struct stat existing;
-        const std::string target = resolved->ConvertToChar();
-        const bool regular = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-        if (regular) {
-          const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-          if (probe < 0) return E_FAIL;
-          ::close(probe);
-        }
-        return VEKReplaceFile(*resolved, [&](const std::string& fileName) -> HRESULT {
+        HRESULT r = VEKReplaceFile(*resolved, [&text](const std::string& fileName) -> HRESULT {
           std::ofstream out(fileName, std::ios::out | std::ios::trunc);
           if (!out) return E_FAIL;
           VEKWriteOneTagPerLine(text, out);
           out.close();
-          if (out.fail()) return E_FAIL;
-          if (regular && fileName != target && ::chmod(fileName.c_str(), existing.st_mode & 07777) != 0) {
-            return E_FAIL;
-          }
-          return S_OK;
+          return out.fail() ? E_FAIL : S_OK;
         });
+        return FAILED(r) ? E_FAIL : S_OK;
       },
       E_FAIL);
 }

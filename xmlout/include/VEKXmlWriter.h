@@ -61,6 +61,8 @@ HRESULT WriteDocumentToFile(const VEKUnicodeString& path, const xercesc::DOMNode
 // target only when write returned success; otherwise the new file is removed
 // and the previous file stays as it was. A target that exists but is not a
 // regular file (a device) is handed to write directly, so that its failures
-// show; a symbolic link is followed. 0, or write's or the rename's failure.
+// show; a symbolic link is followed. An existing regular file that cannot be
+// opened for writing (read-only) is refused, and a replaced file keeps its
+// permissions. 0, or the file service's, write's or the rename's failure.
 HRESULT VEKReplaceFile(const VEKUnicodeString& path,
                        const std::function<HRESULT(const std::string& fileName)>& write);

@@ -1,5 +1,6 @@
 #include "VEKXmlWriter.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,6 +248,10 @@ namespace {
 
 unsigned g_tempCounter = 0;
 
+HRESULT FromErrno(int err) {
+  return static_cast<HRESULT>(0x80070000u | (static_cast<unsigned>(err) & 0xFFFFu));
+}
+
 // The file that receives the text: a new file beside the target, or the target
 // itself when it exists and is not a regular file (a device such as /dev/full).
 bool WriteInPlace(const std::string& target) {
@@ -281,14 +286,25 @@ HRESULT VEKReplaceFile(const VEKUnicodeString& path,
     return write(target);
   }
 
+  // An existing file is replaced only where it could have been written in
+  // place: a read-only file is refused, not renamed over, and the new file
+  // takes the old one's permissions.
+  const bool replacing = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (replacing) {
+    const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (probe < 0) return FromErrno(errno);
+    ::close(probe);
+  }
+
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()),
                 ++g_tempCounter);
   std::string temp = target + suffix;
   HRESULT r = write(temp);
-  if (SUCCEEDED(r) && ::rename(temp.c_str(), target.c_str()) != 0) {
-    r = static_cast<HRESULT>(0x80070000u | (static_cast<unsigned>(errno) & 0xFFFFu));
+  if (SUCCEEDED(r) && replacing && ::chmod(temp.c_str(), st.st_mode & 07777) != 0) {
+    r = FromErrno(errno);
   }
+  if (SUCCEEDED(r) && ::rename(temp.c_str(), target.c_str()) != 0) r = FromErrno(errno);
   if (FAILED(r)) ::unlink(temp.c_str());
   return r;
 }

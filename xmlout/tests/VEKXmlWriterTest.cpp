@@ -166,6 +166,17 @@ TEST_F(WriterTest, FailedSaveLeavesThePreviousFileAndNoTemporary) {
   EXPECT_EQ(Saved().size(), kHeader.size() + 15 + 5000 + 3 + 2);
 }
 
+TEST_F(WriterTest, ReplacedFileKeepsItsPermissions) {
+  std::string path = dir + "/out.xml";
+  { std::ofstream(path) << "previous export"; }
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  doc->appendChild(Element(u"E-BOM"));
+  EXPECT_EQ(Saved(), kHeader + "\n<E-BOM/>\n\n");
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST(XmlOutputFile, WriteBeforeOpenAndCloseTwiceFail) {
   VEKXmlOutputFile f;
   EXPECT_EQ(f.Write(VEKUnicodeString("x")), E_FAIL);
