@@ -11,18 +11,6 @@ int LastPosition(const VEKUnicodeString& text, const VEKUnicodeString& part) {
   return text.SearchSubString(part, 0, 2);
 }
 
-// The extension with its version suffix: from the last occurrence of the
-// extension to the end of the file name when that is longer. -1 in position
-// when the extension is empty or does not occur.
-VEKUnicodeString SuffixOf(const VEKUnicodeString& fileName, const VEKUnicodeString& extension,
-                          int& position) {
-  position = extension.IsEmpty() ? -1 : LastPosition(fileName, extension);
-  if (position < 0) return extension;
-  int rest = fileName.GetLengthInChar() - position;
-  if (rest > extension.GetLengthInChar()) return fileName.SubString(position, rest);
-  return extension;
-}
-
 // True when the whole text is what "%d" reads: optional white space, an
 // optional sign and decimal digits, with nothing after them. A tail such as
 // "3ds" or "7z" is an extension, not a version number behind one.
@@ -34,6 +22,39 @@ bool IsDecimalInteger(const VEKUnicodeString& text) {
   const size_t firstDigit = i;
   while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') ++i;
   return i > firstDigit && i == s.size();
+}
+
+// The extension of a file name and the position where it begins (-1 when
+// there is none): the tail after the last dot, or, when that tail is a
+// version number and an earlier dot exists, the segment between the two dots.
+VEKUnicodeString ExtensionAt(const VEKUnicodeString& fileName, int& position) {
+  position = -1;
+  if (fileName.GetLengthInChar() < 2) return VEKUnicodeString();
+  int p = LastPosition(fileName, kDot);
+  if (p < 0) return VEKUnicodeString();
+  VEKUnicodeString tail = fileName.SubString(p + 1, fileName.GetLengthInChar() - p - 1);
+  if (IsDecimalInteger(tail)) {
+    int earlier = p > 0 ? LastPosition(fileName.SubString(0, p), kDot) : -1;
+    if (earlier >= 0) {
+      VEKUnicodeString extension = fileName.SubString(earlier + 1, p - earlier - 1);
+      if (!extension.IsEmpty()) position = earlier + 1;
+      return extension;
+    }
+  }
+  if (!tail.IsEmpty()) position = p + 1;
+  return tail;
+}
+
+// The extension with its version suffix: from where the extension begins to
+// the end of the file name. That is where GetFileExtension found it, not a
+// later occurrence of the same text inside the version number ("scan.1.10" has
+// the extension 1 and the version 10). -1 in position when the file name has no
+// extension.
+VEKUnicodeString SuffixOf(const VEKUnicodeString& fileName, VEKUnicodeString& extension,
+                          int& position) {
+  extension = ExtensionAt(fileName, position);
+  if (position < 0) return extension;
+  return fileName.SubString(position, fileName.GetLengthInChar() - position);
 }
 
 }  // namespace
@@ -52,15 +73,8 @@ void SplitPath(const VEKUnicodeString& path, VEKUnicodeString& directory,
 }
 
 VEKUnicodeString GetFileExtension(const VEKUnicodeString& fileName) {
-  if (fileName.GetLengthInChar() < 2) return VEKUnicodeString();
-  int p = LastPosition(fileName, kDot);
-  if (p < 0) return VEKUnicodeString();
-  VEKUnicodeString tail = fileName.SubString(p + 1, fileName.GetLengthInChar() - p - 1);
-  if (IsDecimalInteger(tail)) {
-    int earlier = p > 0 ? LastPosition(fileName.SubString(0, p), kDot) : -1;
-    if (earlier >= 0) return fileName.SubString(earlier + 1, p - earlier - 1);
-  }
-  return tail;
+  int position = -1;
+  return ExtensionAt(fileName, position);
 }
 
 HRESULT SplitFileName(const VEKUnicodeString& path, VEKUnicodeString& directory,
@@ -68,7 +82,6 @@ HRESULT SplitFileName(const VEKUnicodeString& path, VEKUnicodeString& directory,
   VEKUnicodeString fileName;
   SplitPath(path, directory, fileName);
   stem = fileName;
-  extension = GetFileExtension(fileName);
   int q = -1;
   VEKUnicodeString suffix = SuffixOf(fileName, extension, q);
   if (q < 0) return E_FAIL;
@@ -85,7 +98,8 @@ HRESULT SplitExtension(const VEKUnicodeString& path, VEKUnicodeString& dottedSuf
   VEKUnicodeString fileName;
   SplitPath(path, directory, fileName);
   int q = -1;
-  VEKUnicodeString suffix = SuffixOf(fileName, GetFileExtension(fileName), q);
+  VEKUnicodeString plain;
+  VEKUnicodeString suffix = SuffixOf(fileName, plain, q);
   if (q < 0) return E_FAIL;
   int lastDot = LastPosition(suffix, kDot);
   extension = lastDot >= 0 ? suffix.SubString(0, lastDot) : suffix;

@@ -29,6 +29,10 @@ const PathCase kCases[] = {
     {"gear.body.3ds", "", "gear.body.3ds", "3ds", S_OK, "gear.body", "3ds", S_OK, ".3ds", "3ds"},
     {"part.stp.3abc", "", "part.stp.3abc", "3abc", S_OK, "part.stp", "3abc", S_OK, ".3abc",
      "3abc"},
+    // The extension is the segment before the version, even when its text
+    // occurs again inside the version number.
+    {"scan.1.10", "", "scan.1.10", "1", S_OK, "scan", "1.10", S_OK, ".1.10", "1"},
+    {"x.3.3", "", "x.3.3", "3", S_OK, "x", "3.3", S_OK, ".3.3", "3"},
     {"part.stp.-3", "", "part.stp.-3", "stp", S_OK, "part", "stp.-3", S_OK, ".stp.-3", "stp"},
     {"a.b.c", "", "a.b.c", "c", S_OK, "a.b", "c", S_OK, ".c", "c"},
     {"dir\\sub/file.txt", "dir", "sub/file.txt", "txt", S_OK, "sub/file", "txt", S_OK, ".txt",
