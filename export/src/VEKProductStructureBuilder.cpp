@@ -37,7 +37,15 @@ HRESULT VEKProductStructureBuilder::Start() {
   VEKSetAttribute(exposition, u"Version", VEKUnicodeString("0.2"));
   structure = document->createElement(u"Structure");
   exposition->appendChild(structure);
+  // The cursors are cleared too: left pointing into the previous Exposition,
+  // they would hang the next instances or attributes on a product that is no
+  // longer exported (or on the one an earlier save wrote), and report success.
+  currentNode = nullptr;
+  currentReference = nullptr;
   referencesById.clear();
+  childrenById.clear();
+  attributesByName.clear();
+  repsById.clear();
   started = 1;
   rootCreated = 0;
   return S_OK;
@@ -169,7 +177,13 @@ HRESULT VEKProductStructureBuilder::AddAssemblyInstance(const VEKUnicodeString& 
   if (!started) return E_FAIL;
   if (rootCreated) {
     if (referenceId.IsEmpty()) return E_FAIL;
-    if (!HasChild(instanceId)) {
+    DOMElement* existing = currentNode ? Lookup(childrenById, currentNode, instanceId) : nullptr;
+    if (existing) {
+      // A repeated instance adds nothing, but its instances go inside the
+      // existing Child, so that the EndAssembly that closes it climbs back to
+      // this parent and not one level too far.
+      currentNode = existing;
+    } else {
       if (!currentNode) return E_FAIL;
       DOMElement* child = AppendChildInstance(instanceId, instanceName);
       AppendPosition(child, position);

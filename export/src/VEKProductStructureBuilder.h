@@ -30,8 +30,8 @@ class VEKProductStructureBuilder {
   VEKProductStructureBuilder(const VEKProductStructureBuilder&) = delete;
   VEKProductStructureBuilder& operator=(const VEKProductStructureBuilder&) = delete;
 
-  // Starts a new, empty Exposition (a previous one is no longer reachable from
-  // here). 0.
+  // Starts a new, empty Exposition; the previous one and the cursors into it
+  // are dropped, so until the next Root nothing can be added. 0.
   HRESULT Start();
   HRESULT Finish();
   // The Exposition of the latest Start; E_FAIL when none was started.
@@ -43,7 +43,8 @@ class VEKProductStructureBuilder {
                               const VEKUnicodeString& type);
   // The first instance becomes the Root; later ones are Children of
   // currentNode. An assembly instance descends into its new Child. A repeated
-  // identifier under the same parent adds nothing. alreadyExported (may be
+  // identifier under the same parent adds nothing (an assembly instance
+  // descends into the existing Child). alreadyExported (may be
   // null) is set to 0. E_FAIL, nothing changed, when no Exposition was
   // started, for an empty reference identifier after the Root, or when a
   // Child would be appended while currentNode is unset.
@@ -115,8 +116,8 @@ class VEKProductStructureBuilder {
   // Reference Identifier -> Reference of the current Structure.
   ElementsByKey referencesById;
   // Per owner element: Child Identifier -> Child (direct children of a Root or
-  // Child), Attribute Name -> Attribute, Rep Identifier -> Rep. Kept across a
-  // new Start, since the cursors may still point into an earlier Exposition.
+  // Child), Attribute Name -> Attribute, Rep Identifier -> Rep. Emptied by a
+  // new Start, which leaves nothing pointing into the earlier Exposition.
   std::unordered_map<const xercesc::DOMNode*, ElementsByKey> childrenById;
   std::unordered_map<const xercesc::DOMNode*, ElementsByKey> attributesByName;
   std::unordered_map<const xercesc::DOMNode*, ElementsByKey> repsById;

@@ -250,6 +250,38 @@ TEST_F(ProductStructureTest, NestedAssembliesAndRepeatedInstanceIdentifiers) {
   EXPECT_NE(text.find(expected), std::string::npos) << text;
 }
 
+TEST_F(ProductStructureTest, ARepeatedAssemblyInstanceKeepsEndAssemblyPaired) {
+  BeginWithRoot();
+  const VEKUnicodeString x("X"), b1("B.1"), b2("B.2"), n1("N.1");
+  ASSERT_EQ(c.ps->AddAssembly("S", nullptr, nullptr, nullptr, nullptr, &x, nullptr), S_OK);
+  ASSERT_EQ(c.ps->AddPart("Bolt", nullptr, nullptr, nullptr, nullptr, &b1, nullptr), S_OK);
+  ASSERT_EQ(c.ps->EndAssembly(), S_OK);
+  // The same assembly instance again: nothing added, its instances go inside
+  // the existing Child and its EndAssembly returns to the Root.
+  ASSERT_EQ(c.ps->AddAssembly("S", nullptr, nullptr, nullptr, nullptr, &x, nullptr), S_OK);
+  ASSERT_EQ(c.ps->AddPart("Bolt", nullptr, nullptr, nullptr, nullptr, &b1, nullptr), S_OK);
+  ASSERT_EQ(c.ps->AddPart("Bolt", nullptr, nullptr, nullptr, nullptr, &b2, nullptr), S_OK);
+  ASSERT_EQ(c.ps->EndAssembly(), S_OK);
+  ASSERT_EQ(c.ps->AddPart("Nut", nullptr, nullptr, nullptr, nullptr, &n1, nullptr), S_OK);
+  EXPECT_EQ(c.ps->EndAssembly(), E_FAIL);  // at the Root
+  const std::string text = Saved();
+  const std::string expected =
+      "\n<Root Identifier = \"R.1\" Name = \"R\">"
+      "\n<Child Identifier = \"X\" Name = \"S\">" +
+      PositionText(kIdentity) +
+      "\n<RefLink Id = \"S\"/>"
+      "\n<Child Identifier = \"B.1\" Name = \"Bolt\">" +
+      PositionText(kIdentity) +
+      "\n<RefLink Id = \"Bolt\"/></Child>"
+      "\n<Child Identifier = \"B.2\" Name = \"Bolt\">" +
+      PositionText(kIdentity) +
+      "\n<RefLink Id = \"Bolt\"/></Child></Child>"
+      "\n<Child Identifier = \"N.1\" Name = \"Nut\">" +
+      PositionText(kIdentity) + "\n<RefLink Id = \"Nut\"/></Child></Root>";
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+  EXPECT_EQ(Count(text, "<Child "), 4u);
+}
+
 TEST_F(ProductStructureTest, GeneratedIdentifiersCountPerComponent) {
   Begin();
   ASSERT_EQ(c.ps->AddAssembly("Top", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
@@ -298,6 +330,28 @@ TEST_F(ProductStructureTest, ASecondBeginStartsAnEmptyExposition) {
   EXPECT_NE(text.find("<Structure>\n<Root Identifier = \"New.3\" Name = \"New\"/></Structure>"),
             std::string::npos)
       << text;
+}
+
+TEST_F(ProductStructureTest, ASecondBeginLeavesNothingPointingIntoTheFirst) {
+  BeginWithRoot();
+  const std::string first = ExpositionOf(Saved("first.xml"));
+  ASSERT_NE(first.find("<Root Identifier = \"R.1\" Name = \"R\"/>"), std::string::npos);
+  Begin();
+  // Before the new Root there is nothing to add to.
+  EXPECT_EQ(c.ps->AddProductAttribute("n", "v", "t"), E_FAIL);
+  EXPECT_EQ(c.ps->AddRepresentationFile("/p/early.pdf", nullptr), E_FAIL);
+  // A Root from a part takes no children, as after the first Begin.
+  ASSERT_EQ(c.ps->AddPart("Single", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(c.ps->AddPart("P", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), E_FAIL);
+  EXPECT_EQ(c.ps->EndAssembly(), E_FAIL);
+  // The Exposition the first save placed is written unchanged beside the new one.
+  const std::string text = Saved();
+  EXPECT_NE(text.find(first), std::string::npos) << text;
+  EXPECT_NE(text.find("<Structure>\n<Root Identifier = \"Single.2\" Name = \"Single\"/>"
+                      "</Structure>"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(Count(text, "<Exposition "), 2u);
 }
 
 TEST_F(ProductStructureTest, PositionTextsAreWrittenWhole) {
