@@ -27,8 +27,7 @@ const PathCase kCases[] = {
     // Only a tail that is wholly a number is a version: "3ds" and "3abc"
     // begin with one and are extensions.
     {"gear.body.3ds", "", "gear.body.3ds", "3ds", S_OK, "gear.body", "3ds", S_OK, ".3ds", "3ds"},
-    {"part.stp.3abc", "", "part.stp.3abc", "3abc", S_OK, "part.stp", "3abc", S_OK, ".3abc",
-     "3abc"},
+    {"part.stp.3abc", "", "part.stp.3abc", "3abc", S_OK, "part.stp", "3abc", S_OK, ".3abc", "3abc"},
     // The extension is the segment before the version, even when its text
     // occurs again inside the version number.
     {"scan.1.10", "", "scan.1.10", "1", S_OK, "scan", "1.10", S_OK, ".1.10", "1"},
