@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=${EBOM_BENCH_BUILD_DIR:-build-bench}
 jobs=${EBOM_JOBS:-$(nproc)}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DEBOM_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$jobs" --target ebom_bench ebom_generate
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DEBOM_BUILD_TESTS=OFF >&2
+cmake --build "$build" -j"$jobs" --target ebom_bench ebom_generate >&2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Three repetitions by default; the table takes each case's fastest.
