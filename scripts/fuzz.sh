@@ -35,7 +35,7 @@ for t in "${targets[@]}"; do
   # -timeout: one input running longer than this counts as a hang.
   # -rss_limit_mb: a bound on memory per input well above any honest file here.
   if ! "$build/fuzz/$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 \
-        -max_len=131072 -print_final_stats=1 -artifact_prefix="$artifacts/$t-" \
+        -max_len=131072 -dict=fuzz/ebom.dict -print_final_stats=1 -artifact_prefix="$artifacts/$t-" \
         "$corpus" "${seeds[@]}" "${regressions[@]}" 2> "$build/$t.log"; then
     echo "== $t found a failure:" >&2
     tail -n 60 "$build/$t.log" >&2
