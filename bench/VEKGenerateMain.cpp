@@ -42,8 +42,16 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (output.empty() || !VEKResolveShape(shape)) {
+  if (output.empty() || shape.instances < 1 || shape.repeatedShare < 0 || shape.repeatedShare > 1) {
     Usage();
+    return 2;
+  }
+  VEKAssemblyShape asked = shape;
+  if (!VEKResolveShape(shape)) {
+    std::fprintf(stderr,
+                 "ebom_generate: %d instances do not fit in %d levels of %d children"
+                 " (--breadth 0 derives the breadth from --depth)\n",
+                 asked.instances, asked.depth, asked.breadth);
     return 2;
   }
   std::string failure;
