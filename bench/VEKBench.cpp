@@ -3,7 +3,12 @@
 // usual benchmark lines and then one table: time per instance, MB/s of the
 // file, peak memory, and each case's ratio to the bare parse.
 //
-//   ebom_bench [--sizes=1000,10000,100000] [--dir=DIR] [benchmark flags]
+//   ebom_bench [--sizes=1000,10000,100000] [--breadth=10] [--repeated=0.05]
+//              [--dir=DIR] [benchmark flags]
+//
+// The assemblies are those of ebom_generate (see VEKAssemblyGenerator.h):
+// --breadth children per assembly, --repeated the share of part instances
+// that reuse an identifier, a tenth as many parts as instances.
 //
 // Peak memory is measured honestly per case: each case runs once more in a
 // fresh child process (this program with --peak), which reports how far its
@@ -41,6 +46,8 @@ namespace {
 std::string g_dir;
 std::string g_self;
 std::vector<int> g_sizes;
+int g_breadth = 10;
+double g_repeated = 0.05;
 
 std::string AssemblyFile(int n) { return g_dir + "/assembly-" + std::to_string(n) + ".xml"; }
 std::string ExportFile(int n) { return g_dir + "/export-" + std::to_string(n) + ".xml"; }
@@ -53,7 +60,8 @@ long long FileSize(const std::string& path) {
 VEKAssemblyShape ShapeOf(int n) {
   VEKAssemblyShape shape;
   shape.instances = n;
-  shape.repeatedShare = 0.05;
+  shape.breadth = g_breadth;
+  shape.repeatedShare = g_repeated;
   return shape;
 }
 
@@ -135,10 +143,12 @@ double MeasurePeak(const std::string& name, int n) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::string sizeArg = std::to_string(n), dirArg = "--dir=" + g_dir;
-  std::vector<char*> argv = {const_cast<char*>(g_self.c_str()), const_cast<char*>("--peak"),
-                             const_cast<char*>(name.c_str()), const_cast<char*>(sizeArg.c_str()),
-                             const_cast<char*>(dirArg.c_str()), nullptr};
+  std::vector<std::string> args = {g_self, "--peak", name, std::to_string(n), "--dir=" + g_dir,
+                                   "--breadth=" + std::to_string(g_breadth),
+                                   "--repeated=" + std::to_string(g_repeated)};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = -1;
   int rc = posix_spawn(&pid, g_self.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -292,6 +302,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--sizes=", 8) == 0)
       g_sizes = ParseSizes(argv[i] + 8);
+    else if (std::strncmp(argv[i], "--breadth=", 10) == 0)
+      g_breadth = std::atoi(argv[i] + 10);
+    else if (std::strncmp(argv[i], "--repeated=", 11) == 0)
+      g_repeated = std::atof(argv[i] + 11);
     else if (std::strncmp(argv[i], "--dir=", 6) == 0)
       g_dir = argv[i] + 6;
     else
