@@ -87,10 +87,11 @@ class CountingErrorHandler : public ErrorHandler {
 // The parsed document of the file at path, or null when it cannot be read or
 // parsed. Never throws.
 VEKDOMDocumentHandle ParseFile(const char* path) {
-  // Xerces-C opens a directory, fails to read it, and leaks the reader it
-  // made for it: refuse it here.
+  // Only a regular file reaches the parser: Xerces-C opens a directory, fails
+  // to read it, and leaks the reader it made for it; a named pipe would block
+  // the open until someone writes to it, and a device may never end.
   struct stat info;
-  if (::stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return nullptr;
+  if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return nullptr;
   return Guarded(
       [path]() -> VEKDOMDocumentHandle {
         CountingErrorHandler handler;

@@ -195,6 +195,7 @@ const std::vector<HostileCase>& Cases() {
        }},
       {"EmptyFile", Expect::Refused, [](const Traps&, const char*) { return std::string(); }},
       {"DirectoryAsPath", Expect::Refused, nullptr},
+      {"NamedPipeAsPath", Expect::Refused, nullptr},
       {"PathDoesNotExist", Expect::Refused, nullptr},
       {"ComponentIsItsOwnChild", Expect::Either,
        [](const Traps&, const char* v) {
@@ -339,6 +340,9 @@ TEST_P(HostileInput, FailsSafely) {
   std::string path = dir_ / "input.xml";
   if (std::string(hostile.name) == "DirectoryAsPath") {
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+  } else if (std::string(hostile.name) == "NamedPipeAsPath") {
+    // Nobody writes to it: opening it for reading would wait for ever.
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
   } else if (hostile.content) {
     VEKWriteWholeFile(path, hostile.content(traps_, entry.version));
   }

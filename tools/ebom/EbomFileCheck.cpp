@@ -97,6 +97,11 @@ bool Scan(const std::string& file, ScanHandler& handler) {
 void CheckOpen(const std::string& file) {
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec)) throw ToolError(file + ": cannot open: it is a directory");
+  // A named pipe would block the open until someone writes to it, and a
+  // device may never end: only regular files are read.
+  auto status = std::filesystem::status(file, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw ToolError(file + ": cannot open: not a regular file");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ToolError(file + ": cannot open: " + std::strerror(errno));
 }

@@ -51,11 +51,12 @@ class NumericLocaleGuard {
   bool haveSaved = false;
 };
 
-// Xerces-C opens a directory, fails to read it and leaks the reader it made
-// for it, so a directory is refused before the parser sees it.
-bool IsDirectory(const VEKUnicodeString& path) {
+// Only a regular file reaches the parser: Xerces-C opens a directory, fails to
+// read it and leaks the reader it made for it; a named pipe would block the
+// open until someone writes to it, and a device may never end.
+bool IsNotRegularFile(const VEKUnicodeString& path) {
   struct stat info;
-  return ::stat(VEKUtf16ToUtf8(path.Units()).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return ::stat(VEKUtf16ToUtf8(path.Units()).c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -74,7 +75,7 @@ bool VEKPexXMLLoaderImpl::LoadFile(const VEKUnicodeString& path) {
     parser->setErrorHandler(&errors);
     VEKDOMString systemId = DOMStringFromText(path);
     if (!systemId.HasBuffer()) return GetLoadError() == 0;
-    if (IsDirectory(path)) {
+    if (IsNotRegularFile(path)) {
       SetLoadError(VEKPexLoadParseFailed);
       return false;
     }
