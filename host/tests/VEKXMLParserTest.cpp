@@ -153,31 +153,17 @@ TEST(WriteXML, EscapesMarkupInValuesAndText) {
   EXPECT_TRUE(text.empty());
 }
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "VEKLoopbackListener.h"
 
 // Even a URL handed to the parser as the document is never fetched: the
 // library has no network access once initialised through the wrapper.
 TEST(SafeParsers, NoConnectionForAUrlDocument) {
-  int server = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(server, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(server, 4), 0);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/doc.xml";
-
+  VEKLoopbackListener listener;
+  ASSERT_TRUE(listener.Listening());
+  std::string url = listener.Url("/doc.xml");
   Outcome sax = SaxParse(url);
   Outcome dom = DomParse(url);
   EXPECT_TRUE(sax.refused);
   EXPECT_TRUE(dom.refused);
-  pollfd p{server, POLLIN, 0};
-  EXPECT_EQ(::poll(&p, 1, 100), 0) << "the parser connected to " << url;
-  ::close(server);
+  EXPECT_FALSE(listener.SomebodyConnected()) << "the parser connected to " << url;
 }

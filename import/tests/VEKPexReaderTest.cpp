@@ -2,10 +2,6 @@
 // version, fatal errors, diagnostics and the numeric locale.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +12,7 @@
 
 #include "VEKFileServices.h"
 #include "VEKImportTestSupport.h"
+#include "VEKLoopbackListener.h"
 
 using namespace importtest;
 
@@ -340,23 +337,12 @@ TEST_F(LoadErrorTest, SecondLoadAddsToTheModel) {
 
 // The path is a local file path: a URL given as path is never fetched.
 TEST_F(LoadErrorTest, UrlPathsOpenNoConnection) {
-  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  socklen_t len = sizeof addr;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::fcntl(listener, F_SETFL, O_NONBLOCK);
-  std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x.xml";
+  VEKLoopbackListener listener;
+  ASSERT_TRUE(listener.Listening());
+  std::string url = listener.Url("/x.xml");
   LoaderPtr l = Load(url, false);
   EXPECT_EQ(l->GetLoadError(), 2);
-  int accepted = ::accept(listener, nullptr, nullptr);
-  EXPECT_LT(accepted, 0) << "the loader connected to " << url;
-  if (accepted >= 0) ::close(accepted);
-  ::close(listener);
+  EXPECT_FALSE(listener.SomebodyConnected()) << "the loader connected to " << url;
 }
 
 // An XMLException that stops the load (here: a relative path while the

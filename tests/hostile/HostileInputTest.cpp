@@ -4,11 +4,7 @@
 // and memory, without crashing, without an exception leaving the module,
 // without leaking, without opening the local file an entity names and without
 // connecting to the URL one names.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/inotify.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +19,7 @@
 #include "VEKComponentModel.h"
 #include "VEKExportInterfaces.h"
 #include "VEKIsolatedRun.h"
+#include "VEKLoopbackListener.h"
 #include "VEKOrbXMLDataFileGeneration.h"
 #include "VEKPexXMLFactory.h"
 #include "VEKPexXMLLoader.h"
@@ -301,36 +298,23 @@ class HostileInput : public ::testing::TestWithParam<std::tuple<size_t, size_t>>
     ASSERT_GE(watch_, 0);
     ASSERT_GE(::inotify_add_watch(watch_, traps_.secretPath.c_str(), IN_OPEN | IN_ACCESS), 0);
 
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener_, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(listener_, 16), 0);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    traps_.port = ntohs(addr.sin_port);
+    ASSERT_TRUE(listener_.Listening());
+    traps_.port = listener_.Port();
   }
   void TearDown() override {
     if (watch_ >= 0) ::close(watch_);
-    if (listener_ >= 0) ::close(listener_);
   }
 
   bool SecretWasOpened() const {
     char buf[4096];
     return ::read(watch_, buf, sizeof buf) > 0;
   }
-  bool SomebodyConnected() const {
-    int c = ::accept(listener_, nullptr, nullptr);
-    if (c >= 0) ::close(c);
-    return c >= 0;
-  }
+  bool SomebodyConnected() const { return listener_.SomebodyConnected(); }
 
   VEKScratchDir dir_;
   Traps traps_;
   int watch_ = -1;
-  int listener_ = -1;
+  VEKLoopbackListener listener_;
 };
 
 TEST_P(HostileInput, FailsSafely) {
