@@ -5,19 +5,12 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include <CLI/CLI.hpp>
 
-#include "BillOfMaterials.h"
-#include "DataFileCommand.h"
-#include "ExportDriver.h"
-#include "ModelInspect.h"
-#include "ProductReader.h"
+#include "Command.h"
 #include "ToolError.h"
-#include "TreeShow.h"
 
 #ifndef EBOM_VERSION
 #define EBOM_VERSION "unknown"
@@ -26,19 +19,6 @@
 namespace {
 
 using namespace ebomtool;
-
-struct Arguments {
-  std::string product;
-  std::string output;
-  std::string techFile;
-  bool appendTech = false;
-  std::string file;
-  std::string format = "text";
-  bool json = false;
-  std::string document;
-  std::vector<std::string> settings;
-  bool append = false;
-};
 
 // Success only when everything printed reached standard output.
 int Flushed() {
@@ -51,38 +31,13 @@ int Run(int argc, char** argv) {
   CLI::App app("Moves product data in and out of E-BOM XML files through the E-BOM module.", "ebom");
   app.set_version_flag("--version", std::string("ebom ") + EBOM_VERSION);
   app.require_subcommand(1);
-  Arguments a;
 
-  CLI::App* exportCommand =
-      app.add_subcommand("export", "Play the CAD host: export a product described in JSON to an E-BOM file.");
-  exportCommand->add_option("PRODUCT", a.product, "product file (JSON, see docs/product-format.md)")->required();
-  exportCommand->add_option("-o,--output", a.output, "the E-BOM file to write")->required();
-  exportCommand->add_option("--tech-file", a.techFile, "write the technological objects into this file instead");
-  exportCommand->add_flag("--tech-append", a.appendTech, "load the --tech-file E-BOM file and add to it");
-
-  CLI::App* show = app.add_subcommand("show", "Print the client tree of an E-BOM file.");
-  show->add_option("FILE", a.file, "E-BOM file")->required();
-  show->add_option("--format", a.format, "text, json or dot")
-      ->check(CLI::IsMember({"text", "json", "dot"}))
-      ->capture_default_str();
-
-  CLI::App* inspect = app.add_subcommand("inspect", "Print the whole loaded model of an E-BOM file.");
-  inspect->add_option("FILE", a.file, "E-BOM file")->required();
-  inspect->add_flag("--json", a.json, "print JSON");
-
-  std::string bomFormat = "csv";
-  CLI::App* bom = app.add_subcommand("bom", "Print the flat bill of materials of an E-BOM file.");
-  bom->add_option("FILE", a.file, "E-BOM file")->required();
-  bom->add_option("--format", bomFormat, "csv or json")
-      ->check(CLI::IsMember({"csv", "json"}))
-      ->capture_default_str();
-
-  CLI::App* datafile =
-      app.add_subcommand("datafile", "Create, or with --append extend, an E-BOM data file (Version 0.1).");
-  datafile->add_option("OUT", a.file, "the data file to write")->required();
-  datafile->add_option("--document", a.document, "file path of the new Document entry")->required();
-  datafile->add_option("--set", a.settings, "a property of the entry, NAME=VALUE (repeatable)");
-  datafile->add_flag("--append", a.append, "load OUT and add the entry to it");
+  CommandTable commands;
+  AddExportCommand(app, commands);
+  AddShowCommand(app, commands);
+  AddInspectCommand(app, commands);
+  AddBomCommand(app, commands);
+  AddDatafileCommand(app, commands);
 
   // A first word that is no option must name a command; say so plainly rather
   // than that a command is missing.
@@ -110,21 +65,8 @@ int Run(int argc, char** argv) {
     return kExitUsage;
   }
 
-  if (exportCommand->parsed()) {
-    ExportDriver::Options options;
-    options.output = a.output;
-    if (!a.techFile.empty()) options.techFile = a.techFile;
-    if (a.appendTech && !options.techFile) throw ToolError("--tech-append needs --tech-file", kExitUsage);
-    options.appendTech = a.appendTech;
-    ExportDriver::Run(ProductReader::ReadFile(a.product), options, a.product);
-  } else if (show->parsed()) {
-    TreeShow::Run(a.file, a.format, std::cout);
-  } else if (inspect->parsed()) {
-    ModelInspect::Run(a.file, a.json, std::cout);
-  } else if (bom->parsed()) {
-    BillOfMaterials::Run(a.file, bomFormat, std::cout);
-  } else if (datafile->parsed()) {
-    DataFileCommand::Run(a.file, a.document, a.settings, a.append);
+  for (const Command& command : commands) {
+    if (command.app->parsed()) command.run();
   }
   return Flushed();
 }

@@ -1,0 +1,28 @@
+// One command of the ebom tool: each command's file declares its options on
+// its own subcommand and hands back what runs it, so that main() only
+// parses the command line and dispatches to the command that was named.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace ebomtool {
+
+struct Command {
+  CLI::App* app = nullptr;
+  // Runs the command after a successful parse; throws ToolError on failure.
+  std::function<void()> run;
+};
+
+using CommandTable = std::vector<Command>;
+
+// Each adds its subcommand to app and its entry to commands.
+void AddExportCommand(CLI::App& app, CommandTable& commands);
+void AddShowCommand(CLI::App& app, CommandTable& commands);
+void AddInspectCommand(CLI::App& app, CommandTable& commands);
+void AddBomCommand(CLI::App& app, CommandTable& commands);
+void AddDatafileCommand(CLI::App& app, CommandTable& commands);
+
+}  // namespace ebomtool
