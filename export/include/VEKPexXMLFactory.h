@@ -15,7 +15,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <xercesc/util/XercesDefs.hpp>
 
@@ -165,7 +164,9 @@ class VEK_EXPORT VEKPexXMLFactory : public VEKBaseUnknown {
   std::unique_ptr<VEKTechObjectBuilder> techObjectBuilder;
   int unnamedInstanceCount = 0;
   std::unique_ptr<VEKUnicodeString> pendingLinkKey;
-  std::optional<std::string> savedNumericLocale;
+  // Whether this component holds the process-wide numeric locale switch
+  // (from BeginProductStructure until EndProductStructure or destruction).
+  bool numericLocaleEntered = false;
 };
 
 // The creation callback of every TIE: a new component, or null.

@@ -2,22 +2,17 @@
 // numeric locale switch, path resolution, generated instance identifiers, and
 // the document step (document-links builder) before the structure step
 // (product-structure builder).
-#include <clocale>
 #include <memory>
 #include <string>
 
 #include "VEKDOMHelpers.h"
 #include "VEKDocumentLinksBuilder.h"
 #include "VEKFileServices.h"
+#include "VEKNumericLocale.h"
 #include "VEKPexXMLFactory.h"
 #include "VEKProductStructureBuilder.h"
 
 namespace {
-
-// The numeric locale in force while a product structure is exported, so that
-// numbers are written with a decimal point. The host's "English" locale does
-// not exist on this platform; "C" is its equivalent.
-const char kExportNumericLocale[] = "C";
 
 // Resolves and normalises path into out. False when it cannot be resolved.
 bool Resolve(const VEKUnicodeString& path, std::unique_ptr<VEKUnicodeString>& out) {
@@ -31,17 +26,16 @@ bool Resolve(const VEKUnicodeString& path, std::unique_ptr<VEKUnicodeString>& ou
 }  // namespace
 
 void VEKPexXMLFactory::RestoreNumericLocale() {
-  if (!savedNumericLocale) return;
-  std::setlocale(LC_NUMERIC, savedNumericLocale->c_str());
-  savedNumericLocale.reset();
+  if (!numericLocaleEntered) return;
+  VEKLeaveNumericLocale();
+  numericLocaleEntered = false;
 }
 
 HRESULT VEKPexXMLFactory::BeginProductStructure(int& /*mode*/) {
-  if (!savedNumericLocale) {
-    const char* current = std::setlocale(LC_NUMERIC, nullptr);
-    savedNumericLocale = std::string(current ? current : "C");
-    std::setlocale(LC_NUMERIC, kExportNumericLocale);
-  }
+  // Numbers are written with a decimal point whatever the locale; the switch
+  // keeps what code called during the export sees. The host's "English"
+  // locale does not exist on this platform; "C" is its equivalent.
+  if (!numericLocaleEntered) numericLocaleEntered = VEKEnterNumericLocale();
   if (!productStructureBuilder) return E_FAIL;
   return productStructureBuilder->Start();
 }

@@ -6,20 +6,23 @@
 // stack context and calls the component's operation of the same meaning.
 // Nothing thrown inside (a failed allocation, an XML library exception) leaves
 // the module: the operation reports 0x80004005 instead.
+#include <atomic>
+#include <mutex>
 #include <new>
 
 #include "VEKPexXMLFactory.h"
 
 namespace {
 
-// One context value and one TIE meta-class per interface.
+// One context value and one TIE meta-class per interface. The context is set
+// by the first creation and read by every call, on whatever thread.
 template <class Interface>
 struct TieTraits;
 
 #define VEK_TIE_TRAITS(Interface)                                                               \
   template <>                                                                                   \
   struct TieTraits<Interface> {                                                                 \
-    static VEKTieContext* context;                                                              \
+    static std::atomic<VEKTieContext*> context;                                                 \
     static const VEKMetaClass* Meta() {                                                         \
       static const VEKMetaClass* meta =                                                         \
           fct_RetrieveInterfaceMetaObject(IID_##Interface, "TIE" #Interface "VEKPexXMLFactory", \
@@ -27,7 +30,7 @@ struct TieTraits;
       return meta;                                                                              \
     }                                                                                           \
   };                                                                                            \
-  VEKTieContext* TieTraits<Interface>::context = nullptr;
+  std::atomic<VEKTieContext*> TieTraits<Interface>::context{nullptr};
 
 VEK_TIE_TRAITS(VEKICreateInstance)
 VEK_TIE_TRAITS(VEKIExportDocumentLinks)
@@ -309,6 +312,10 @@ VEKBaseUnknown* CreateTie(VEKBaseUnknown* impl, VEKBaseUnknown* outer) {
   Tie* tie = new Tie();  // VEKBaseUnknown's operator new: null when no memory is left
   if (!tie) return nullptr;
   using Traits = typename Tie::Traits;
+  // Each TIE class keeps the context of its first creation; creators may be
+  // called on several threads at once.
+  static std::mutex creating;
+  std::lock_guard<std::mutex> lock(creating);
   VEKTieContext* context = nullptr;
   try {
     context = Tie_Construct(tie->state, Traits::Meta(), &CLSID_VEKPexXMLFactory,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 
 bool operator==(const VEKIID& a, const VEKIID& b) {
@@ -36,6 +37,8 @@ namespace {
 
 // Process-wide registries of the framework. Meta-objects live for the process.
 struct Registry {
+  // Meta-objects are created lazily, possibly on several threads at once.
+  std::mutex mutex;
   std::map<std::string, std::unique_ptr<VEKMetaClass>> metaObjects;
   std::vector<VEKDictionary::Entry> dictionary;
 };
@@ -49,6 +52,7 @@ Registry& TheRegistry() {
 
 VEKMetaClass* fct_RetrieveMetaObject(const char* className, int kind, const VEKMetaClass* base,
                                      const char* typeName, const char* groupName, size_t size) {
+  std::lock_guard<std::mutex> lock(TheRegistry().mutex);
   auto& metas = TheRegistry().metaObjects;
   std::string key = className ? className : "";
   auto it = metas.find(key);
@@ -62,6 +66,7 @@ VEKMetaClass* fct_RetrieveMetaObject(const char* className, int kind, const VEKM
 
 VEKMetaClass* fct_RetrieveInterfaceMetaObject(const VEKIID& iid, const char* className, int kind,
                                               const VEKMetaClass* base) {
+  std::lock_guard<std::mutex> lock(TheRegistry().mutex);
   auto& metas = TheRegistry().metaObjects;
   std::string key = className ? className : "";
   auto it = metas.find(key);

@@ -1,5 +1,6 @@
 #include "VEKXMLParser.h"
 
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -166,6 +167,10 @@ void VEKAppendXMLEscaped(std::u16string& out, const XMLCh* value, bool inAttribu
 }
 
 HRESULT VEKXMLParser::Initialize() {
+  // Loads and exports may start on several threads at once; the library's
+  // own initialisation must run once.
+  static std::mutex initializing;
+  std::lock_guard<std::mutex> lock(initializing);
   if (g_initialized) return S_OK;
   try {
     XMLPlatformUtils::Initialize();

@@ -2,7 +2,6 @@
 // loader's model.
 #include <sys/stat.h>
 
-#include <clocale>
 #include <memory>
 #include <new>
 #include <string>
@@ -18,38 +17,10 @@
 #include "VEKPexReaderErrorHandler.h"
 #include "VEKPexReaderHandler.h"
 #include "VEKPexXMLLoaderImpl.h"
+#include "VEKNumericLocale.h"
 #include "VEKXMLParser.h"
 
 namespace {
-
-// Switches the C runtime's numeric locale to "C" (decimal point ".") for the
-// life of the guard and restores the one in force before. The reader does not
-// depend on it (it reads numbers locale-independently); the switch keeps what
-// code called during a load sees.
-class NumericLocaleGuard {
- public:
-  NumericLocaleGuard() {
-    const char* current = std::setlocale(LC_NUMERIC, nullptr);
-    if (current) {
-      try {
-        saved = current;
-        haveSaved = true;
-      } catch (const std::bad_alloc&) {
-        return;  // cannot restore later, so do not switch
-      }
-    }
-    std::setlocale(LC_NUMERIC, "C");
-  }
-  ~NumericLocaleGuard() {
-    if (haveSaved) std::setlocale(LC_NUMERIC, saved.c_str());
-  }
-  NumericLocaleGuard(const NumericLocaleGuard&) = delete;
-  NumericLocaleGuard& operator=(const NumericLocaleGuard&) = delete;
-
- private:
-  std::string saved;
-  bool haveSaved = false;
-};
 
 // Only a regular file reaches the parser: Xerces-C opens a directory, fails to
 // read it and leaks the reader it made for it; a named pipe would block the
@@ -63,7 +34,7 @@ bool IsNotRegularFile(const VEKUnicodeString& path) {
 
 bool VEKPexXMLLoaderImpl::LoadFile(const VEKUnicodeString& path) {
   try {
-    NumericLocaleGuard locale;
+    VEKNumericLocaleScope locale;
     VEKPexReaderHandler handler(*this);
     VEKPexReaderErrorHandler errors(this);
     xercesc::Parser* created = nullptr;
