@@ -172,6 +172,9 @@ HRESULT VEKOrbXMLDataFileGeneration::SaveDocument(const char* path) {
 }
 
 HRESULT VEKOrbXMLDataFileGeneration::AddDocument(const char* filePath) {
+  // A refused path leaves no current document, so that the properties meant
+  // for it are refused too instead of landing on the previous entry.
+  currentDocument = nullptr;
   if (!rootElement || !filePath) return E_FAIL;
   return Guarded(
       [this, filePath]() -> HRESULT {

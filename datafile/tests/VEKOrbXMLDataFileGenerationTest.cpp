@@ -117,7 +117,12 @@ TEST_F(DataFileTest, RefusesWhatTheStateOrTheArgumentsDoNotAllow) {
   for (const char* value : {"bell\x07", "\x1f", "\xef\xbf\xbe"}) {
     EXPECT_EQ(fresh.AddAttribute("Gx", value), E_FAIL) << value;
     EXPECT_EQ(fresh.AddDocument(value), E_FAIL) << value;
+    // The refused entry leaves no current document: its properties must not
+    // land on the entry made before it.
+    EXPECT_EQ(fresh.AddAttribute("Gx", "1"), E_FAIL) << value;
   }
+  EXPECT_EQ(fresh.AddDocument(nullptr), E_FAIL);
+  EXPECT_EQ(fresh.AddAttribute("Gx", "1"), E_FAIL);
   EXPECT_EQ(fresh.AddAttribute("Gx", nullptr), E_FAIL);
   ASSERT_EQ(fresh.SaveDocument(out.c_str()), S_OK);
   EXPECT_EQ(Read(out), std::string(kHeader) + "<Document FilePath=\"/a.part\"/>\n</E-BOM>\n");
