@@ -14,8 +14,10 @@
 // thread at a time: the shared server and its count are plain values.
 #pragma once
 
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "VEKHostTypes.h"
 #include "VEKUnicodeString.h"
@@ -84,4 +86,7 @@ class VEK_EXPORT VEKXmlServer {
   VEKPexXMLLoader* loader = nullptr;
   // Position in documents of the first document of each storage name.
   std::unordered_map<std::u16string, int> documentIndex;
+  // (reference identifier, document) pairs whose attributes were transferred,
+  // over every load into this server.
+  std::set<std::pair<std::u16string, const VEKXmlDocument*>> attributed;
 };

@@ -168,9 +168,6 @@ HRESULT VEKXmlServer::TransferComponent(VEKPexComponent* top, VEKXmlComponent* p
     size_t next;
   };
   std::vector<Open> open;
-  // (reference, document) pairs already transferred: a document receives a
-  // reference's attributes once, however many components share them.
-  std::set<std::pair<const void*, const void*>> attributed;
 
   // Copies one component below under (null: as the root). Its children are
   // opened to be transferred next; the result then stays a failure unless
@@ -190,7 +187,13 @@ HRESULT VEKXmlServer::TransferComponent(VEKPexComponent* top, VEKXmlComponent* p
     if (!name.IsEmpty()) temporary.SetPartNumber(RecordText(name).data());
     temporary.SetPosition(position);
     if (VEKXmlDocument* doc = DocumentFor(shapePath)) {
-      if (attributed.emplace(reference, doc).second) AddReferenceAttributes(reference, doc);
+      // A document receives a reference's attributes once, however many
+      // components share them and however often a file naming the same
+      // reference is loaded into this server.
+      if (reference && reference->GetIdentifier() &&
+          attributed.emplace(reference->GetIdentifier()->Units(), doc).second) {
+        AddReferenceAttributes(reference, doc);
+      }
       temporary.SetDocument(doc);
     }
     VEKXmlComponent* stored = nullptr;

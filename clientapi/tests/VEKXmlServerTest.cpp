@@ -115,6 +115,14 @@ TEST_F(ServerTest, ASecondFileJoinsBelowTheFirstRoot) {
   EXPECT_EQ(DocumentOf(children.back()), bolt);
   EXPECT_EQ(Attributes(bolt).back(), (Triple{u"Source", u"second file", u"String"}));
   EXPECT_EQ(Attributes(bolt).size(), 4u);
+
+  // The same file once more: its instances join again, but the documents
+  // already hold every reference's attributes and receive none twice.
+  ASSERT_EQ(Load(kData + "/assembly.xml"), S_OK);
+  ASSERT_EQ(Children(root).size(), 8u);
+  EXPECT_EQ(DocumentOf(Children(Children(root).back())[0]), bolt);
+  EXPECT_EQ(Attributes(bolt).size(), 4u);
+  EXPECT_EQ(Attributes(DocumentOf(root)), (std::vector<Triple>{{u"Project", u"Gearbox", u"String"}}));
 }
 
 TEST_F(ServerTest, FailedLoadsLeaveTheTreeAsItWas) {
