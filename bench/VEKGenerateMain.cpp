@@ -1,6 +1,10 @@
 // ebom_generate: writes the E-BOM export of a synthetic assembly, made through
 // the export component exactly as the benchmarks make theirs, so that the
-// figures can be reproduced on assemblies of one's own shape.
+// figures can be reproduced on assemblies of one's own shape. Follows the
+// conventions of ebom: --help on standard output with exit 0, every refusal
+// named with its reason on standard error, exit 2 for a usage error and 1 when
+// the export failed.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,16 +14,39 @@
 
 namespace {
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: ebom_generate [--instances N] [--breadth B] [--depth D] [--parts P]\n"
-               "                     [--repeated SHARE] [--attributes A] OUTPUT.xml\n"
-               "  --instances N    instances below the top assembly (1000)\n"
-               "  --breadth B      children per assembly (10); 0 derives it from --depth\n"
-               "  --depth D        levels below the top; 0 derives it from --breadth\n"
-               "  --parts P        distinct parts (a tenth of the instances)\n"
-               "  --repeated SHARE share 0..1 of part instances reusing an identifier (0)\n"
-               "  --attributes A   attributes on each reference (3)\n");
+const char kUsage[] =
+    "usage: ebom_generate [--instances N] [--breadth B] [--depth D] [--parts P]\n"
+    "                     [--repeated SHARE] [--attributes A] OUTPUT.xml\n"
+    "  --instances N    instances below the top assembly (1000)\n"
+    "  --breadth B      children per assembly (10); 0, or --depth given alone, derives it from --depth\n"
+    "  --depth D        levels below the top; 0 derives it from --breadth\n"
+    "  --parts P        distinct parts (a tenth of the instances)\n"
+    "  --repeated SHARE share 0..1 of part instances reusing an identifier (0)\n"
+    "  --attributes A   attributes on each reference (3)\n"
+    "  -h, --help       print this help\n";
+
+// Prints the reason and a pointer to the help; exit status 2.
+int Refuse(const std::string& reason) {
+  std::fprintf(stderr, "ebom_generate: %s\nRun 'ebom_generate --help' for usage.\n", reason.c_str());
+  return 2;
+}
+
+// A whole decimal integer from min up, or false.
+bool ParseInt(const char* text, int min, int& out) {
+  errno = 0;
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno == ERANGE || value < min || value > 1000000000L) return false;
+  out = static_cast<int>(value);
+  return true;
+}
+
+bool ParseShare(const char* text, double& out) {
+  char* end = nullptr;
+  double value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(value >= 0.0 && value <= 1.0)) return false;
+  out = value;
+  return true;
 }
 
 }  // namespace
@@ -27,37 +54,63 @@ void Usage() {
 int main(int argc, char** argv) {
   VEKAssemblyShape shape;
   std::string output;
+  bool breadthGiven = false;
+  bool depthGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    bool hasValue = i + 1 < argc;
-    if (a == "--instances" && hasValue) shape.instances = std::atoi(argv[++i]);
-    else if (a == "--breadth" && hasValue) shape.breadth = std::atoi(argv[++i]);
-    else if (a == "--depth" && hasValue) shape.depth = std::atoi(argv[++i]);
-    else if (a == "--parts" && hasValue) shape.parts = std::atoi(argv[++i]);
-    else if (a == "--repeated" && hasValue) shape.repeatedShare = std::atof(argv[++i]);
-    else if (a == "--attributes" && hasValue) shape.attributesPerReference = std::atoi(argv[++i]);
-    else if (a.rfind("--", 0) != 0 && output.empty()) output = a;
-    else {
-      Usage();
-      return 2;
+    if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    struct IntOption {
+      const char* name;
+      int* field;
+      int min;
+      bool* given;
+    } ints[] = {{"--instances", &shape.instances, 1, nullptr},
+                {"--breadth", &shape.breadth, 0, &breadthGiven},
+                {"--depth", &shape.depth, 0, &depthGiven},
+                {"--parts", &shape.parts, 0, nullptr},
+                {"--attributes", &shape.attributesPerReference, 0, nullptr}};
+    bool matched = false;
+    for (const IntOption& o : ints) {
+      if (a != o.name) continue;
+      matched = true;
+      if (i + 1 >= argc) return Refuse(a + " needs a value");
+      if (!ParseInt(argv[++i], o.min, *o.field)) {
+        return Refuse(a + " \"" + argv[i] + "\": expected a whole number from " + std::to_string(o.min));
+      }
+      if (o.given) *o.given = true;
+    }
+    if (matched) continue;
+    if (a == "--repeated") {
+      if (i + 1 >= argc) return Refuse(a + " needs a value");
+      if (!ParseShare(argv[++i], shape.repeatedShare)) {
+        return Refuse(a + " \"" + argv[i] + "\": expected a share from 0 to 1");
+      }
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Refuse("unknown option \"" + a + "\"");
+    } else if (!output.empty()) {
+      return Refuse("unexpected argument \"" + a + "\" (the output is already \"" + output + "\")");
+    } else {
+      output = a;
     }
   }
-  if (output.empty() || shape.instances < 1 || shape.repeatedShare < 0 || shape.repeatedShare > 1) {
-    Usage();
-    return 2;
-  }
+  if (output.empty()) return Refuse("OUTPUT.xml is required");
+  // A depth alone asks for that many levels: the breadth follows from it.
+  if (depthGiven && !breadthGiven) shape.breadth = 0;
+  if (shape.breadth == 0 && shape.depth == 0) return Refuse("--breadth and --depth cannot both be 0");
   VEKAssemblyShape asked = shape;
   if (!VEKResolveShape(shape)) {
-    std::fprintf(stderr,
-                 "ebom_generate: %d instances do not fit in %d levels of %d children"
-                 " (--breadth 0 derives the breadth from --depth)\n",
-                 asked.instances, asked.depth, asked.breadth);
-    return 2;
+    return Refuse(std::to_string(asked.instances) + " instances do not fit in " + std::to_string(asked.depth) +
+                  " levels of " + std::to_string(asked.breadth) +
+                  " children (--breadth 0 derives the breadth from --depth)");
   }
   std::string failure;
   HRESULT r = VEKExportAssembly(shape, output, &failure);
   if (r != S_OK) {
-    std::fprintf(stderr, "ebom_generate: %s failed (0x%08x)\n", failure.c_str(), static_cast<unsigned>(r));
+    std::fprintf(stderr, "ebom_generate: %s: %s failed (0x%08x)\n", output.c_str(), failure.c_str(),
+                 static_cast<unsigned>(r));
     return 1;
   }
   std::printf("%s: %d instances, breadth %d, depth %d, %d parts\n", output.c_str(), shape.instances,

@@ -364,3 +364,45 @@ TEST(EbomTool, HelpAndVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// ebom_generate follows the conventions of ebom: help on standard output,
+// a reason for every refusal, and a depth given alone is obeyed.
+TEST(EbomGenerate, FollowsTheConventionsOfTheTool) {
+  ToolResult help = RunProgram(EBOM_GENERATE, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: ebom_generate", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
+
+  ScratchDir dir;
+  const std::string file = dir.Path("g.xml");
+  ToolResult r = RunProgram(EBOM_GENERATE, {"--instances", "200", "--depth", "4", file});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("depth 4"), std::string::npos) << r.out;
+  ToolResult show = RunTool({"show", file});
+  ASSERT_EQ(show.status, 0) << show.err;
+  EXPECT_NE(show.out.find("\n        - "), std::string::npos) << "four levels below the top";
+
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refusals = {
+      {{}, "OUTPUT.xml is required"},
+      {{"--instances", "ten", file}, "--instances \"ten\": expected a whole number"},
+      {{"--instances", "0", file}, "--instances \"0\": expected a whole number from 1"},
+      {{"--depth"}, "--depth needs a value"},
+      {{"--repeated", "2", file}, "--repeated \"2\": expected a share from 0 to 1"},
+      {{"--colour", "red", file}, "unknown option \"--colour\""},
+      {{file, "second.xml"}, "unexpected argument \"second.xml\""},
+      {{"--breadth", "0", file}, "--breadth and --depth cannot both be 0"},
+      {{"--instances", "5000", "--breadth", "2", "--depth", "3", file}, "5000 instances do not fit in 3 levels"},
+  };
+  for (const auto& [args, reason] : refusals) {
+    SCOPED_TRACE(reason);
+    ToolResult refused = RunProgram(EBOM_GENERATE, args);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err.rfind("ebom_generate: " + reason, 0), 0u) << refused.err;
+    EXPECT_NE(refused.err.find("ebom_generate --help"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "");
+  }
+}
+
+}  // namespace

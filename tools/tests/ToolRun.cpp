@@ -36,11 +36,13 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(dir_, ec);
 }
 
-ToolResult RunTool(const std::vector<std::string>& args) {
+ToolResult RunTool(const std::vector<std::string>& args) { return RunProgram(EBOM_TOOL, args); }
+
+ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
   ScratchDir capture;
   std::string outPath = capture.Path("out");
   std::string errPath = capture.Path("err");
-  std::vector<std::string> argv{EBOM_TOOL};
+  std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> raw;
   for (std::string& a : argv) raw.push_back(a.data());

@@ -12,6 +12,8 @@ struct ToolResult {
 
 // Runs the tool with args (no shell involved), standard input closed.
 ToolResult RunTool(const std::vector<std::string>& args);
+// The same for another program of the build.
+ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args);
 
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFileText(const std::string& path);
