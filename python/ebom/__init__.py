@@ -1,0 +1,44 @@
+"""E-BOM files from Python: load, export and inspect them through the E-BOM module.
+
+    import ebom
+    product = ebom.load("gearbox.xml")
+    for instance in product.walk():
+        print(instance.path, instance.reference.name if instance.reference else "")
+
+Every function calls the module itself (the same loader and export component
+that the ``ebom`` tool drives); nothing of the file format is implemented
+here. Loads and exports release the GIL, so threads can work on several files
+at once.
+"""
+
+from ._model import (
+    Attribute,
+    Data,
+    Document,
+    Instance,
+    ObjectLink,
+    Product,
+    PtdLink,
+    Reference,
+    Representation,
+    TechObject,
+)
+from ._api import Error, ExportError, LoadError, export, load
+
+__all__ = [
+    "Attribute",
+    "Data",
+    "Document",
+    "Error",
+    "ExportError",
+    "Instance",
+    "LoadError",
+    "ObjectLink",
+    "Product",
+    "PtdLink",
+    "Reference",
+    "Representation",
+    "TechObject",
+    "export",
+    "load",
+]

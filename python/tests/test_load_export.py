@@ -1,0 +1,142 @@
+"""Load and export through the module: the gearbox round trip, failures as
+exceptions with their fields."""
+
+import json
+import subprocess
+
+import pytest
+
+import ebom
+
+
+def test_export_from_a_dict_writes_what_the_tool_writes(tmp_path, gearbox_dict, gearbox_file):
+    out = tmp_path / "from-python.xml"
+    ebom.export(gearbox_dict, out)
+    assert out.read_bytes() == gearbox_file.read_bytes()
+
+
+def attributes(rows):
+    return [(a.name, a.value, a.type) for a in rows]
+
+
+def link(l):
+    return None if l is None else {"id": l.id, "sourceId": l.source_id, "relativeId": l.relative_id, "type": l.type}
+
+
+def data(d):
+    return None if d is None else {"application": d.application, "data": d.data}
+
+
+def as_inspect_json(product):
+    """The loaded product in the shape of `ebom inspect --json`."""
+    documents = {id(d): i for i, d in enumerate(product.documents)}
+    references = {id(r): i for i, r in enumerate(product.references)}
+    instances = {id(c): i for i, c in enumerate(product.instances)}
+
+    def attrs(rows):
+        return [{"name": n, "value": v, "type": t} for n, v, t in attributes(rows)]
+
+    return {
+        "documents": [{
+            "identifier": d.identifier, "name": d.name, "filePath": d.file_path, "type": d.type,
+            "sourceUuid": d.source_uuid, "exposition": d.exposition,
+            "pointsTo": [documents[id(t)] for t in d.points_to],
+            "issuedFrom": documents[id(d.issued_from)] if d.issued_from else None,
+            "attributes": attrs(d.attributes)} for d in product.documents],
+        "references": [{
+            "identifier": r.identifier, "name": r.name,
+            "reps": [{"identifier": p.identifier, "name": p.name,
+                      "shape": None if p.shape_id is None else {"id": p.shape_id, "type": p.shape_type}}
+                     for p in r.representations],
+            "attributes": attrs(r.attributes)} for r in product.references],
+        "components": [{
+            "identifier": c.identifier, "name": c.name,
+            "reference": references[id(c.reference)] if c.reference else None,
+            "position": list(c.position),
+            "children": [instances[id(k)] for k in c.children]} for c in product.instances],
+        "root": instances[id(product.root)] if product.root else None,
+        "techObjects": [{
+            "identifier": o.identifier, "name": o.name, "application": o.application, "owner": link(o.owner),
+            "data": [data(d) for d in o.data], "attributes": attrs(o.attributes),
+            "ptdLinks": [{"name": l.name, "pointedObject": l.pointed_object, "data": data(l.data),
+                          "docLink": link(l.doc_link)} for l in o.ptd_links]} for o in product.tech_objects],
+    }
+
+
+def without_empty(value):
+    """Drops members that one side writes as null or [] and the other leaves out."""
+    if isinstance(value, dict):
+        return {k: without_empty(v) for k, v in value.items() if v is not None and v != []}
+    if isinstance(value, list):
+        return [without_empty(v) for v in value]
+    return value
+
+
+def test_load_reads_what_the_tool_reads(gearbox_file, tool):
+    inspected = json.loads(subprocess.run([tool, "inspect", "--json", str(gearbox_file)], check=True,
+                                          capture_output=True, text=True).stdout)
+    assert without_empty(as_inspect_json(ebom.load(gearbox_file))) == without_empty(inspected)
+
+
+def test_the_gearbox_loads_back_as_it_went_in(tmp_path, gearbox_dict):
+    out = tmp_path / "gearbox.xml"
+    ebom.export(gearbox_dict, out)
+    product = ebom.load(out)
+
+    # Every position given survives bit for bit, every attribute with its value.
+    positions = {instance.position for instance in product.instances}
+    given = [tuple(float(v) for v in instance["position"])
+             for reference in gearbox_dict["references"].values()
+             for instance in reference.get("instances", []) if "position" in instance]
+    assert len(given) > 5
+    assert all(p in positions for p in given)
+    loaded_attributes = {(a.name, a.value) for r in product.references for a in r.attributes}
+    for reference in gearbox_dict["references"].values():
+        for attribute in reference.get("attributes", []):
+            assert (attribute["name"], str(attribute["value"])) in loaded_attributes
+
+    paths = [path for path, _ in product.walk()]
+    assert len(paths) == len(product.instances)
+    assert any(path.endswith("/Bolt.1") for path in paths)
+    assert all(isinstance(i.children, list) and isinstance(i.identifier, str) for i in product.instances)
+    assert all(len(i.matrix) == 4 and all(len(row) == 3 for row in i.matrix) for i in product.instances)
+    assert product.tech_objects, "the example's technological objects are loaded"
+    assert "Instance(identifier=" in repr(product.root)
+
+
+@pytest.mark.parametrize("text, reason", [
+    (None, "cannot open"),
+    ("<E-BOM Version='0.2'><unclosed></E-BOM>", "not well-formed XML"),
+    ("<?xml version='1.0'?><other/>", "not an E-BOM file"),
+])
+def test_a_failed_load_raises_load_error_with_its_fields(tmp_path, text, reason):
+    path = tmp_path / "bad.xml"
+    if text is not None:
+        path.write_text(text)
+    with pytest.raises(ebom.LoadError) as caught:
+        ebom.load(path)
+    e = caught.value
+    assert e.path == str(path)
+    assert reason in e.message
+    assert str(path) in str(e)
+
+
+@pytest.mark.parametrize("change, pointer", [
+    (lambda p: p["product"].__setitem__("reference", "NoSuchReference"), "/product"),
+    (lambda p: p["product"].__setitem__("position", [1, 0, 0]), "/product/position"),
+])
+def test_a_refused_export_raises_export_error_naming_the_item(tmp_path, gearbox_dict, change, pointer):
+    change(gearbox_dict)
+    out = tmp_path / "refused.xml"
+    with pytest.raises(ebom.ExportError) as caught:
+        ebom.export(gearbox_dict, out)
+    assert pointer in caught.value.message
+    assert not out.exists()
+
+
+def test_export_refuses_what_is_not_a_product(tmp_path, gearbox_dict):
+    gearbox_dict["product"]["position"] = [float("nan")] * 12
+    with pytest.raises(ebom.ExportError):
+        ebom.export(gearbox_dict, tmp_path / "nan.xml")
+    with pytest.raises(TypeError):
+        ebom.export(42, tmp_path / "x.xml")
