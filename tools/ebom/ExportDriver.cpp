@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -10,6 +11,7 @@
 #include "VEKCollections.h"
 #include "VEKComponentModel.h"
 #include "VEKExportInterfaces.h"
+#include "VEKFileServices.h"
 #include "VEKUnicodeString.h"
 
 namespace ebomtool {
@@ -50,15 +52,25 @@ class Session {
 
   void Run() {
     Create();
+    // The document tree goes first: the component opens a level for an
+    // assembly document's entries, and links them from it, only when it
+    // creates that document, and the product structure creates every
+    // reference's document at the top level.
+    Check(links_->BeginLinkExport(), "BeginLinkExport", "/documents");
+    for (size_t i = 0; i < product_.documents.size(); ++i) SendDocument(product_.documents[i], i == 0);
+    Check(links_->EndLinkExport(), "EndLinkExport", "/documents");
+
     int mode = 0;
     Check(structure_->BeginProductStructure(mode), "BeginProductStructure", "/product");
     SendInstance(product_.product, true);
     Check(structure_->EndProductStructure(), "EndProductStructure", "/product");
 
-    Check(links_->BeginLinkExport(), "BeginLinkExport", "/documents");
-    for (const DocumentNode& node : product_.documents) SendDocument(node);
+    // The product structure and the issued documents give each document they
+    // touch the default source key; the tree's own keys are set last.
+    Check(links_->BeginLinkExport(), "BeginLinkExport", "/issuedDocuments");
     for (const IssuedDocument& issued : product_.issuedDocuments) SendIssuedDocument(issued);
-    Check(links_->EndLinkExport(), "EndLinkExport", "/documents");
+    for (const DocumentNode& node : product_.documents) SendDocumentSource(node);
+    Check(links_->EndLinkExport(), "EndLinkExport", "/issuedDocuments");
 
     SendTechObjects();
 
@@ -98,6 +110,36 @@ class Session {
     return i;
   }
 
+  // The key under which the component files the document of path: the
+  // identifier when one is given, else the path resolved as it resolves it.
+  // Empty when the path cannot be resolved (the component refuses it then).
+  static std::u16string DocumentKey(const std::string& path, const OptionalText& identifier = std::nullopt) {
+    if (identifier) return VEKUtf8ToUtf16(*identifier);
+    VEKUnicodeString* real = nullptr;
+    if (FAILED(VEKGetRealPath(VEKUnicodeString(path.c_str()), &real, 0)) || !real) return {};
+    std::u16string key = real->Units();
+    delete real;
+    for (char16_t& c : key) {
+      if (c == u'\\') c = u'/';
+    }
+    return key;
+  }
+
+  void Created(const std::u16string& key, const std::string& where) {
+    if (!key.empty()) created_.emplace(key, where);
+  }
+
+  // The component links a document to its source only when it creates the
+  // document; for one already present the "IssuedFrom" link, and the
+  // attributes meant for it, would be lost.
+  void CheckIssuedFromCanBeMade(const std::string& document, const std::string& where) const {
+    auto found = created_.find(DocumentKey(document));
+    if (found == created_.end()) return;
+    throw ToolError(file_ + ": " + where + "/issuedFrom: the document \"" + document +
+                    "\" is already in the export (made for " + found->second +
+                    "), and the component links a document to its source only when it creates it");
+  }
+
   void SendInstance(const Instance& instance, bool top) {
     const double* position = instance.position ? instance.position->data() : nullptr;
     OptionalArgument id(instance.id);
@@ -113,11 +155,16 @@ class Session {
     OptionalArgument issuedFrom(reference.issuedFrom);
     int alreadyExported = 0;
     bool assembly = reference.kind == InstanceKind::Assembly;
+    bool firstUse = !sentReferences_.count(reference.name);
+    if (firstUse && reference.document && reference.issuedFrom) {
+      CheckIssuedFromCanBeMade(*reference.document, reference.where);
+    }
     HRESULT hr = assembly ? structure_->AddAssembly(referenceName, &alreadyExported, document.get(), position,
                                                     issuedFrom.get(), id.get(), name.get())
                           : structure_->AddPart(referenceName, &alreadyExported, document.get(), position,
                                                 issuedFrom.get(), id.get(), name.get());
     Check(hr, assembly ? "AddAssembly" : "AddPart", instance.where);
+    if (firstUse && reference.document) Created(DocumentKey(*reference.document), reference.where + "/document");
 
     // A reference's own data goes with its first instance; a second
     // AddProductAttribute of the same name on one reference is refused.
@@ -130,8 +177,10 @@ class Session {
       }
       for (const RepresentationFile& r : reference.representations) {
         OptionalArgument repIssuedFrom(r.issuedFrom);
+        if (r.issuedFrom) CheckIssuedFromCanBeMade(r.path, r.where);
         Check(structure_->AddRepresentationFile(VEKUnicodeString(r.path.c_str()), repIssuedFrom.get()),
               "AddRepresentationFile", r.where);
+        Created(DocumentKey(r.path), r.where);
         SendDocumentAttributes(r.documentAttributes, r.where + "/documentAttributes");
       }
     }
@@ -153,11 +202,12 @@ class Session {
     Check(structure_->AddDocumentAttributes(names, values), "AddDocumentAttributes", where);
   }
 
-  void SendDocument(const DocumentNode& node) {
+  // Adds (or finds) the document of node: a new one is linked from the
+  // assembly document open above it.
+  int AddTreeDocument(const DocumentNode& node, const VEKUnicodeString& path) {
     OptionalArgument identifier(node.identifier);
     OptionalArgument name(node.name);
     OptionalArgument type(node.type);
-    VEKUnicodeString path(node.path.c_str());
     int alreadyPresent = 0;
     if (node.assembly) {
       Check(links_->AddAssemblyDocument(path, &alreadyPresent, identifier.get(), name.get(), type.get()),
@@ -166,17 +216,41 @@ class Session {
       Check(links_->AddPartDocument(path, &alreadyPresent, identifier.get(), name.get(), type.get()),
             "AddPartDocument", node.where);
     }
-    if (node.source) {
-      OptionalArgument first(node.source->firstQualifier);
-      OptionalArgument second(node.source->secondQualifier);
-      Check(links_->SetDocumentSource(VEKUnicodeString(node.source->path.c_str()), first.get(), second.get()),
-            "SetDocumentSource", node.where + "/source");
+    return alreadyPresent;
+  }
+
+  // topLevel: the first entry of the tree, whose path as given names the
+  // document that Save puts the product structure under. It is handed over
+  // resolved, so that it names the document the component files under the
+  // resolved path even when the product file gives a relative one.
+  void SendDocument(const DocumentNode& node, bool topLevel = false) {
+    VEKUnicodeString path(node.path.c_str());
+    if (topLevel) {
+      VEKUnicodeString* real = nullptr;
+      if (SUCCEEDED(VEKGetRealPath(path, &real, 0)) && real) path = *real;
+      delete real;
     }
+    int alreadyPresent = AddTreeDocument(node, path);
+    Created(DocumentKey(node.path, node.identifier), node.where);
     if (!node.assembly) return;
     for (const DocumentNode& child : node.documents) SendDocument(child);
     // An assembly document that was already present is linked but not opened,
     // so there is no level of it to close.
     if (!alreadyPresent) Check(links_->EndAssemblyDocument(), "EndAssemblyDocument", node.where);
+  }
+
+  // Sets the source key of every entry of the tree that gives one. Found
+  // again at the top level, where no level is open, the document is neither
+  // linked nor opened a second time.
+  void SendDocumentSource(const DocumentNode& node) {
+    if (node.source) {
+      AddTreeDocument(node, VEKUnicodeString(node.path.c_str()));
+      OptionalArgument first(node.source->firstQualifier);
+      OptionalArgument second(node.source->secondQualifier);
+      Check(links_->SetDocumentSource(VEKUnicodeString(node.source->path.c_str()), first.get(), second.get()),
+            "SetDocumentSource", node.where + "/source");
+    }
+    for (const DocumentNode& child : node.documents) SendDocumentSource(child);
   }
 
   void SendIssuedDocument(const IssuedDocument& issued) {
@@ -187,12 +261,14 @@ class Session {
     Check(links_->AddIssuedDocument(VEKUnicodeString(issued.path.c_str()), &alreadyPresent, issuedFrom.get(),
                                     identifier.get(), name.get(), nullptr),
           "AddIssuedDocument", issued.where);
-    if (alreadyPresent && !issued.attributes.empty()) {
-      // No new "IssuedFrom" link was made, so the attributes would land on the
-      // link of another document.
+    if (alreadyPresent && (issued.issuedFrom || !issued.attributes.empty())) {
+      // No new "IssuedFrom" link was made: the link is lost, and the attributes
+      // would land on the link of another document.
       throw ToolError(file_ + ": " + issued.where +
-                      ": the issued document is already present; its attributes have no link to go to");
+                      ": the issued document is already present; its \"IssuedFrom\" link and attributes cannot "
+                      "be added to it");
     }
+    Created(DocumentKey(issued.path, issued.identifier), issued.where);
     SendDocumentAttributes(issued.attributes, issued.where + "/attributes");
   }
 
@@ -282,6 +358,9 @@ class Session {
   HostInterface<VEKIExportTechObject> tech_;
   HostInterface<VEKITXIPersistent> persistent_;
   std::set<std::string> sentReferences_;
+  // Documents made so far, by the key the component files them under, with
+  // the JSON pointer of the entry that made them.
+  std::map<std::u16string, std::string> created_;
 };
 
 }  // namespace

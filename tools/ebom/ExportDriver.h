@@ -1,18 +1,21 @@
 // Plays the CAD host for `ebom export`: finds the export component by its type
 // name through the host dictionary, creates it through its VEKICreateInstance
-// creator and drives it only through the five host interfaces, in the host's
-// order:
-//   1. BeginProductStructure; the top product and every instance depth first
+// creator and drives it only through the five host interfaces, in this order:
+//   1. BeginLinkExport; the document tree (AddAssemblyDocument,
+//      AddPartDocument, EndAssemblyDocument); EndLinkExport. First, because
+//      an assembly document opens a level for its entries only when it is new.
+//   2. BeginProductStructure; the top product and every instance depth first
 //      (AddAssembly ... EndAssembly, AddPart, AddCoordinateSystem), the first
 //      instance of each reference followed by that reference's document
 //      attributes, product attributes and representation files;
 //      EndProductStructure.
-//   2. BeginLinkExport; the document tree (AddAssemblyDocument, AddPartDocument,
-//      SetDocumentSource, EndAssemblyDocument); the issued documents
-//      (AddIssuedDocument with their document attributes); EndLinkExport.
-//   3. The technological objects, into the export document or, with a tech
+//   3. BeginLinkExport; the issued documents (AddIssuedDocument with their
+//      document attributes); the source keys of the tree (the document found
+//      again, then SetDocumentSource), which steps 2 and 3 would otherwise
+//      replace with default keys; EndLinkExport.
+//   4. The technological objects, into the export document or, with a tech
 //      file, into a document of their own that is saved to that file.
-//   4. Save.
+//   5. Save.
 // Every result is checked; the first failure stops the export with a
 // ToolError naming the operation, its result and the JSON pointer of the entry
 // that caused it. Nothing is written before Save except the tech file.

@@ -245,6 +245,18 @@ DocumentNode ReadDocumentNode(const Value& v, int depth) {
   return node;
 }
 
+// The items of an optional list that a load keeps one of: the E-BOM reader
+// keeps the last owner of a technological object and the last document link,
+// pointed object and data entry of a PtdLink, so a second entry would be lost.
+std::vector<Value> AtMostOne(const Value& owner, const std::string& key, const char* what, const char* per) {
+  std::vector<Value> items = owner.Items(key);
+  if (items.size() > 1) {
+    items[1].Fail(std::string("at most one ") + what + " per " + per +
+                  ": loading an E-BOM file keeps only the last one");
+  }
+  return items;
+}
+
 ObjectLink ReadObjectLink(const Value& v) {
   v.ExpectObject({"id", "sourceId", "relativeId", "type"});
   return {v.RequiredText("id", true), v.OptionalString("sourceId"), v.OptionalString("relativeId"),
@@ -270,7 +282,9 @@ AppObject ReadAppObject(const Value& v) {
   object.application = v.RequiredText("application", true);
   object.sourceId = v.OptionalString("sourceId");
   object.alias = v.OptionalString("alias");
-  for (const Value& o : v.Items("owners")) object.owners.push_back(ReadObjectLink(o));
+  for (const Value& o : AtMostOne(v, "owners", "owner", "technological object")) {
+    object.owners.push_back(ReadObjectLink(o));
+  }
   object.attributes = ReadTypedAttributes(v);
   object.data = ReadData(v);
   for (const Value& l : v.Items("ptdLinks")) {
@@ -280,9 +294,14 @@ AppObject ReadAppObject(const Value& v) {
     link.name = l.RequiredText("name", true);
     link.timeStamp = l.OptionalString("timeStamp");
     link.syncTimeStamp = l.OptionalString("syncTimeStamp");
-    for (const Value& d : l.Items("docLinks")) link.docLinks.push_back(ReadObjectLink(d));
-    for (const Value& p : l.Items("pointedObjects")) link.pointedObjects.push_back(ReadObjectLink(p));
+    for (const Value& d : AtMostOne(l, "docLinks", "document link", "PtdLink")) {
+      link.docLinks.push_back(ReadObjectLink(d));
+    }
+    for (const Value& p : AtMostOne(l, "pointedObjects", "pointed object", "PtdLink")) {
+      link.pointedObjects.push_back(ReadObjectLink(p));
+    }
     link.attributes = ReadTypedAttributes(l);
+    AtMostOne(l, "data", "data entry", "PtdLink");
     link.data = ReadData(l);
     object.ptdLinks.push_back(std::move(link));
   }

@@ -45,6 +45,13 @@ TEST_F(GearboxTest, ShowAndBomMatchTheReviewedOutput) {
   ToolResult bom = RunTool({"bom", exported_});
   ASSERT_EQ(bom.status, 0) << bom.err;
   EXPECT_EQ(bom.out, ReadFileText(kData + "/gearbox.bom.csv"));
+
+  // The whole model: the document tree with its "PointsTo" links, the
+  // Exposition under the top-level document, the qualified source key, the
+  // issued drawing and the technological objects.
+  ToolResult inspect = RunTool({"inspect", exported_});
+  ASSERT_EQ(inspect.status, 0) << inspect.err;
+  EXPECT_EQ(inspect.out, ReadFileText(kData + "/gearbox.inspect.txt"));
 }
 
 // One instance of the product as the client tree should show it.
@@ -226,7 +233,7 @@ TEST(EbomTool, DocumentTreeLinksEachLevelToItsEntries) {
   WriteFileText(dir.Path("tree.json"), R"({
     "product": {"reference": "A"},
     "references": {"A": {"kind": "assembly", "instances": [{"reference": "P"}]}, "P": {"kind": "part"}},
-    "documents": [{"kind": "assembly", "path": "C:/d/A.VEKProduct", "documents": [
+    "documents": [{"kind": "assembly", "path": "d/A.VEKProduct", "documents": [
       {"kind": "part", "path": "C:/d/P.VEKPart"},
       {"kind": "assembly", "path": "C:/d/S.VEKProduct", "documents": [{"kind": "part", "path": "C:/d/Q.VEKPart"}]},
       {"kind": "assembly", "path": "C:/d/S.VEKProduct", "documents": [{"kind": "part", "path": "C:/d/Q.VEKPart"}]},
@@ -245,6 +252,9 @@ TEST(EbomTool, DocumentTreeLinksEachLevelToItsEntries) {
   EXPECT_EQ(pointsTo["A"], (std::vector<std::string>{"P", "S", "Q", "R"}));
   EXPECT_EQ(pointsTo["S"], (std::vector<std::string>{"Q"}));
   EXPECT_EQ(pointsTo.size(), 2u);
+  // The product structure stands under the top-level document, whose path
+  // the product file gives relative to the current directory.
+  for (const json& d : documents) EXPECT_EQ(d.at("exposition"), d.at("name") == "A") << d.at("name");
 }
 
 TEST(EbomTool, DataFileIsCreatedAndExtended) {
@@ -290,6 +300,15 @@ void WriteFixtures(const ScratchDir& dir) {
   WriteFileText(dir.Path("cycle.json"), R"({"product": {"reference": "A"}, "references": {
       "A": {"kind": "assembly", "instances": [{"reference": "B"}]},
       "B": {"kind": "assembly", "instances": [{"reference": "A"}]}}})");
+  WriteFileText(dir.Path("issued-in-tree.json"), R"({"product": {"reference": "A"}, "references": {
+      "A": {"kind": "part", "document": "C:/d/A.VEKPart", "issuedFrom": "C:/d/Master.VEKPart"}},
+      "documents": [{"kind": "part", "path": "C:/d/A.VEKPart"}]})");
+  WriteFileText(dir.Path("two-owners.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
+      "techObjects": {"appObjects": [{"identifier": "T", "name": "", "application": "",
+        "owners": [{"id": "a"}, {"id": "b"}]}]}})");
+  WriteFileText(dir.Path("two-data.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
+      "techObjects": {"appObjects": [{"identifier": "T", "name": "", "application": "",
+        "ptdLinks": [{"name": "L", "data": [{"application": "a", "data": "1"}, {"application": "a", "data": "2"}]}]}]}})");
   WriteFileText(dir.Path("ok.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}}})");
 }
 
@@ -318,6 +337,13 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
       {"refused operation", {"export", "@twice.json", "-o", "@o.xml"}, 1,
        "@twice.json: /references/A/attributes/1: AddProductAttribute failed with 0x80004005"},
       {"assembly in itself", {"export", "@cycle.json", "-o", "@o.xml"}, 1, "contains itself"},
+      {"issued-from link on a document of the tree", {"export", "@issued-in-tree.json", "-o", "@o.xml"}, 1,
+       "@issued-in-tree.json: /references/A/issuedFrom: the document \"C:/d/A.VEKPart\" is already in the export "
+       "(made for /documents/0)"},
+      {"two owners", {"export", "@two-owners.json", "-o", "@o.xml"}, 1,
+       "/techObjects/appObjects/0/owners/1: at most one owner per technological object"},
+      {"two data entries of a PtdLink", {"export", "@two-data.json", "-o", "@o.xml"}, 1,
+       "/techObjects/appObjects/0/ptdLinks/0/data/1: at most one data entry per PtdLink"},
       {"unwritable output", {"export", "@ok.json", "-o", "@no/such/dir/o.xml"}, 1,
        "@no/such/dir/o.xml: cannot write the export file: No such file or directory"},
       {"no command", {}, 2, "A subcommand is required"},
@@ -345,6 +371,7 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_FALSE(std::ifstream(dir.Path("d.xml")).good()) << "a refused property must not write the file";
+  EXPECT_FALSE(std::ifstream(dir.Path("o.xml")).good()) << "a refused export must not write the file";
 }
 
 TEST(EbomTool, HelpAndVersion) {
