@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 
+#include "EbomFileCheck.h"
 #include "HostInterface.h"
 #include "ToolError.h"
 #include "VEKCollections.h"
@@ -82,10 +84,39 @@ class Session {
   }
 
  private:
+  // "PRODUCT: WHERE: OPERATION failed with CODE (REASON)".
+  std::string Failure(HRESULT hr, const char* operation, const std::string& where) const {
+    return file_ + ": " + where + ": " + operation + " failed with " + Hex(hr) + " (" + Reason(hr) + ")";
+  }
+
   void Check(HRESULT hr, const char* operation, const std::string& where) const {
-    if (FAILED(hr)) {
-      throw ToolError(file_ + ": " + where + ": " + operation + " failed with " + Hex(hr) + " (" + Reason(hr) + ")");
+    if (FAILED(hr)) throw ToolError(Failure(hr, operation, where));
+  }
+
+  // A technological object refused while appending to the tech file: the
+  // product's own identifiers are unique, so the file holds this one already.
+  void CheckTechObject(HRESULT hr, const char* operation, const std::string& id, const std::string& where) const {
+    if (!FAILED(hr)) return;
+    if (!options_.appendTech) Check(hr, operation, where);
+    throw ToolError(*options_.techFile + " already holds a technological object " + id + " (" +
+                    Failure(hr, operation, where) + ")");
+  }
+
+  // Why the tech file could not be loaded, in the user's terms.
+  static std::string TechFileProblem(const std::string& file) {
+    std::error_code ec;
+    std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return file + ": no such file";
+    if (ec) return file + ": cannot open: " + ec.message();
+    if (std::filesystem::is_directory(status)) return file + ": cannot open: it is a directory";
+    try {
+      EbomFileCheck::CheckHead(file, "0.2");
+      std::string parseError = EbomFileCheck::FirstParseError(file);
+      if (!parseError.empty()) return file + ": not well-formed XML (" + parseError + ")";
+    } catch (const ToolError& e) {
+      return e.what();
     }
+    return file + ": cannot load the E-BOM file for the technological objects";
   }
 
   // Finds and creates the component as a host does, and queries the four
@@ -293,24 +324,23 @@ class Session {
       VEKUnicodeString open(options_.appendTech ? options_.techFile->c_str() : "");
       HRESULT hr = tech_->OpenTechObjectDocument(open);
       if (FAILED(hr)) {
-        throw ToolError(*options_.techFile + ": cannot load the E-BOM file for the technological objects (" +
-                        "OpenTechObjectDocument returned " + Hex(hr) + ")");
+        throw ToolError(TechFileProblem(*options_.techFile) + " (OpenTechObjectDocument returned " + Hex(hr) + ")");
       }
     }
     for (const CoordinateSystemConstraint& c : product_.constraints) {
-      Check(tech_->AddCoordinateSystemConstraint(
-                VEKUnicodeString(c.id.c_str()), VEKUnicodeString(c.name.c_str()),
-                VEKUnicodeString(c.firstLink.name.c_str()), VEKUnicodeString(c.firstLink.data.c_str()),
-                VEKUnicodeString(c.secondLink.name.c_str()), VEKUnicodeString(c.secondLink.data.c_str()), c.offset,
-                c.firstOrientation, c.secondOrientation),
-            "AddCoordinateSystemConstraint", c.where);
+      CheckTechObject(tech_->AddCoordinateSystemConstraint(
+                          VEKUnicodeString(c.id.c_str()), VEKUnicodeString(c.name.c_str()),
+                          VEKUnicodeString(c.firstLink.name.c_str()), VEKUnicodeString(c.firstLink.data.c_str()),
+                          VEKUnicodeString(c.secondLink.name.c_str()), VEKUnicodeString(c.secondLink.data.c_str()),
+                          c.offset, c.firstOrientation, c.secondOrientation),
+                      "AddCoordinateSystemConstraint", c.id, c.where);
     }
     for (const AppObject& o : product_.appObjects) {
       OptionalArgument sourceId(o.sourceId);
       OptionalArgument alias(o.alias);
-      Check(tech_->AddAppObject(VEKUnicodeString(o.identifier.c_str()), VEKUnicodeString(o.name.c_str()),
-                                VEKUnicodeString(o.application.c_str()), sourceId.get(), alias.get()),
-            "AddAppObject", o.where);
+      CheckTechObject(tech_->AddAppObject(VEKUnicodeString(o.identifier.c_str()), VEKUnicodeString(o.name.c_str()),
+                                          VEKUnicodeString(o.application.c_str()), sourceId.get(), alias.get()),
+                      "AddAppObject", o.identifier, o.where);
       for (const ObjectLink& owner : o.owners) SendLink(owner, true, false);
       for (const TypedAttribute& a : o.attributes) {
         Check(tech_->AddAppObjectAttribute(VEKUnicodeString(a.name.c_str()), VEKUnicodeString(a.value.c_str()),

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -383,6 +384,63 @@ class TreeCheck {
   long count_ = 0;
 };
 
+// Follows the JSON pointer of the value being read, so that a value the
+// parser refuses past the syntax (a number too large for a double, such as
+// 1e400) is named by its place like every other input error.
+class PointerTracker : public nlohmann::json_sax<json> {
+ public:
+  bool null() override { return Value(); }
+  bool boolean(bool) override { return Value(); }
+  bool number_integer(number_integer_t) override { return Value(); }
+  bool number_unsigned(number_unsigned_t) override { return Value(); }
+  bool number_float(number_float_t, const string_t&) override { return Value(); }
+  bool string(string_t&) override { return Value(); }
+  bool binary(binary_t&) override { return Value(); }
+  bool start_object(std::size_t) override {
+    levels_.push_back({false, 0, ""});
+    return true;
+  }
+  bool key(string_t& key) override {
+    levels_.back().key = key;
+    return true;
+  }
+  bool end_object() override {
+    levels_.pop_back();
+    return Value();
+  }
+  bool start_array(std::size_t) override {
+    levels_.push_back({true, 0, ""});
+    return true;
+  }
+  bool end_array() override {
+    levels_.pop_back();
+    return Value();
+  }
+  bool parse_error(std::size_t, const std::string& token, const nlohmann::detail::exception&) override {
+    for (const Level& l : levels_) where_ += "/" + (l.array ? std::to_string(l.index) : PointerToken(l.key));
+    token_ = token;
+    return false;
+  }
+
+  // The pointer of the refused value ("/" for the whole document) and its text.
+  std::string Where() const { return where_.empty() ? "/" : where_; }
+  const std::string& Token() const { return token_; }
+
+ private:
+  struct Level {
+    bool array;
+    size_t index;
+    std::string key;
+  };
+  bool Value() {
+    if (!levels_.empty() && levels_.back().array) ++levels_.back().index;
+    return true;
+  }
+  std::vector<Level> levels_;
+  std::string where_;
+  std::string token_;
+};
+
 }  // namespace
 
 ProductDescription ProductReader::ReadFile(const std::string& path) {
@@ -403,6 +461,12 @@ ProductDescription ProductReader::ReadText(const std::string& text, const std::s
     // Drop the library's "[json.exception.parse_error.101] " prefix.
     auto close = what.find("] ");
     throw ToolError(fileName + ": not valid JSON: " + (close == std::string::npos ? what : what.substr(close + 2)));
+  } catch (const json::out_of_range&) {
+    // Well-formed, but a number has no double: name its place.
+    PointerTracker tracker;
+    json::sax_parse(text, &tracker);
+    throw ToolError(fileName + ": " + tracker.Where() + ": the number " + tracker.Token() +
+                    " is out of range (beyond about 1.8e308)");
   }
   Value root(document, "", fileName);
   root.ExpectObject({"$schema", "product", "references", "documents", "issuedDocuments", "techObjects"});
@@ -431,6 +495,18 @@ ProductDescription ProductReader::ReadText(const std::string& text, const std::s
     tech.ExpectObject({"coordinateSystemConstraints", "appObjects"});
     for (const Value& c : tech.Items("coordinateSystemConstraints")) product.constraints.push_back(ReadConstraint(c));
     for (const Value& o : tech.Items("appObjects")) product.appObjects.push_back(ReadAppObject(o));
+    // Identifiers are unique among the technological objects of a file; the
+    // component refuses the second one.
+    std::map<std::string, std::string> first;
+    auto unique = [&](const std::string& id, const std::string& where) {
+      auto [at, added] = first.emplace(id, where);
+      if (!added) {
+        throw ToolError(fileName + ": " + where + ": the technological object \"" + id +
+                        "\" is given twice (first at " + at->second + ")");
+      }
+    };
+    for (const CoordinateSystemConstraint& c : product.constraints) unique(c.id, c.where + "/id");
+    for (const AppObject& o : product.appObjects) unique(o.identifier, o.where + "/identifier");
   }
   TreeCheck(product, fileName).Run();
   return product;

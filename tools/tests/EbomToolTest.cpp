@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -217,11 +218,36 @@ TEST(EbomTool, TechFileTakesTheTechnologicalObjects) {
   EXPECT_EQ(json::parse(tech.out).at("techObjects").size(), 2u);
 
   // Appending the same objects again is refused: their identifiers are taken.
+  // The message says so, with the operation and its code as the detail.
   r = RunTool({"export", kExample, "-o", dir.Path("g.xml"), "--tech-file", dir.Path("tech.xml"), "--tech-append"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("/techObjects/coordinateSystemConstraints/0: AddCoordinateSystemConstraint failed"),
+  EXPECT_EQ(r.err.rfind("ebom: " + dir.Path("tech.xml") + " already holds a technological object Constraint.1 (", 0),
+            0u)
+      << r.err;
+  EXPECT_NE(r.err.find("/techObjects/coordinateSystemConstraints/0: AddCoordinateSystemConstraint failed with "
+                       "0x80004005"),
             std::string::npos)
       << r.err;
+}
+
+// "-" as the file a command writes is standard output; what arrives there is
+// what the file would hold.
+TEST(EbomTool, DashWritesToStandardOutput) {
+  ScratchDir dir;
+  ASSERT_EQ(RunTool({"export", kExample, "-o", dir.Path("g.xml"), "--tech-file", dir.Path("t.xml")}).status, 0);
+  ToolResult r = RunTool({"export", kExample, "-o", "-", "--tech-file", dir.Path("t2.xml")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, ReadFileText(dir.Path("g.xml")));
+  EXPECT_EQ(ReadFileText(dir.Path("t2.xml")), ReadFileText(dir.Path("t.xml")));
+  EXPECT_FALSE(std::ifstream(dir.Path("-")).good());
+  r = RunTool({"export", kExample, "-o", dir.Path("g2.xml"), "--tech-file", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, ReadFileText(dir.Path("t.xml")));
+
+  ASSERT_EQ(RunTool({"datafile", dir.Path("d.xml"), "--document", "C:/p/a.VEKPart", "--set", "Gx=1"}).status, 0);
+  r = RunTool({"datafile", "-", "--document", "C:/p/a.VEKPart", "--set", "Gx=1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, ReadFileText(dir.Path("d.xml")));
 }
 
 // The document tree opens a level per new assembly document and closes it
@@ -310,6 +336,13 @@ void WriteFixtures(const ScratchDir& dir) {
       "techObjects": {"appObjects": [{"identifier": "T", "name": "", "application": "",
         "ptdLinks": [{"name": "L", "data": [{"application": "a", "data": "1"}, {"application": "a", "data": "2"}]}]}]}})");
   WriteFileText(dir.Path("ok.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}}})");
+  std::filesystem::create_hard_link(dir.Path("ok.json"), dir.Path("ok-link.json"));
+  WriteFileText(dir.Path("huge.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
+      "techObjects": {"coordinateSystemConstraints": [{"id": "C", "name": "", "firstLink": {"name": "", "data": ""},
+        "secondLink": {"name": "", "data": ""}, "offset": 1e400}]}})");
+  WriteFileText(dir.Path("tech-twice.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
+      "techObjects": {"coordinateSystemConstraints": [{"id": "C", "name": "", "firstLink": {"name": "", "data": ""},
+        "secondLink": {"name": "", "data": ""}}], "appObjects": [{"identifier": "C", "name": "", "application": ""}]}})");
 }
 
 TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
@@ -346,6 +379,28 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
        "/techObjects/appObjects/0/ptdLinks/0/data/1: at most one data entry per PtdLink"},
       {"unwritable output", {"export", "@ok.json", "-o", "@no/such/dir/o.xml"}, 1,
        "@no/such/dir/o.xml: cannot write the export file: No such file or directory"},
+      {"number too large", {"export", "@huge.json", "-o", "@o.xml"}, 1,
+       "@huge.json: /techObjects/coordinateSystemConstraints/0/offset: the number 1e400 is out of range"},
+      {"tech identifier twice", {"export", "@tech-twice.json", "-o", "@o.xml"}, 1,
+       "@tech-twice.json: /techObjects/appObjects/0/identifier: the technological object \"C\" is given twice (first "
+       "at /techObjects/coordinateSystemConstraints/0/id)"},
+      {"tech file to append to is missing",
+       {"export", "@ok.json", "-o", "@o.xml", "--tech-file", "@none.xml", "--tech-append"}, 1,
+       "@none.xml: no such file (OpenTechObjectDocument returned 0x80004005)"},
+      {"tech file to append to is not well-formed",
+       {"export", "@ok.json", "-o", "@o.xml", "--tech-file", "@malformed.xml", "--tech-append"}, 1,
+       "@malformed.xml: not well-formed XML (line 3"},
+      {"export file is the tech file", {"export", "@ok.json", "-o", "@o.xml", "--tech-file", "@./o.xml"}, 2,
+       "@./o.xml: the export file (-o) and the --tech-file name the same file"},
+      {"export file is the product file", {"export", "@ok.json", "-o", "@ok.json"}, 2,
+       "@ok.json: the export file (-o) is the product file"},
+      {"tech file is the product file under another name",
+       {"export", "@ok.json", "-o", "@o.xml", "--tech-file", "@ok-link.json"}, 2,
+       "@ok-link.json: the --tech-file is the product file"},
+      {"both outputs to standard output", {"export", "@ok.json", "-o", "-", "--tech-file", "-"}, 2,
+       "the export file (-o) and the --tech-file cannot both go to standard output"},
+      {"appending to standard output", {"datafile", "-", "--document", "x", "--append"}, 2,
+       "--append reads OUT, which cannot be standard output"},
       {"no command", {}, 2, "A subcommand is required"},
       {"unknown command", {"frobnicate"}, 2, "unknown command \"frobnicate\""},
       {"missing argument", {"show"}, 2, "FILE is required"},
@@ -372,6 +427,7 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
   }
   EXPECT_FALSE(std::ifstream(dir.Path("d.xml")).good()) << "a refused property must not write the file";
   EXPECT_FALSE(std::ifstream(dir.Path("o.xml")).good()) << "a refused export must not write the file";
+  EXPECT_EQ(ReadFileText(dir.Path("ok.json")), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}}})");
 }
 
 TEST(EbomTool, HelpAndVersion) {

@@ -1,10 +1,13 @@
 // `ebom datafile OUT --document PATH [--set NAME=VALUE]... [--append]`
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Command.h"
 #include "DataFileCommand.h"
+#include "OutputFiles.h"
+#include "ToolError.h"
 
 namespace ebomtool {
 
@@ -18,11 +21,18 @@ void AddDatafileCommand(CLI::App& app, CommandTable& commands) {
   auto a = std::make_shared<Arguments>();
   CLI::App* cmd =
       app.add_subcommand("datafile", "Create, or with --append extend, an E-BOM data file (Version 0.1).");
-  cmd->add_option("OUT", a->file, "the data file to write")->required();
+  cmd->add_option("OUT", a->file, "the data file to write; - for standard output")->required();
   cmd->add_option("--document", a->document, "file path of the new Document entry")->required();
   cmd->add_option("--set", a->settings, "a property of the entry, NAME=VALUE (repeatable)");
   cmd->add_flag("--append", a->append, "load OUT and add the entry to it");
-  commands.push_back({cmd, [a] { DataFileCommand::Run(a->file, a->document, a->settings, a->append); }});
+  commands.push_back({cmd, [a] {
+                        if (a->append && a->file == "-") {
+                          throw ToolError("--append reads OUT, which cannot be standard output", kExitUsage);
+                        }
+                        OutputTarget out(a->file);
+                        DataFileCommand::Run(out.Path(), a->document, a->settings, a->append);
+                        out.Deliver(std::cout);
+                      }});
 }
 
 }  // namespace ebomtool

@@ -1,9 +1,13 @@
 // `ebom export PRODUCT -o FILE [--tech-file FILE [--tech-append]]`
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Command.h"
 #include "ExportDriver.h"
+#include "OutputFiles.h"
 #include "ProductReader.h"
 #include "ToolError.h"
 
@@ -20,17 +24,31 @@ void AddExportCommand(CLI::App& app, CommandTable& commands) {
   CLI::App* cmd =
       app.add_subcommand("export", "Play the CAD host: export a product described in JSON to an E-BOM file.");
   cmd->add_option("PRODUCT", a->product, "product file (JSON, see docs/product-format.md)")->required();
-  cmd->add_option("-o,--output", a->output, "the E-BOM file to write")->required();
-  cmd->add_option("--tech-file", a->techFile, "write the technological objects into this file instead");
+  cmd->add_option("-o,--output", a->output, "the E-BOM file to write; - for standard output")->required();
+  cmd->add_option("--tech-file", a->techFile,
+                  "write the technological objects into this file instead; - for standard output");
   cmd->add_flag("--tech-append", a->appendTech, "load the --tech-file E-BOM file and add to it");
   commands.push_back({cmd, [a] {
-                        ExportDriver::Options options;
-                        options.output = a->output;
-                        if (!a->techFile.empty()) options.techFile = a->techFile;
-                        if (a->appendTech && !options.techFile)
+                        if (a->appendTech && a->techFile.empty())
                           throw ToolError("--tech-append needs --tech-file", kExitUsage);
+                        if (a->appendTech && a->techFile == "-") {
+                          throw ToolError("--tech-append reads the --tech-file, which cannot be standard output",
+                                          kExitUsage);
+                        }
+                        std::vector<NamedFile> outputs{{a->output, "the export file (-o)"}};
+                        if (!a->techFile.empty()) outputs.push_back({a->techFile, "the --tech-file"});
+                        RefuseSharedFiles(outputs, {{a->product, "the product file"}});
+
+                        OutputTarget output(a->output);
+                        std::optional<OutputTarget> tech;
+                        if (!a->techFile.empty()) tech.emplace(a->techFile);
+                        ExportDriver::Options options;
+                        options.output = output.Path();
+                        if (tech) options.techFile = tech->Path();
                         options.appendTech = a->appendTech;
                         ExportDriver::Run(ProductReader::ReadFile(a->product), options, a->product);
+                        if (tech) tech->Deliver(std::cout);
+                        output.Deliver(std::cout);
                       }});
 }
 
