@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "VEKHostTypes.h"
+#include "VEKLoadDiagnostic.h"
 #include "VEKUnicodeString.h"
 #include "VEKXmlComponent.h"
 #include "VEKXmlDocument.h"
@@ -42,6 +43,13 @@ class VEK_EXPORT VEKXmlServer {
   // for a null path, a file that cannot be read, no root component, or no
   // memory.
   HRESULT LoadXmlFile(const unsigned short* path);
+  // As LoadXmlFile, reading from the open descriptor fd (a pipe, standard
+  // input or a file the caller opened; it stays open and the caller's). name
+  // (UTF-16, may be null) stands for the input in messages.
+  HRESULT LoadXmlDescriptor(int fd, const unsigned short* name);
+  // Why the latest LoadXmlFile or LoadXmlDescriptor failed (reason, line and
+  // column where known), and what it saw of the root element.
+  const VEKLoadDiagnostic& GetLoadDiagnostic() const;
   // No root: 0x80004005, out unchanged. Else out = the root (owned by the
   // server), 0.
   HRESULT GetRootComponent(VEKXmlComponent*& out) const;
@@ -75,6 +83,9 @@ class VEK_EXPORT VEKXmlServer {
   // The first document of that storage name, or one made for it; null for an
   // empty name or no memory.
   VEKXmlDocument* DocumentFor(const VEKUnicodeString& storageName);
+  // One load through a new loader; read runs the loader's reading entry.
+  template <class Read>
+  HRESULT Load(Read read);
 
   static VEKXmlServer* _current;
 
@@ -89,4 +100,5 @@ class VEK_EXPORT VEKXmlServer {
   // (reference identifier, document) pairs whose attributes were transferred,
   // over every load into this server.
   std::set<std::pair<std::u16string, const VEKXmlDocument*>> attributed;
+  VEKLoadDiagnostic lastDiagnostic;
 };

@@ -59,18 +59,49 @@ VEKXmlServer::~VEKXmlServer() {
 }
 
 HRESULT VEKXmlServer::LoadXmlFile(const unsigned short* path) {
-  if (!path) return E_FAIL;
+  lastDiagnostic.Clear();
+  if (!path) {
+    lastDiagnostic.Fail(VEKLoadCannotOpen, "no path given");
+    return E_FAIL;
+  }
+  std::u16string units;
+  for (const unsigned short* p = path; *p; ++p) units.push_back(static_cast<char16_t>(*p));
+  const VEKUnicodeString file(std::move(units));
+  return Load([&file](VEKPexXMLLoader& l) { return l.LoadFile(file); });
+}
+
+HRESULT VEKXmlServer::LoadXmlDescriptor(int fd, const unsigned short* name) {
+  lastDiagnostic.Clear();
+  std::u16string units;
+  for (const unsigned short* p = name; p && *p; ++p) units.push_back(static_cast<char16_t>(*p));
+  const VEKUnicodeString file(std::move(units));
+  return Load([fd, &file](VEKPexXMLLoader& l) { return l.LoadDescriptor(fd, file); });
+}
+
+const VEKLoadDiagnostic& VEKXmlServer::GetLoadDiagnostic() const { return lastDiagnostic; }
+
+template <class Read>
+HRESULT VEKXmlServer::Load(Read read) {
   HRESULT result = E_FAIL;
   try {
     loader = VEKPexXMLLoader::GetXMLLoaderInstance();
-    std::u16string units;
-    for (const unsigned short* p = path; *p; ++p) units.push_back(static_cast<char16_t>(*p));
-    const VEKUnicodeString file(std::move(units));
-    if (loader && loader->LoadFile(file)) {
-      if (VEKPexComponent* top = loader->GetRoot()) result = TransferComponent(top, root);
+    if (!loader) {
+      lastDiagnostic.Fail(VEKLoadOutOfMemory, "no loader could be made");
+    } else if (read(*loader)) {
+      lastDiagnostic = loader->GetLoadDiagnostic();
+      if (VEKPexComponent* top = loader->GetRoot()) {
+        result = TransferComponent(top, root);
+      } else if (lastDiagnostic.rootSeen && lastDiagnostic.rootElement != "E-BOM") {
+        lastDiagnostic.Fail(VEKLoadNotEbom, "the root element is \"" + lastDiagnostic.rootElement + "\"");
+      } else {
+        lastDiagnostic.Fail(VEKLoadNoProductStructure, "the file has no \"Root\" element");
+      }
+    } else {
+      lastDiagnostic = loader->GetLoadDiagnostic();
     }
   } catch (const std::exception&) {
     result = E_FAIL;  // no memory: what was transferred so far stays
+    lastDiagnostic.Fail(VEKLoadOutOfMemory, "");
   }
   delete loader;
   loader = nullptr;

@@ -16,6 +16,7 @@
 
 #include "VEKDOMHelpers.h"
 #include "VEKHostTypes.h"
+#include "VEKLoadDiagnostic.h"
 
 class VEK_EXPORT VEKOrbXMLDataFileGeneration {
  public:
@@ -49,10 +50,15 @@ class VEK_EXPORT VEKOrbXMLDataFileGeneration {
   // other than "OriginalVolume", "OriginalArea", "QMXFilePath", "Gx", "Gy",
   // "Gz", "TranslationTime", "OriginalType", "COGx", "COGy", "COGz".
   virtual HRESULT AddAttribute(const char* name, const char* value);
+  // Why the latest LoadDocument failed (reason, line and column where
+  // known), and what it saw of the root element; no failure after a load
+  // that succeeded or before any.
+  virtual const VEKLoadDiagnostic& GetLoadDiagnostic() const;
 
  private:
   VEKDOMDocumentHandle document;
   xercesc::DOMElement* rootElement = nullptr;  // belongs to document
   bool documentStarted = false;
   xercesc::DOMElement* currentDocument = nullptr;  // belongs to document
+  VEKLoadDiagnostic loadDiagnostic;
 };

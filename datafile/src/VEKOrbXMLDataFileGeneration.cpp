@@ -1,21 +1,17 @@
 #include "VEKOrbXMLDataFileGeneration.h"
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <memory>
 #include <new>
 #include <string>
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMException.hpp>
-#include <xercesc/framework/LocalFileInputSource.hpp>
-#include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXException.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include "VEKCheckedInput.h"
 #include "VEKDataFileLines.h"
 #include "VEKFileServices.h"
 #include "VEKUnicodeString.h"
@@ -73,38 +69,14 @@ Result Guarded(Step step, Result fallback) {
   return fallback;
 }
 
-// Counts what the parser reports; never throws, so that a parse always ends
-// with the count to look at.
-class CountingErrorHandler : public ErrorHandler {
- public:
-  void warning(const SAXParseException&) override {}
-  void error(const SAXParseException&) override { ++errors; }
-  void fatalError(const SAXParseException&) override { ++errors; }
-  void resetErrors() override {}
-  int errors = 0;
-};
-
-// The parsed document of the file at path, or null when it cannot be read or
-// parsed. Never throws.
-VEKDOMDocumentHandle ParseFile(const char* path) {
-  // Only a regular file reaches the parser: Xerces-C opens a directory, fails
-  // to read it, and leaks the reader it made for it; a named pipe would block
-  // the open until someone writes to it, and a device may never end.
-  struct stat info;
-  if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return nullptr;
+// The parsed document of the file at path, or null with the diagnostic
+// filled when it cannot be read or parsed. Never throws.
+VEKDOMDocumentHandle ParseFile(const char* path, VEKLoadDiagnostic& diagnostic) {
   return Guarded(
-      [path]() -> VEKDOMDocumentHandle {
-        CountingErrorHandler handler;
-        std::unique_ptr<XercesDOMParser> parser = VEKXMLParser::CreateDOMParser();
-        if (!parser) return nullptr;
-        parser->setErrorHandler(&handler);
-        // A local file, never a URL: the path does not go through the URL
-        // resolution of a system identifier.
-        const std::u16string file = FromLocal(path);
-        LocalFileInputSource source(file.c_str());
-        parser->parse(source);
-        if (handler.errors != 0 || parser->getErrorCount() != 0) return nullptr;
-        return VEKAdoptDocument(parser->adoptDocument());
+      [path, &diagnostic]() -> VEKDOMDocumentHandle {
+        VEKCheckedInput input(diagnostic);
+        if (!input.Open(FromLocal(path))) return nullptr;
+        return VEKAdoptDocument(input.ParseDocument());
       },
       VEKDOMDocumentHandle());
 }
@@ -135,15 +107,32 @@ HRESULT VEKOrbXMLDataFileGeneration::CreateDocument() {
       E_FAIL);
 }
 
+const VEKLoadDiagnostic& VEKOrbXMLDataFileGeneration::GetLoadDiagnostic() const { return loadDiagnostic; }
+
 HRESULT VEKOrbXMLDataFileGeneration::LoadDocument(const char* path) {
-  if (documentStarted || !path) return E_FAIL;
+  if (documentStarted || !path) {
+    loadDiagnostic.Clear();
+    loadDiagnostic.Fail(VEKLoadCannotOpen, path ? "a document was already created or loaded" : "no path given");
+    return E_FAIL;
+  }
   documentStarted = true;
-  VEKDOMDocumentHandle loaded = ParseFile(path);
-  if (!loaded) return E_FAIL;
+  VEKDOMDocumentHandle loaded = ParseFile(path, loadDiagnostic);
+  if (!loaded) {
+    if (!loadDiagnostic.Failed()) loadDiagnostic.Fail(VEKLoadOutOfMemory, "");
+    return E_FAIL;
+  }
   document = loaded;
   rootElement = document->getDocumentElement();
-  if (!rootElement || !XMLString::equals(rootElement->getTagName(), kRootName)) return E_FAIL;
-  if (!XMLString::equals(rootElement->getAttribute(kVersionName), kVersion)) return E_FAIL;
+  if (!rootElement || !XMLString::equals(rootElement->getTagName(), kRootName)) {
+    loadDiagnostic.Fail(VEKLoadNotEbom, "the root element is \"" + loadDiagnostic.rootElement + "\"");
+    return E_FAIL;
+  }
+  if (!XMLString::equals(rootElement->getAttribute(kVersionName), kVersion)) {
+    loadDiagnostic.Fail(VEKLoadUnsupportedVersion,
+                        (loadDiagnostic.hasVersion ? "Version \"" + loadDiagnostic.version + "\"" : "no Version") +
+                            "; a data file has Version \"0.1\"");
+    return E_FAIL;
+  }
   return S_OK;
 }
 

@@ -22,6 +22,7 @@
 #include "VEKComponentModel.h"
 #include "VEKExportInterfaces.h"
 #include "VEKHostTypes.h"
+#include "VEKLoadDiagnostic.h"
 #include "VEKUnicodeString.h"
 
 XERCES_CPP_NAMESPACE_BEGIN
@@ -118,6 +119,8 @@ class VEK_EXPORT VEKPexXMLFactory : public VEKBaseUnknown {
 
   // VEKIExportTechObject.
   HRESULT OpenTechObjectDocument(const VEKUnicodeString& path);
+  // Why the latest OpenTechObjectDocument failed; null without a builder.
+  const VEKLoadDiagnostic* TechObjectOpenDiagnostic() const;
   HRESULT SaveTechObjectDocument(const VEKUnicodeString& path);
   HRESULT AddCoordinateSystemConstraint(const VEKUnicodeString& id, const VEKUnicodeString& name,
                                         const VEKUnicodeString& firstLinkName,
@@ -168,6 +171,13 @@ class VEK_EXPORT VEKPexXMLFactory : public VEKBaseUnknown {
   // (from BeginProductStructure until EndProductStructure or destruction).
   bool numericLocaleEntered = false;
 };
+
+// The diagnostic of the latest OpenTechObjectDocument of the export component
+// behind anyInterface (any of its interfaces, or the component): why the file
+// was refused (reason, line and column where known) and what was seen of its
+// root element. False, out unchanged, when anyInterface or out is null or no
+// export component stands behind it.
+VEK_EXPORT bool VEKGetTechObjectOpenDiagnostic(VEKBaseUnknown* anyInterface, VEKLoadDiagnostic* out);
 
 // The creation callback of every TIE: a new component, or null.
 VEKBaseUnknown* CreateExportComponent();

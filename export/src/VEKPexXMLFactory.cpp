@@ -137,6 +137,23 @@ HRESULT VEKPexXMLFactory::Save(const VEKUnicodeString& path) {
 HRESULT VEKPexXMLFactory::OpenTechObjectDocument(const VEKUnicodeString& path) {
   VEK_TECH_FORWARD(OpenTechObjectDocument(path));
 }
+const VEKLoadDiagnostic* VEKPexXMLFactory::TechObjectOpenDiagnostic() const {
+  return techObjectBuilder ? &techObjectBuilder->OpenDiagnostic() : nullptr;
+}
+
+bool VEKGetTechObjectOpenDiagnostic(VEKBaseUnknown* anyInterface, VEKLoadDiagnostic* out) {
+  if (!anyInterface || !out) return false;
+  try {
+    auto* component = dynamic_cast<VEKPexXMLFactory*>(anyInterface->GetImpl());
+    const VEKLoadDiagnostic* found = component ? component->TechObjectOpenDiagnostic() : nullptr;
+    if (!found) return false;
+    *out = *found;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 HRESULT VEKPexXMLFactory::SaveTechObjectDocument(const VEKUnicodeString& path) {
   VEK_TECH_FORWARD(SaveTechObjectDocument(path));
 }

@@ -1,18 +1,13 @@
 #include "VEKTechObjectBuilder.h"
 
-#include <sys/stat.h>
-
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
-#include <xercesc/framework/LocalFileInputSource.hpp>
-#include <xercesc/sax/ErrorHandler.hpp>
-#include <xercesc/sax/SAXException.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include "VEKCheckedInput.h"
 #include "VEKExportHelpers.h"
 #include "VEKFileServices.h"
 #include "VEKPexXMLFactory.h"
@@ -33,49 +28,28 @@ const char kTechSchemaInstance[] = "http://www.w3.org/1999/XMLSchema-instance";
 const char kTechSchemaLocation[] =
     "http://www.corvane.com/Schema/G7R4/E-BOM C:\\Corvane\\Schema\\EBOM.xsd";
 
-// Counts the parser's errors; reports nothing and never throws, so that a
-// failed parse is told by the count alone.
-class CountingErrorHandler : public ErrorHandler {
- public:
-  void warning(const SAXParseException&) override {}
-  void error(const SAXParseException&) override { ++count; }
-  void fatalError(const SAXParseException&) override { ++count; }
-  void resetErrors() override { count = 0; }
-  int count = 0;
-};
-
-// The document of the E-BOM file at path, or null when it cannot be read or
-// parsed cleanly or its root is not "E-BOM". Nothing is thrown. The path is
-// always a local file, never a URL to fetch, and must name a regular file: a
-// directory makes the parser leak, a device or pipe could block it forever.
-VEKDOMDocumentHandle ParseEBOMFile(const VEKUnicodeString& path) {
-  if (path.Units().find(u'\0') != std::u16string::npos) return nullptr;
-  struct stat st;
-  if (::stat(path.ConvertToChar(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  std::unique_ptr<XercesDOMParser> parser = VEKXMLParser::CreateDOMParser();
-  if (!parser) return nullptr;
-  CountingErrorHandler errors;
-  parser->setErrorHandler(&errors);
-  bool thrown = false;
+// The document of the E-BOM file at path, or null with the diagnostic
+// filled when it cannot be read or parsed cleanly or its root is not
+// "E-BOM". Nothing is thrown.
+VEKDOMDocumentHandle ParseEBOMFile(const VEKUnicodeString& path, VEKLoadDiagnostic& diagnostic) {
   try {
-    LocalFileInputSource source(path.Units().c_str());
-    parser->parse(source);
+    VEKCheckedInput input(diagnostic);
+    if (!input.Open(path.Units())) return nullptr;
+    VEKDOMDocumentHandle parsed = VEKAdoptDocument(input.ParseDocument());
+    if (!parsed) return nullptr;
+    if (!parsed->getDocumentElement() ||
+        !XMLString::equals(parsed->getDocumentElement()->getTagName(), u"E-BOM")) {
+      diagnostic.Fail(VEKLoadNotEbom, "the root element is \"" + diagnostic.rootElement + "\"");
+      return nullptr;
+    }
+    return parsed;
   } catch (const OutOfMemoryException&) {
-    thrown = true;
   } catch (const XMLException&) {
-    thrown = true;
   } catch (const DOMException&) {
-    thrown = true;
-  } catch (const SAXException&) {
-    thrown = true;
+  } catch (const std::bad_alloc&) {
   }
-  if (thrown || errors.count != 0 || parser->getErrorCount() != 0) return nullptr;
-  DOMDocument* parsed = parser->getDocument();
-  if (!parsed || !parsed->getDocumentElement() ||
-      !XMLString::equals(parsed->getDocumentElement()->getTagName(), u"E-BOM")) {
-    return nullptr;
-  }
-  return VEKAdoptDocument(parser->adoptDocument());
+  diagnostic.Fail(VEKLoadOutOfMemory, "");
+  return nullptr;
 }
 
 }  // namespace
@@ -93,6 +67,7 @@ void VEKTechObjectBuilder::ForgetElements() {
 }
 
 HRESULT VEKTechObjectBuilder::OpenTechObjectDocument(const VEKUnicodeString& path) {
+  openDiagnostic.Clear();
   VEKXMLParser::Initialize();
   VEKDOMDocumentHandle opened;
   DOMElement* root = nullptr;
@@ -106,7 +81,7 @@ HRESULT VEKTechObjectBuilder::OpenTechObjectDocument(const VEKUnicodeString& pat
     VEKSetAttribute(root, u"xsi:schemaLocation", VEKUnicodeString(kTechSchemaLocation));
     opened->appendChild(root);
   } else {
-    opened = ParseEBOMFile(path);
+    opened = ParseEBOMFile(path, openDiagnostic);
     if (!opened) return E_FAIL;
     root = opened->getDocumentElement();
   }

@@ -15,6 +15,7 @@
 
 #include "VEKDOMHelpers.h"
 #include "VEKHostTypes.h"
+#include "VEKLoadDiagnostic.h"
 #include "VEKUnicodeString.h"
 
 class VEKTechObjectBuilder {
@@ -30,6 +31,9 @@ class VEKTechObjectBuilder {
   // the file cannot be read or parsed or its root is not "E-BOM", and then
   // the builder keeps the document it had.
   HRESULT OpenTechObjectDocument(const VEKUnicodeString& path);
+  // Why the latest OpenTechObjectDocument failed, and what it saw of the
+  // file's root element.
+  const VEKLoadDiagnostic& OpenDiagnostic() const { return openDiagnostic; }
   // Writes the builder's document to the resolved path.
   HRESULT SaveTechObjectDocument(const VEKUnicodeString& path);
   // One "AppObject" of application "VEKTarnexCoorSys" with two PtdLinks and
@@ -87,4 +91,5 @@ class VEKTechObjectBuilder {
   // Identifier -> first AppObject below techObjects. New AppObjects are
   // appended as its last children, after every element already below it.
   std::unordered_map<std::u16string, xercesc::DOMElement*> appObjectsById;
+  VEKLoadDiagnostic openDiagnostic;
 };

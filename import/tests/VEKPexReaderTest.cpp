@@ -345,10 +345,9 @@ TEST_F(LoadErrorTest, UrlPathsOpenNoConnection) {
   EXPECT_FALSE(listener.SomebodyConnected()) << "the loader connected to " << url;
 }
 
-// An XMLException that stops the load (here: a relative path while the
-// current directory no longer exists) prints its message line, whatever the
-// development mode, and records load error 2.
-TEST_F(LoadErrorTest, XercesExceptionRecordsParseFailure) {
+// A relative path while the current directory no longer exists cannot be
+// opened: load error 2, and the diagnostic says so.
+TEST_F(LoadErrorTest, RelativePathInRemovedDirectoryRecordsParseFailure) {
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   std::string gone = dir + "/gone";
@@ -361,7 +360,7 @@ TEST_F(LoadErrorTest, XercesExceptionRecordsParseFailure) {
   std::string out = testing::internal::GetCapturedStdout();
   ASSERT_EQ(::chdir(cwd), 0);
   EXPECT_EQ(l->GetLoadError(), 2);
-  EXPECT_EQ(out.rfind("\n Message is : ", 0), 0u) << out;
+  EXPECT_EQ(l->GetLoadDiagnostic().reason, VEKLoadCannotOpen) << out;
 }
 
 // Restores the host's development mode at the end of a test.

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "EbomFileCheck.h"
+#include "ReadingInput.h"
 #include "ToolError.h"
 #include "VEKOrbXMLDataFileGeneration.h"
 
@@ -44,8 +44,7 @@ void DataFileCommand::Run(const std::string& file, const std::string& document,
   auto pairs = SplitSettings(settings);
   VEKOrbXMLDataFileGeneration generator;
   if (append) {
-    EbomFileCheck::CheckHead(file, "0.1");
-    if (FAILED(generator.LoadDocument(file.c_str()))) throw ToolError(file + ": cannot load the data file");
+    if (FAILED(generator.LoadDocument(file.c_str()))) ThrowLoadFailure(file, generator.GetLoadDiagnostic(), "0.1");
   } else if (FAILED(generator.CreateDocument())) {
     throw ToolError("cannot create a data file document");
   }

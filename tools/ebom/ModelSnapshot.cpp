@@ -3,7 +3,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "EbomFileCheck.h"
+#include "ReadingInput.h"
 #include "TextConversion.h"
 #include "ToolError.h"
 #include "VEKPexAppObject.h"
@@ -215,10 +215,13 @@ class Copier {
 }  // namespace
 
 ModelSnapshot ModelSnapshot::Load(const std::string& file) {
-  EbomFileCheck::CheckHead(file, "0.2");
+  ReadingInput input(file);
   std::unique_ptr<VEKPexXMLLoader> loader(VEKPexXMLLoader::GetXMLLoaderInstance());
   if (!loader) throw ToolError("cannot create a loader");
-  if (!loader->LoadFile(VEKUnicodeString(file.c_str()))) EbomFileCheck::ReportLoadError(file, loader->GetLoadError());
+  if (!loader->LoadDescriptor(input.Descriptor(), VEKUnicodeString(input.Name().c_str()))) {
+    ThrowLoadFailure(input.Name(), loader->GetLoadDiagnostic(), "0.2");
+  }
+  RequireEbomRoot(input.Name(), loader->GetLoadDiagnostic());
   ModelSnapshot snapshot = Copier(*loader).Copy();
   for (size_t i = 0; i < snapshot.documents.size(); ++i) snapshot.firstDocument_.emplace(snapshot.documents[i].identifier, i);
   return snapshot;

@@ -87,9 +87,9 @@ struct ModelAppObject {
 
 class ModelSnapshot {
  public:
-  // Checks the file (EbomFileCheck), loads it with a new loader and copies the
-  // model. Throws ToolError naming the file and the reason when it cannot be
-  // loaded.
+  // Opens the file once ("-": standard input), loads it with a new loader and
+  // copies the model. Throws ToolError naming the file and the reason when it
+  // cannot be loaded.
   static ModelSnapshot Load(const std::string& file);
 
   // The first document whose identifier is id, as the loader's lookup finds it.

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "EbomFileCheck.h"
+#include "ReadingInput.h"
 #include "JsonWriter.h"
 #include "TextConversion.h"
 #include "ToolError.h"
@@ -199,15 +199,15 @@ struct ServerReference {
 }  // namespace
 
 void TreeShow::Run(const std::string& file, const std::string& format, std::ostream& out) {
-  EbomFileCheck::CheckHead(file, "0.2");
+  ReadingInput input(file);
   ServerReference holder;
   if (!holder.server) throw ToolError("cannot create the XML server");
-  std::u16string path = VEKUtf8ToUtf16(file);
-  if (FAILED(holder.server->LoadXmlFile(reinterpret_cast<const unsigned short*>(path.c_str())))) {
-    std::string parseError = EbomFileCheck::FirstParseError(file);
-    if (!parseError.empty()) throw ToolError(file + ": not well-formed XML (" + parseError + ")");
-    throw ToolError(file + ": no product structure to show (the file has no \"Root\" element)");
+  std::u16string name = VEKUtf8ToUtf16(input.Name());
+  if (FAILED(holder.server->LoadXmlDescriptor(input.Descriptor(),
+                                              reinterpret_cast<const unsigned short*>(name.c_str())))) {
+    ThrowLoadFailure(input.Name(), holder.server->GetLoadDiagnostic(), "0.2");
   }
+  RequireEbomRoot(input.Name(), holder.server->GetLoadDiagnostic());
   VEKXmlComponent* root = nullptr;
   if (FAILED(holder.server->GetRootComponent(root)) || !root) {
     throw ToolError(file + ": no product structure to show (the file has no \"Root\" element)");

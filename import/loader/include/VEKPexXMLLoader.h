@@ -18,6 +18,7 @@
 #pragma once
 
 #include "VEKHostTypes.h"
+#include "VEKLoadDiagnostic.h"
 #include "VEKPexAppObject.h"
 #include "VEKPexAttribute.h"
 #include "VEKPexAttributeList.h"
@@ -93,6 +94,14 @@ class VEK_EXPORT VEKPexXMLLoader {
   virtual int GetLoadError() = 0;
   // Records code unless it is 0 or an error is already recorded.
   virtual void SetLoadError(int code) = 0;
+  // Why a load failed: the reason, the line and column where known, and
+  // what was seen of the root element. Like the load error, the first failed
+  // load's diagnostic stays; while none failed, it is that of the latest load.
+  virtual const VEKLoadDiagnostic& GetLoadDiagnostic() = 0;
+  // As LoadFile, reading from the open descriptor fd (a pipe, standard input
+  // or any file the caller opened; it stays open and the caller's). name
+  // stands for the input in messages. A directory is refused.
+  virtual bool LoadDescriptor(int fd, const VEKUnicodeString& name) = 0;
 
   VEKPexXMLLoader();
   // Copy and assignment copy nothing (the interface has no fields).

@@ -47,6 +47,8 @@ class VEKPexXMLLoaderImpl final : public VEKPexXMLLoader {
   bool LoadFile(const VEKUnicodeString& path) override;
   int GetLoadError() override;
   void SetLoadError(int code) override;
+  const VEKLoadDiagnostic& GetLoadDiagnostic() override;
+  bool LoadDescriptor(int fd, const VEKUnicodeString& name) override;
 
   // Module side, for the reader: a new registered component on every call
   // (instance identifiers are unique only below one parent, so every "Child"
@@ -56,6 +58,9 @@ class VEKPexXMLLoaderImpl final : public VEKPexXMLLoader {
                                 const double* position);
 
  private:
+  template <class OpenInput>
+  bool Load(OpenInput open);
+
   VEKPexDocumentListImpl documents;
   VEKPexComponentListImpl components;
   VEKPexReferenceListImpl references;
@@ -63,6 +68,7 @@ class VEKPexXMLLoaderImpl final : public VEKPexXMLLoader {
   VEKPexReferenceListImpl ptdLinks;
   VEKPexComponent* root = nullptr;
   int32_t loadError = 0;
+  VEKLoadDiagnostic diagnostic;
 
   std::vector<VEKPexDocumentImpl*> ownedDocuments;
   std::vector<VEKPexComponentImpl*> ownedComponents;

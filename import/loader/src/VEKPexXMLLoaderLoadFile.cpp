@@ -1,73 +1,88 @@
 // VEKPexXMLLoaderImpl::LoadFile: one SAX parse of an E-BOM file into the
 // loader's model.
-#include <sys/stat.h>
-
 #include <memory>
 #include <new>
 #include <string>
 
-#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/sax/Parser.hpp>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include "VEKCheckedInput.h"
 #include "VEKDOMHelpers.h"
 #include "VEKPexReaderErrorHandler.h"
 #include "VEKPexReaderHandler.h"
-#include "VEKPexXMLLoaderImpl.h"
 #include "VEKNumericLocale.h"
+#include "VEKPexXMLLoaderImpl.h"
 #include "VEKXMLParser.h"
 
-namespace {
-
-// Only a regular file reaches the parser: Xerces-C opens a directory, fails to
-// read it and leaks the reader it made for it; a named pipe would block the
-// open until someone writes to it, and a device may never end.
-bool IsNotRegularFile(const VEKUnicodeString& path) {
-  struct stat info;
-  return ::stat(VEKUtf16ToUtf8(path.Units()).c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+bool VEKPexXMLLoaderImpl::LoadFile(const VEKUnicodeString& path) {
+  if (path.IsEmpty()) return GetLoadError() == 0;
+  return Load([&path](VEKCheckedInput& input) { return input.Open(path.Units()); });
 }
 
-}  // namespace
+bool VEKPexXMLLoaderImpl::LoadDescriptor(int fd, const VEKUnicodeString& name) {
+  return Load([fd, &name](VEKCheckedInput& input) { return input.UseDescriptor(fd, name.Units()); });
+}
 
-bool VEKPexXMLLoaderImpl::LoadFile(const VEKUnicodeString& path) {
+const VEKLoadDiagnostic& VEKPexXMLLoaderImpl::GetLoadDiagnostic() { return diagnostic; }
+
+// One checked parse: the input is opened once and its bytes are checked as
+// the parser reads them. The diagnostic of this load replaces the kept one
+// unless an earlier load failed: like the load error, the first failure stays.
+template <class OpenInput>
+bool VEKPexXMLLoaderImpl::Load(OpenInput open) {
+  VEKLoadDiagnostic found;
+  const int errorBefore = GetLoadError();
   try {
     VEKNumericLocaleScope locale;
     VEKPexReaderHandler handler(*this);
     VEKPexReaderErrorHandler errors(this);
+    VEKCheckedInput input(found);
     xercesc::Parser* created = nullptr;
     VEKXMLParser::CreateSAXParser(created, 0);
     // Declared after the handlers: the parser goes first.
     std::unique_ptr<xercesc::Parser> parser(created);
-    if (!parser) return GetLoadError() == 0;
-    parser->setDocumentHandler(&handler);
-    parser->setErrorHandler(&errors);
-    VEKDOMString systemId = DOMStringFromText(path);
-    if (!systemId.HasBuffer()) return GetLoadError() == 0;
-    if (IsNotRegularFile(path)) {
+    if (!parser) {
+      // Nothing is parsed and nothing is recorded, as without a path.
+    } else if (!open(input)) {
       SetLoadError(VEKPexLoadParseFailed);
-      return false;
-    }
-    // A file that cannot be read as a whole is never reported as loaded:
-    // every exception that stops the parse records load error 2.
-    try {
-      // The path names a local file: read as a system identifier, a URL
-      // would make the parser open a network connection.
-      xercesc::LocalFileInputSource source(systemId.RawBuffer());
-      parser->parse(source);
-    } catch (const xercesc::XMLException& e) {
-      VEKPexPrintParseException(e.getMessage());
-      SetLoadError(VEKPexLoadParseFailed);
-    } catch (const xercesc::SAXException& e) {  // SAXParseException included
-      VEKPexPrintParseException(e.getMessage());
-      SetLoadError(VEKPexLoadParseFailed);
-    } catch (const xercesc::OutOfMemoryException&) {
-      SetLoadError(VEKPexLoadParseFailed);
+    } else {
+      parser->setDocumentHandler(&handler);
+      parser->setErrorHandler(&input.ErrorsTo(&errors));
+      // A file that cannot be read as a whole is never reported as loaded:
+      // every exception that stops the parse records load error 2.
+      try {
+        parser->parse(input.Source());
+      } catch (const xercesc::XMLException& e) {
+        VEKPexPrintParseException(e.getMessage());
+        input.Threw(e.getMessage());
+        SetLoadError(VEKPexLoadParseFailed);
+      } catch (const xercesc::SAXException& e) {  // SAXParseException included
+        VEKPexPrintParseException(e.getMessage());
+        input.Threw(e.getMessage());
+        SetLoadError(VEKPexLoadParseFailed);
+      } catch (const xercesc::OutOfMemoryException&) {
+        input.Threw(nullptr);
+        SetLoadError(VEKPexLoadParseFailed);
+      }
+      // The version refusal of this parse comes before anything the
+      // checks or the parser found later in the file.
+      if (errorBefore == 0 && GetLoadError() == VEKPexLoadVersionRefused) {
+        found.Fail(VEKLoadUnsupportedVersion, "", 0, 0);
+      }
+      if (!input.Conclude(false)) SetLoadError(VEKPexLoadParseFailed);
+      if (found.reason == VEKLoadUnsupportedVersion) {
+        found.detail = found.hasVersion ? "Version \"" + found.version + "\"; this loader reads \"0.2\""
+                                        : "no Version; this loader reads \"0.2\"";
+      }
     }
   } catch (...) {  // std::bad_alloc from the reader, anything else
     SetLoadError(VEKPexLoadParseFailed);
+    found.Fail(VEKLoadOutOfMemory, "");
   }
+  if (!diagnostic.Failed()) diagnostic = found;
   return GetLoadError() == 0;
 }

@@ -1,0 +1,111 @@
+// How every reading entry of the module opens and checks its input.
+//
+// A path is opened once, without blocking, and the opened descriptor is
+// checked (no stat-then-open race); the XML parser reads from that descriptor
+// through a stream that checks the bytes as they pass: valid UTF-8 (or UTF-16
+// with a byte order mark), no NUL, no DOCTYPE, no element with more than
+// VEKMaxAttributesPerElement attributes, not a JSON text. A fault stops the
+// bytes there, and after the parse the diagnostic names whichever came first
+// in the file: the stream's fault or the parser's error.
+//
+//   VEKLoadDiagnostic diagnostic;
+//   VEKCheckedInput input(diagnostic);
+//   if (input.Open(path)) {
+//     parser->setErrorHandler(&input.ErrorsTo(&myHandler));
+//     parser->parse(input.Source());   // exceptions: input.Threw(...)
+//     ok = input.Conclude(false);
+//   }
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/InputSource.hpp>
+
+#include "VEKLoadDiagnostic.h"
+
+// The byte checks, fed with the file's bytes in order; independent of where
+// they come from.
+class VEK_EXPORT VEKInputScanner {
+ public:
+  VEKInputScanner();
+  ~VEKInputScanner();
+  VEKInputScanner(const VEKInputScanner&) = delete;
+  VEKInputScanner& operator=(const VEKInputScanner&) = delete;
+
+  // Checks the next count bytes and returns how many of them may reach the
+  // parser: all of them, or after a fault the bytes before it (and 0 from
+  // then on). The first call should carry at least 512 bytes, or the whole
+  // input when it is shorter: the encoding is told from them.
+  size_t Feed(const unsigned char* bytes, size_t count);
+  // The end of the input: a sequence cut short there is a fault.
+  void Finish();
+  // A read of the input failed with errno err.
+  void ReadFailed(int err);
+  bool Faulted() const;
+  // The fault (reason, detail, line, column) and the root facts seen so far.
+  const VEKLoadDiagnostic& Findings() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state;
+};
+
+// A path of a reading entry, as the local file it names: a plain path is
+// taken as it is; a "file:" URI naming a local file (file:///abs,
+// file://localhost/abs, file:/abs) is percent-decoded into its path; any
+// other URI (a scheme of two or more letters followed by ":") is refused, and
+// nothing is fetched. False with the diagnostic filled when it is refused.
+VEK_EXPORT bool VEKLocalPathOf(const std::u16string& path, std::string& localUtf8,
+                               VEKLoadDiagnostic& diagnostic);
+
+enum VEKInputKinds {
+  VEKRegularFilesOnly,  // the library's path entries
+  VEKAnyReadable,       // also pipes, sockets and devices (a named pipe with no writer reads as empty)
+};
+
+// Opens the input at path once, read-only and without blocking, and checks
+// the descriptor: directories are always refused, anything but a regular
+// file unless kinds is VEKAnyReadable. The new descriptor (the caller closes
+// it), or -1 with the diagnostic filled.
+VEK_EXPORT int VEKOpenInput(const std::u16string& path, VEKInputKinds kinds, VEKLoadDiagnostic& diagnostic);
+
+class VEK_EXPORT VEKCheckedInput {
+ public:
+  // Findings go to diagnostic, which must outlive this object; it is cleared.
+  explicit VEKCheckedInput(VEKLoadDiagnostic& diagnostic);
+  ~VEKCheckedInput();
+  VEKCheckedInput(const VEKCheckedInput&) = delete;
+  VEKCheckedInput& operator=(const VEKCheckedInput&) = delete;
+
+  // Opens path with VEKOpenInput. False, diagnostic filled, when it cannot be
+  // read.
+  bool Open(const std::u16string& path, VEKInputKinds kinds = VEKRegularFilesOnly);
+  // Reads from fd, which stays the caller's (not closed here); name is the
+  // system identifier for the parser's messages. False for a descriptor that
+  // is not open or is a directory.
+  bool UseDescriptor(int fd, const std::u16string& name);
+  // What the parser reads, after Open or UseDescriptor succeeded; one parse.
+  xercesc::InputSource& Source();
+  // The error handler for the parser: records the first error and fatal
+  // error and passes every report on to next (may be null).
+  xercesc::ErrorHandler& ErrorsTo(xercesc::ErrorHandler* next);
+  // An exception ended the parse (null message: out of memory).
+  void Threw(const XMLCh* message);
+  // After the parse: true when neither the checks nor the parser found a
+  // fault (a fatal error; also an error when errorsFail). Otherwise the
+  // diagnostic names the fault that comes first in the file. The root facts
+  // are filled either way.
+  bool Conclude(bool errorsFail);
+  // Parses the opened input with the host's safe DOM parser: the document
+  // (the caller releases it), or null with the diagnostic filled. Every
+  // error of the parser counts.
+  xercesc::DOMDocument* ParseDocument();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts;
+  VEKLoadDiagnostic& diagnostic;
+};

@@ -1,0 +1,903 @@
+#include "VEKCheckedInput.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include <xercesc/dom/DOMException.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/SAXException.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/BinInputStream.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLException.hpp>
+
+#include "VEKUnicodeString.h"
+#include "VEKXMLParser.h"
+
+using namespace xercesc;
+
+namespace {
+
+std::string Utf8(const XMLCh* text) { return text ? VEKUtf16ToUtf8(std::u16string(text)) : std::string(); }
+
+std::string Hex(unsigned value) {
+  static const char digits[] = "0123456789ABCDEF";
+  return std::string("0x") + digits[(value >> 4) & 0xF] + digits[value & 0xF];
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(const std::string& a, const char* b) {
+  size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsSpace(unsigned c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Texts kept of the root element: enough for any message, bounded.
+constexpr size_t kKeptTextLimit = 256;
+// Bytes the first feed should carry: the encoding is told from them.
+constexpr size_t kHeadBytes = 512;
+
+}  // namespace
+
+// --- the byte checks ---
+
+struct VEKInputScanner::State {
+  enum class Encoding { Unknown, Utf8, Utf16LE, Utf16BE };
+  // Where the markup scan stands.
+  enum class Lex {
+    Text,
+    Lt,         // after "<"
+    StartName,  // in a start tag's name
+    InTag,      // in a start tag, between attributes
+    Value,      // in an attribute value
+    EndTag,
+    Pi,
+    PiQuestion,
+    Bang,  // after "<!": comment, CDATA, DOCTYPE or another declaration
+    Comment,
+    CData,
+    Decl,
+  };
+
+  VEKLoadDiagnostic findings;
+  bool faulted = false;
+  bool sniffed = false;
+  Encoding encoding = Encoding::Unknown;
+  unsigned long long bytesSeen = 0;
+
+  // Position of the next character.
+  unsigned long long line = 1;
+  unsigned long long column = 1;
+  bool afterCarriageReturn = false;
+
+  // UTF-8 decoding across feeds.
+  int need = 0;
+  unsigned codePoint = 0;
+  unsigned minimum = 0;
+  unsigned leadByte = 0;
+  unsigned long long sequenceLine = 0, sequenceColumn = 0, sequenceOffset = 0;
+  // UTF-16 decoding across feeds.
+  bool haveLowByte = false;
+  unsigned lowByte = 0;
+  unsigned highSurrogate = 0;
+
+  // Markup.
+  Lex lex = Lex::Text;
+  char quote = 0;
+  int dashes = 0;     // in a comment: "-" in a row; in CDATA: "]" in a row
+  std::string bang;   // what follows "<!", up to seven characters
+  unsigned long long tagLine = 0, tagColumn = 0;
+  unsigned long attributes = 0;
+  std::string elementName;  // of the start tag in progress, bounded
+  bool inRoot = false;      // the start tag in progress is the root's
+  std::string attributeName;
+  bool nameEnded = false;
+  bool capturingVersion = false;
+
+  void Fault(VEKLoadReason why, const std::string& detail, unsigned long long atLine, unsigned long long atColumn) {
+    if (faulted) return;
+    faulted = true;
+    findings.Fail(why, detail, atLine, atColumn);
+  }
+
+  void Advance(unsigned c) {
+    if (c == '\n') {
+      if (!afterCarriageReturn) {
+        ++line;
+        column = 1;
+      }
+      afterCarriageReturn = false;
+    } else if (c == '\r') {
+      ++line;
+      column = 1;
+      afterCarriageReturn = true;
+    } else {
+      ++column;
+      afterCarriageReturn = false;
+    }
+  }
+
+  static bool IsNameStart(unsigned c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+  }
+
+  static void Keep(std::string& text, unsigned c) {
+    if (text.size() >= kKeptTextLimit) return;
+    std::u16string unit;
+    if (c >= 0x10000) {
+      unit.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      unit.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      unit.push_back(static_cast<char16_t>(c));
+    }
+    text += VEKUtf16ToUtf8(unit);
+  }
+
+  void EndStartTag() {
+    if (inRoot) {
+      inRoot = false;
+      findings.rootSeen = true;
+    }
+    lex = Lex::Text;
+  }
+
+  // One character of the text, at the current position.
+  void Character(unsigned c) {
+    switch (lex) {
+      case Lex::Text:
+        if (c == '<') {
+          lex = Lex::Lt;
+          tagLine = line;
+          tagColumn = column;
+        }
+        break;
+      case Lex::Lt:
+        if (c == '/') {
+          lex = Lex::EndTag;
+        } else if (c == '?') {
+          lex = Lex::Pi;
+        } else if (c == '!') {
+          lex = Lex::Bang;
+          bang.clear();
+        } else if (IsNameStart(c)) {
+          lex = Lex::StartName;
+          attributes = 0;
+          elementName.clear();
+          Keep(elementName, c);
+          inRoot = !findings.rootSeen;
+        } else {
+          lex = Lex::Text;  // the parser reports it
+        }
+        break;
+      case Lex::StartName:
+        if (IsSpace(c) || c == '/') {
+          lex = Lex::InTag;
+          if (inRoot) findings.rootElement = elementName;
+          attributeName.clear();
+          nameEnded = false;
+        } else if (c == '>') {
+          if (inRoot) findings.rootElement = elementName;
+          EndStartTag();
+        } else {
+          Keep(elementName, c);
+        }
+        break;
+      case Lex::InTag:
+        if (c == '"' || c == '\'') {
+          lex = Lex::Value;
+          quote = static_cast<char>(c);
+          capturingVersion = inRoot && attributeName == "Version";
+          if (capturingVersion) {
+            findings.hasVersion = true;
+            findings.version.clear();
+          }
+        } else if (c == '=') {
+          if (++attributes > VEKMaxAttributesPerElement) {
+            Fault(VEKLoadTooManyAttributes,
+                  "element \"" + elementName + "\" at line " + std::to_string(tagLine) + ", column " +
+                      std::to_string(tagColumn) + " has more than " + std::to_string(VEKMaxAttributesPerElement) +
+                      " attributes",
+                  line, column);
+          }
+          nameEnded = true;
+        } else if (c == '>') {
+          EndStartTag();
+        } else if (inRoot) {
+          if (IsSpace(c)) {
+            if (!attributeName.empty()) nameEnded = true;
+          } else if (c != '/') {
+            if (nameEnded) {
+              attributeName.clear();
+              nameEnded = false;
+            }
+            Keep(attributeName, c);
+          }
+        }
+        break;
+      case Lex::Value:
+        if (c == static_cast<unsigned>(quote)) {
+          lex = Lex::InTag;
+          capturingVersion = false;
+          attributeName.clear();
+          nameEnded = false;
+        } else if (capturingVersion) {
+          Keep(findings.version, c);
+        }
+        break;
+      case Lex::EndTag:
+        if (c == '>') lex = Lex::Text;
+        break;
+      case Lex::Pi:
+        if (c == '?') lex = Lex::PiQuestion;
+        break;
+      case Lex::PiQuestion:
+        if (c == '>') {
+          lex = Lex::Text;
+        } else if (c != '?') {
+          lex = Lex::Pi;
+        }
+        break;
+      case Lex::Bang: {
+        bang.push_back(c < 0x80 ? static_cast<char>(c) : '\x01');
+        static const char kComment[] = "--";
+        static const char kCData[] = "[CDATA[";
+        static const char kDoctype[] = "DOCTYPE";
+        auto prefixOf = [this](const char* word) { return std::strncmp(bang.c_str(), word, bang.size()) == 0; };
+        if (bang == kComment) {
+          lex = Lex::Comment;
+          dashes = 0;
+        } else if (bang == kCData) {
+          lex = Lex::CData;
+          dashes = 0;
+        } else if (bang == kDoctype) {
+          Fault(VEKLoadDoctypeRefused, "E-BOM files carry no DOCTYPE", tagLine, tagColumn);
+        } else if (!prefixOf(kComment) && !prefixOf(kCData) && !prefixOf(kDoctype)) {
+          lex = c == '>' ? Lex::Text : Lex::Decl;
+        }
+        break;
+      }
+      case Lex::Comment:
+        if (c == '-') {
+          ++dashes;
+        } else {
+          if (c == '>' && dashes >= 2) lex = Lex::Text;
+          dashes = 0;
+        }
+        break;
+      case Lex::CData:
+        if (c == ']') {
+          ++dashes;
+        } else {
+          if (c == '>' && dashes >= 2) lex = Lex::Text;
+          dashes = 0;
+        }
+        break;
+      case Lex::Decl:
+        if (c == '>') lex = Lex::Text;
+        break;
+    }
+    Advance(c);
+  }
+
+  // Tells the encoding from the head of the input; false after a fault.
+  bool Sniff(const unsigned char* p, size_t n) {
+    sniffed = true;
+    auto starts = [p, n](const char* bytes, size_t k) { return n >= k && std::memcmp(p, bytes, k) == 0; };
+    if (starts("\x00\x00\xFE\xFF", 4) || starts("\xFF\xFE\x00\x00", 4) || starts("\x00\x00\x00\x3C", 4) ||
+        starts("\x3C\x00\x00\x00", 4) || starts("\x4C\x6F\xA7\x94", 4)) {
+      Fault(VEKLoadUnsupportedEncoding, "UCS-4 or EBCDIC; E-BOM files are read in UTF-8 or UTF-16", 1, 1);
+      return false;
+    }
+    if (starts("\xFF\xFE", 2) || starts("\x3C\x00\x3F\x00", 4)) {
+      encoding = Encoding::Utf16LE;
+      return true;
+    }
+    if (starts("\xFE\xFF", 2) || starts("\x00\x3C\x00\x3F", 4)) {
+      encoding = Encoding::Utf16BE;
+      return true;
+    }
+    encoding = Encoding::Utf8;
+    size_t at = starts("\xEF\xBB\xBF", 3) ? 3 : 0;
+    // The declared encoding, when the head declares one.
+    std::string head(reinterpret_cast<const char*>(p + at), n - at);
+    if (head.compare(0, 5, "<?xml") == 0 && head.size() > 5 && IsSpace(static_cast<unsigned char>(head[5]))) {
+      size_t end = head.find("?>");
+      std::string decl = head.substr(0, end);
+      size_t key = decl.find("encoding");
+      if (key != std::string::npos) {
+        size_t i = key + 8;
+        while (i < decl.size() && IsSpace(static_cast<unsigned char>(decl[i]))) ++i;
+        if (i < decl.size() && decl[i] == '=') {
+          ++i;
+          while (i < decl.size() && IsSpace(static_cast<unsigned char>(decl[i]))) ++i;
+          if (i < decl.size() && (decl[i] == '"' || decl[i] == '\'')) {
+            size_t close = decl.find(decl[i], i + 1);
+            std::string name = decl.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+            if (!EqualsIgnoringCase(name, "UTF-8") && !EqualsIgnoringCase(name, "UTF8") &&
+                !EqualsIgnoringCase(name, "US-ASCII") && !EqualsIgnoringCase(name, "ASCII")) {
+              Fault(VEKLoadUnsupportedEncoding,
+                    "the file declares encoding \"" + name.substr(0, 64) +
+                        "\"; E-BOM files are read in UTF-8 or UTF-16 (with a byte order mark)",
+                    1, 1);
+              return false;
+            }
+          }
+        }
+      }
+    }
+    // A JSON text begins with "{" or "[" where XML begins with "<".
+    while (at < n && IsSpace(p[at])) ++at;
+    if (at < n && (p[at] == '{' || p[at] == '[')) {
+      Fault(VEKLoadJsonProduct, std::string("the file begins with \"") + static_cast<char>(p[at]) + "\"", 1, 1);
+      return false;
+    }
+    return true;
+  }
+
+  void Utf8Fault(const std::string& what, unsigned long long atLine, unsigned long long atColumn,
+                 unsigned long long offset) {
+    Fault(VEKLoadInvalidUtf8, what + " at byte offset " + std::to_string(offset), atLine, atColumn);
+  }
+
+  // Returns the bytes that may pass.
+  size_t FeedUtf8(const unsigned char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      unsigned b = p[i];
+      const unsigned long long offset = bytesSeen + i;
+      if (need == 0) {
+        if (b < 0x80) {
+          if (b == 0) {
+            Utf8Fault("a NUL byte", line, column, offset);
+            return i;
+          }
+          // Plain text outside markup only moves the position.
+          if (lex == Lex::Text && b != '<' && b != '\n' && b != '\r') {
+            ++column;
+            afterCarriageReturn = false;
+            continue;
+          }
+          Character(b);
+          if (faulted) return i;
+          continue;
+        }
+        sequenceLine = line;
+        sequenceColumn = column;
+        sequenceOffset = offset;
+        leadByte = b;
+        if (b >= 0xC2 && b <= 0xDF) {
+          need = 1;
+          codePoint = b & 0x1F;
+          minimum = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+          need = 2;
+          codePoint = b & 0x0F;
+          minimum = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+          need = 3;
+          codePoint = b & 0x07;
+          minimum = 0x10000;
+        } else {
+          Utf8Fault("byte " + Hex(b) + " cannot begin a character", line, column, offset);
+          return i;
+        }
+        continue;
+      }
+      if ((b & 0xC0) != 0x80) {
+        Utf8Fault("byte " + Hex(b) + " cannot continue the sequence begun by " + Hex(leadByte), sequenceLine,
+                  sequenceColumn, sequenceOffset);
+        return PassedBefore(i, n);
+      }
+      codePoint = (codePoint << 6) | (b & 0x3F);
+      if (--need != 0) {
+        // Overlong, surrogate and too-large forms show in the first two bytes.
+        if (need == 1 && minimum == 0x800 && (codePoint < 0x20 || (codePoint >= 0x360 && codePoint <= 0x37F))) {
+          Utf8Fault(codePoint < 0x20 ? "an overlong sequence" : "an encoded surrogate", sequenceLine, sequenceColumn,
+                    sequenceOffset);
+          return PassedBefore(i, n);
+        }
+        if (need == 2 && minimum == 0x10000 && (codePoint < 0x10 || codePoint > 0x10F)) {
+          Utf8Fault(codePoint < 0x10 ? "an overlong sequence" : "a code point above U+10FFFF", sequenceLine,
+                    sequenceColumn, sequenceOffset);
+          return PassedBefore(i, n);
+        }
+        continue;
+      }
+      if (codePoint < minimum) {
+        Utf8Fault("an overlong sequence", sequenceLine, sequenceColumn, sequenceOffset);
+        return PassedBefore(i, n);
+      }
+      Character(codePoint);
+      if (faulted) return i + 1;
+    }
+    return n;
+  }
+
+  // Bytes of this feed that come before the sequence that began at
+  // sequenceOffset (which may have begun in an earlier feed).
+  size_t PassedBefore(size_t i, size_t n) {
+    (void)n;
+    if (sequenceOffset < bytesSeen) return 0;
+    size_t start = static_cast<size_t>(sequenceOffset - bytesSeen);
+    return start <= i ? start : i;
+  }
+
+  size_t FeedUtf16(const unsigned char* p, size_t n) {
+    const bool little = encoding == Encoding::Utf16LE;
+    size_t i = 0;
+    size_t lastGood = 0;  // bytes that end on a whole character
+    while (i < n) {
+      unsigned first;
+      size_t unitStart;
+      if (haveLowByte) {
+        first = lowByte;
+        haveLowByte = false;
+        unitStart = 0;
+      } else {
+        first = p[i++];
+        unitStart = i - 1;
+        if (i == n) {
+          haveLowByte = true;
+          lowByte = first;
+          break;
+        }
+      }
+      unsigned second = p[i++];
+      unsigned unit = little ? (first | (second << 8)) : ((first << 8) | second);
+      if (bytesSeen == 0 && unitStart == 0 && unit == 0xFEFF) {
+        lastGood = i;
+        continue;  // the byte order mark
+      }
+      if (highSurrogate != 0) {
+        if (unit < 0xDC00 || unit > 0xDFFF) {
+          Fault(VEKLoadInvalidUtf16, "an unpaired high surrogate", line, column);
+          return lastGood;
+        }
+        unsigned cp = 0x10000 + ((highSurrogate - 0xD800) << 10) + (unit - 0xDC00);
+        highSurrogate = 0;
+        Character(cp);
+        if (faulted) return lastGood;
+        lastGood = i;
+        continue;
+      }
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        highSurrogate = unit;
+        continue;
+      }
+      if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        Fault(VEKLoadInvalidUtf16, "an unpaired low surrogate", line, column);
+        return lastGood;
+      }
+      if (unit == 0) {
+        Fault(VEKLoadInvalidUtf16, "a NUL character", line, column);
+        return lastGood;
+      }
+      Character(unit);
+      if (faulted) return lastGood;
+      lastGood = i;
+    }
+    // A character cut by the end of this feed passes whole with the next one
+    // or is refused at the end.
+    return n;
+  }
+};
+
+VEKInputScanner::VEKInputScanner() : state(new State()) {}
+VEKInputScanner::~VEKInputScanner() = default;
+
+size_t VEKInputScanner::Feed(const unsigned char* bytes, size_t count) {
+  State& s = *state;
+  if (s.faulted || count == 0) return 0;
+  if (!s.sniffed && !s.Sniff(bytes, count)) return 0;
+  size_t passed = s.encoding == State::Encoding::Utf8 ? s.FeedUtf8(bytes, count) : s.FeedUtf16(bytes, count);
+  s.bytesSeen += count;
+  return passed;
+}
+
+void VEKInputScanner::Finish() {
+  State& s = *state;
+  if (s.faulted) return;
+  if (s.bytesSeen == 0) {
+    s.Fault(VEKLoadNotWellFormed, "the input is empty", 0, 0);
+  } else if (s.need != 0) {
+    s.Utf8Fault("a sequence cut short by the end of the file", s.sequenceLine, s.sequenceColumn, s.sequenceOffset);
+  } else if (s.haveLowByte) {
+    s.Fault(VEKLoadInvalidUtf16, "an odd byte at the end of the file", s.line, s.column);
+  } else if (s.highSurrogate != 0) {
+    s.Fault(VEKLoadInvalidUtf16, "an unpaired high surrogate at the end of the file", s.line, s.column);
+  }
+}
+
+void VEKInputScanner::ReadFailed(int err) {
+  state->Fault(VEKLoadCannotOpen, std::string("reading failed: ") + std::strerror(err), 0, 0);
+}
+
+bool VEKInputScanner::Faulted() const { return state->faulted; }
+
+const VEKLoadDiagnostic& VEKInputScanner::Findings() const { return state->findings; }
+
+// --- paths ---
+
+bool VEKLocalPathOf(const std::u16string& path, std::string& localUtf8, VEKLoadDiagnostic& diagnostic) {
+  localUtf8.clear();
+  if (path.find(u'\0') != std::u16string::npos) {
+    diagnostic.Fail(VEKLoadCannotOpen, "the path holds a NUL character");
+    return false;
+  }
+  // A scheme: a letter, then letters, digits, "+", "-" or "."; two or more
+  // of them, so that a drive letter ("C:\...") stays a path.
+  size_t colon = 0;
+  auto isAlpha = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+  if (!path.empty() && isAlpha(path[0])) {
+    size_t i = 1;
+    while (i < path.size() && (isAlpha(path[i]) || (path[i] >= u'0' && path[i] <= u'9') || path[i] == u'+' ||
+                               path[i] == u'-' || path[i] == u'.')) {
+      ++i;
+    }
+    if (i >= 2 && i < path.size() && path[i] == u':') colon = i;
+  }
+  if (colon == 0) {
+    localUtf8 = VEKUtf16ToUtf8(path);
+    return true;
+  }
+  std::string scheme = VEKUtf16ToUtf8(path.substr(0, colon));
+  if (!EqualsIgnoringCase(scheme, "file")) {
+    diagnostic.Fail(VEKLoadUnsupportedScheme,
+                    "a \"" + scheme + ":\" URI; only local files and file: URIs are read, nothing is fetched");
+    return false;
+  }
+  std::string rest = VEKUtf16ToUtf8(path.substr(colon + 1));
+  size_t cut = rest.find_first_of("?#");
+  if (cut != std::string::npos) rest.resize(cut);
+  if (rest.compare(0, 2, "//") == 0) {
+    size_t slash = rest.find('/', 2);
+    std::string host = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+    if (!host.empty() && !EqualsIgnoringCase(host, "localhost")) {
+      diagnostic.Fail(VEKLoadUnsupportedScheme,
+                      "a file: URI of host \"" + host + "\"; only local files are read, nothing is fetched");
+      return false;
+    }
+    rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+  }
+  std::string decoded;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] != '%') {
+      decoded.push_back(rest[i]);
+      continue;
+    }
+    auto hex = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    int high = i + 2 < rest.size() ? hex(rest[i + 1]) : -1;
+    int low = i + 2 < rest.size() ? hex(rest[i + 2]) : -1;
+    if (high < 0 || low < 0 || (high == 0 && low == 0)) {
+      diagnostic.Fail(VEKLoadCannotOpen, "a file: URI with a malformed or NUL percent escape");
+      return false;
+    }
+    decoded.push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  // "file:///C:/dir/f.xml" names the drive path "C:/dir/f.xml".
+  if (decoded.size() >= 3 && decoded[0] == '/' && std::isalpha(static_cast<unsigned char>(decoded[1])) &&
+      decoded[2] == ':') {
+    decoded.erase(0, 1);
+  }
+  if (decoded.empty()) {
+    diagnostic.Fail(VEKLoadCannotOpen, "a file: URI without a path");
+    return false;
+  }
+  localUtf8 = decoded;
+  return true;
+}
+
+namespace {
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a directory";
+  if (S_ISFIFO(mode)) return "it is a named pipe";
+  if (S_ISCHR(mode)) return "it is a character device";
+  if (S_ISBLK(mode)) return "it is a block device";
+  if (S_ISSOCK(mode)) return "it is a socket";
+  return "it is not a regular file";
+}
+
+// Descriptor checks shared by both ways in: false for a directory, or for
+// anything but a regular file unless any is set.
+bool CheckDescriptor(int fd, bool any, VEKLoadDiagnostic& diagnostic) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    diagnostic.Fail(VEKLoadCannotOpen, std::strerror(errno));
+    return false;
+  }
+  if (S_ISDIR(st.st_mode) || (!any && !S_ISREG(st.st_mode))) {
+    diagnostic.Fail(VEKLoadNotRegularFile, KindOf(st.st_mode));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int VEKOpenInput(const std::u16string& path, VEKInputKinds kinds, VEKLoadDiagnostic& diagnostic) {
+  std::string local;
+  if (!VEKLocalPathOf(path, local, diagnostic)) return -1;
+  if (local.empty()) {
+    diagnostic.Fail(VEKLoadCannotOpen, "the path is empty");
+    return -1;
+  }
+  // Without blocking: a named pipe that nobody writes would hold the open
+  // for ever. The descriptor is checked, not the path, so nothing can be
+  // swapped in between.
+  int fd = ::open(local.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    diagnostic.Fail(VEKLoadCannotOpen, std::strerror(errno));
+    return -1;
+  }
+  if (!CheckDescriptor(fd, kinds == VEKAnyReadable, diagnostic)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// --- the stream the parser reads ---
+
+namespace {
+
+class CheckedStream : public BinInputStream {
+ public:
+  CheckedStream(int fd_, VEKInputScanner& scanner_) : fd(fd_), scanner(scanner_) {}
+  XMLFilePos curPos() const override { return position; }
+  const XMLCh* getContentType() const override { return nullptr; }
+
+  XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
+    if (ended || scanner.Faulted() || maxToRead == 0) return 0;
+    // The first read gathers the head of the input, from which the scanner
+    // tells the encoding.
+    const size_t enough = first ? (maxToRead < kHeadBytes ? maxToRead : kHeadBytes) : 1;
+    first = false;
+    size_t got = 0;
+    bool atEnd = false;
+    while (got < enough) {
+      ssize_t n = ::read(fd, toFill + got, maxToRead - got);
+      if (n > 0) {
+        got += static_cast<size_t>(n);
+        continue;
+      }
+      if (n == 0) {
+        atEnd = true;
+        break;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // A pipe whose writer has not written yet: wait for it.
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, -1) < 0 && errno != EINTR) {
+          scanner.ReadFailed(errno);
+          ended = true;
+          break;
+        }
+        continue;
+      }
+      scanner.ReadFailed(errno);
+      ended = true;
+      break;
+    }
+    size_t passed = scanner.Feed(toFill, got);
+    if (atEnd) {
+      scanner.Finish();
+      ended = true;
+    }
+    position += passed;
+    return passed;
+  }
+
+ private:
+  int fd;
+  VEKInputScanner& scanner;
+  XMLFilePos position = 0;
+  bool first = true;
+  bool ended = false;
+};
+
+class CheckedSource : public InputSource {
+ public:
+  CheckedSource(int fd_, VEKInputScanner& scanner_, const std::u16string& name)
+      : fd(fd_), scanner(scanner_) {
+    setSystemId(name.c_str());
+  }
+  BinInputStream* makeStream() const override {
+    return new (getMemoryManager()) CheckedStream(fd, scanner);
+  }
+
+ private:
+  int fd;
+  VEKInputScanner& scanner;
+};
+
+// The first error and fatal error of a parse, passed on to the next handler.
+class RecordingErrors : public ErrorHandler {
+ public:
+  struct Report {
+    bool seen = false;
+    std::string message;
+    unsigned long long line = 0, column = 0;
+    void Take(const SAXParseException& e) {
+      if (seen) return;
+      seen = true;
+      message = Utf8(e.getMessage());
+      line = e.getLineNumber();
+      column = e.getColumnNumber();
+    }
+  };
+  void warning(const SAXParseException& e) override {
+    if (next) next->warning(e);
+  }
+  void error(const SAXParseException& e) override {
+    firstError.Take(e);
+    if (next) next->error(e);
+  }
+  void fatalError(const SAXParseException& e) override {
+    firstFatal.Take(e);
+    if (next) next->fatalError(e);
+  }
+  void resetErrors() override {
+    if (next) next->resetErrors();
+  }
+  ErrorHandler* next = nullptr;
+  Report firstError;
+  Report firstFatal;
+};
+
+bool Before(unsigned long long line, unsigned long long column, const VEKLoadDiagnostic& than) {
+  if (than.line == 0) return false;
+  return line < than.line || (line == than.line && column < than.column);
+}
+
+}  // namespace
+
+struct VEKCheckedInput::Parts {
+  int fd = -1;
+  bool owned = false;
+  VEKInputScanner scanner;
+  std::unique_ptr<CheckedSource> source;
+  RecordingErrors errors;
+  bool threw = false;
+  std::string thrownMessage;
+  bool outOfMemory = false;
+
+  ~Parts() {
+    if (owned && fd >= 0) ::close(fd);
+  }
+};
+
+VEKCheckedInput::VEKCheckedInput(VEKLoadDiagnostic& diagnostic_) : parts(new Parts()), diagnostic(diagnostic_) {
+  diagnostic.Clear();
+}
+
+VEKCheckedInput::~VEKCheckedInput() = default;
+
+bool VEKCheckedInput::Open(const std::u16string& path, VEKInputKinds kinds) {
+  int fd = VEKOpenInput(path, kinds, diagnostic);
+  if (fd < 0) return false;
+  parts->fd = fd;
+  parts->owned = true;
+  parts->source.reset(new CheckedSource(fd, parts->scanner, path));
+  return true;
+}
+
+bool VEKCheckedInput::UseDescriptor(int fd, const std::u16string& name) {
+  if (fd < 0) {
+    diagnostic.Fail(VEKLoadCannotOpen, "no open descriptor");
+    return false;
+  }
+  if (!CheckDescriptor(fd, true, diagnostic)) return false;
+  parts->fd = fd;
+  parts->owned = false;
+  parts->source.reset(new CheckedSource(fd, parts->scanner, name));
+  return true;
+}
+
+InputSource& VEKCheckedInput::Source() { return *parts->source; }
+
+ErrorHandler& VEKCheckedInput::ErrorsTo(ErrorHandler* next) {
+  parts->errors.next = next;
+  return parts->errors;
+}
+
+void VEKCheckedInput::Threw(const XMLCh* message) {
+  if (parts->threw) return;
+  parts->threw = true;
+  if (message) {
+    parts->thrownMessage = Utf8(message);
+  } else {
+    parts->outOfMemory = true;
+  }
+}
+
+bool VEKCheckedInput::Conclude(bool errorsFail) {
+  const VEKLoadDiagnostic& found = parts->scanner.Findings();
+  diagnostic.rootSeen = found.rootSeen;
+  diagnostic.rootElement = found.rootElement;
+  diagnostic.hasVersion = found.hasVersion;
+  diagnostic.version = found.version;
+  const RecordingErrors::Report* parser = nullptr;
+  const RecordingErrors& e = parts->errors;
+  if (e.firstFatal.seen) parser = &e.firstFatal;
+  if (errorsFail && e.firstError.seen &&
+      (!parser || e.firstError.line < parser->line ||
+       (e.firstError.line == parser->line && e.firstError.column < parser->column))) {
+    parser = &e.firstError;
+  }
+  if (found.Failed()) {
+    // The checks stop the bytes at their fault, so a parser error at or
+    // after that place follows from the cut; one before it came first.
+    if (parser && Before(parser->line, parser->column, found)) {
+      diagnostic.Fail(VEKLoadNotWellFormed, parser->message, parser->line, parser->column);
+    } else {
+      diagnostic.Fail(found.reason, found.detail, found.line, found.column);
+    }
+    return false;
+  }
+  if (parser) {
+    diagnostic.Fail(VEKLoadNotWellFormed, parser->message, parser->line, parser->column);
+    return false;
+  }
+  if (parts->threw) {
+    if (parts->outOfMemory) {
+      diagnostic.Fail(VEKLoadOutOfMemory, "");
+    } else {
+      diagnostic.Fail(VEKLoadNotWellFormed, parts->thrownMessage);
+    }
+    return false;
+  }
+  return true;
+}
+
+DOMDocument* VEKCheckedInput::ParseDocument() {
+  if (!parts->source) {
+    diagnostic.Fail(VEKLoadCannotOpen, "nothing opened");
+    return nullptr;
+  }
+  std::unique_ptr<XercesDOMParser> parser = VEKXMLParser::CreateDOMParser();
+  if (!parser) {
+    diagnostic.Fail(VEKLoadOutOfMemory, "no XML parser could be made");
+    return nullptr;
+  }
+  parser->setErrorHandler(&ErrorsTo(nullptr));
+  try {
+    parser->parse(Source());
+  } catch (const OutOfMemoryException&) {
+    Threw(nullptr);
+  } catch (const XMLException& x) {
+    Threw(x.getMessage());
+  } catch (const SAXException& x) {
+    Threw(x.getMessage());
+  } catch (const DOMException& x) {
+    Threw(x.getMessage());
+  } catch (const std::bad_alloc&) {
+    Threw(nullptr);
+  }
+  if (!Conclude(true) || parser->getErrorCount() != 0) {
+    diagnostic.Fail(VEKLoadNotWellFormed, "");
+    return nullptr;
+  }
+  DOMDocument* document = parser->adoptDocument();
+  if (!document) diagnostic.Fail(VEKLoadNotWellFormed, "no document");
+  return document;
+}
