@@ -2,8 +2,8 @@
 
     import ebom
     product = ebom.load("gearbox.xml")
-    for instance in product.walk():
-        print(instance.path, instance.reference.name if instance.reference else "")
+    for path, instance in product.walk():
+        print(path, instance.reference.name if instance.reference else "")
 
 Every function calls the module itself (the same loader and export component
 that the ``ebom`` tool drives); nothing of the file format is implemented
@@ -11,7 +11,7 @@ here. Loads and exports release the GIL, so threads can work on several files
 at once.
 """
 
-from ._model import (
+from ._ebom import (
     Attribute,
     Data,
     Document,

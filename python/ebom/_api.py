@@ -5,7 +5,7 @@ import os
 from typing import Optional, Union
 
 from . import _ebom
-from ._model import Product, build_product
+from ._ebom import Product
 
 
 class Error(Exception):
@@ -48,7 +48,7 @@ def load(path) -> Product:
     if not ok:
         raise LoadError(payload["message"], payload.get("reason", "failed"), path, payload.get("line"),
                         payload.get("column"))
-    return build_product(path, payload)
+    return payload
 
 
 def export(product: Union[dict, str], path, tech_file=None, tech_append: bool = False) -> None:

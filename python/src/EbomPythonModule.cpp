@@ -5,16 +5,25 @@
 // threads can load and export at once; the module's process-wide state (the
 // numeric locale switch) is shared safely between them.
 //
+// A loaded product stays one C++ model copy; Instance, Reference and Document
+// are small views into it made when Python asks for them, so that a load
+// costs little more than the loader itself however large the product, and a
+// million instances are not a million Python objects until a script walks
+// them. Two views of the same object compare equal.
+//
 // Failures come back as values, (False, details), and the Python package
 // raises its own exception types from them.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "ExportDriver.h"
 #include "ModelSnapshot.h"
@@ -26,80 +35,84 @@ using namespace ebomtool;
 
 namespace {
 
-py::object Optional(const std::optional<size_t>& index) {
-  return index ? py::object(py::int_(*index)) : py::object(py::none());
+using Snapshot = std::shared_ptr<const ModelSnapshot>;
+
+// A view of entry `index` of one of the snapshot's registries.
+template <class Tag>
+struct View {
+  Snapshot snapshot;
+  size_t index = 0;
+  bool operator==(const View& other) const { return snapshot == other.snapshot && index == other.index; }
+  size_t Hash() const { return std::hash<const void*>()(snapshot.get()) * 31 + index; }
+};
+struct InstanceTag {};
+struct ReferenceTag {};
+struct DocumentTag {};
+using InstanceView = View<InstanceTag>;
+using ReferenceView = View<ReferenceTag>;
+using DocumentView = View<DocumentTag>;
+
+const ModelComponent& Of(const InstanceView& v) { return v.snapshot->components[v.index]; }
+const ModelReference& Of(const ReferenceView& v) { return v.snapshot->references[v.index]; }
+const ModelDocument& Of(const DocumentView& v) { return v.snapshot->documents[v.index]; }
+
+template <class V>
+std::optional<V> ViewAt(const Snapshot& s, const std::optional<size_t>& index) {
+  if (!index) return std::nullopt;
+  return V{s, *index};
 }
 
-py::object OptionalText(const std::optional<std::string>& text) {
-  return text ? py::object(py::str(*text)) : py::object(py::none());
+template <class V>
+std::vector<V> ViewsAt(const Snapshot& s, const std::vector<size_t>& indices) {
+  std::vector<V> out;
+  out.reserve(indices.size());
+  for (size_t i : indices) out.push_back(V{s, i});
+  return out;
 }
 
-py::list Attributes(const std::vector<ModelAttribute>& attributes) {
+template <class V>
+std::vector<V> AllViews(const Snapshot& s, size_t count) {
+  std::vector<V> out;
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i) out.push_back(V{s, i});
+  return out;
+}
+
+py::tuple PositionTuple(const ModelComponent& c) {
+  py::tuple t(12);
+  for (size_t i = 0; i < 12; ++i) t[i] = py::float_(c.position[i]);
+  return t;
+}
+
+// What ebom.load returns.
+struct Product {
+  std::string path;
+  Snapshot snapshot;
+};
+
+// (path, instance) depth first from the top product, each instance once even
+// where a file makes one the child of several or of itself.
+py::list Walk(const Product& p) {
   py::list out;
-  for (const ModelAttribute& a : attributes) out.append(py::make_tuple(a.name, a.value, a.type));
-  return out;
-}
-
-py::object Link(const std::optional<ModelObjectLink>& link) {
-  if (!link) return py::none();
-  return py::make_tuple(link->id, link->sourceId, link->relativeId, link->type);
-}
-
-py::object Data(const std::optional<ModelData>& data) {
-  if (!data) return py::none();
-  return py::make_tuple(data->application, data->data);
-}
-
-py::list Indices(const std::vector<size_t>& indices) {
-  py::list out;
-  for (size_t i : indices) out.append(i);
-  return out;
-}
-
-// The snapshot as plain tuples; objects refer to each other by position in
-// their lists.
-py::dict ToPython(const ModelSnapshot& s) {
-  py::list documents;
-  for (const ModelDocument& d : s.documents) {
-    documents.append(py::make_tuple(d.identifier, d.name, d.filePath, d.type, d.sourceUuid, d.exposition,
-                                    Indices(d.pointsTo), Optional(d.issuedFrom), Attributes(d.attributes)));
-  }
-  py::list references;
-  for (const ModelReference& r : s.references) {
-    py::list reps;
-    for (const ModelRep& rep : r.reps) {
-      reps.append(py::make_tuple(rep.identifier, rep.name, rep.shape ? py::object(py::str(rep.shape->id)) : py::none(),
-                                 rep.shape ? py::object(py::str(rep.shape->type)) : py::none()));
+  const ModelSnapshot& s = *p.snapshot;
+  if (!s.root) return out;
+  std::vector<bool> seen(s.components.size(), false);
+  std::vector<std::pair<size_t, std::string>> stack{{*s.root, s.components[*s.root].identifier}};
+  while (!stack.empty()) {
+    auto [index, path] = std::move(stack.back());
+    stack.pop_back();
+    if (seen[index]) continue;
+    seen[index] = true;
+    const std::vector<size_t>& children = s.components[index].children;
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+      if (!seen[*child]) stack.emplace_back(*child, path + "/" + s.components[*child].identifier);
     }
-    const std::string documentPath = s.DocumentPathOf(r);
-    references.append(py::make_tuple(r.identifier, r.name, reps, Attributes(r.attributes),
-                                     documentPath.empty() ? py::object(py::none()) : py::object(py::str(documentPath))));
+    out.append(py::make_tuple(std::move(path), InstanceView{p.snapshot, index}));
   }
-  py::list components;
-  for (const ModelComponent& c : s.components) {
-    py::tuple position(12);
-    for (size_t i = 0; i < 12; ++i) position[i] = py::float_(c.position[i]);
-    components.append(py::make_tuple(c.identifier, c.name, position, Optional(c.reference), Indices(c.children)));
-  }
-  py::list appObjects;
-  for (const ModelAppObject& o : s.appObjects) {
-    py::list data;
-    for (const ModelData& d : o.data) data.append(py::make_tuple(d.application, d.data));
-    py::list links;
-    for (const ModelPtdLink& l : o.ptdLinks) {
-      links.append(py::make_tuple(l.name, OptionalText(l.pointedObject), Data(l.data), Link(l.docLink)));
-    }
-    appObjects.append(py::make_tuple(o.identifier, o.name, o.application, Link(o.owner), data,
-                                     Attributes(o.attributes), links));
-  }
-  py::dict out;
-  out["documents"] = documents;
-  out["references"] = references;
-  out["components"] = components;
-  out["tech_objects"] = appObjects;
-  out["root"] = Optional(s.root);
   return out;
 }
+
+std::string Quoted(const std::string& text) { return py::repr(py::str(text)).cast<std::string>(); }
 
 py::dict Failure(const std::string& reason, const std::string& message) {
   py::dict d;
@@ -125,10 +138,10 @@ std::optional<std::pair<std::string, std::string>> Unlocked(Work&& work) {
 }
 
 py::tuple Load(const std::string& path) {
-  ModelSnapshot snapshot;
-  auto failed = Unlocked([&] { snapshot = ModelSnapshot::Load(path); });
+  auto snapshot = std::make_shared<ModelSnapshot>();
+  auto failed = Unlocked([&] { *snapshot = ModelSnapshot::Load(path); });
   if (failed) return py::make_tuple(false, Failure(failed->first, failed->second));
-  return py::make_tuple(true, ToPython(snapshot));
+  return py::make_tuple(true, Product{path, std::move(snapshot)});
 }
 
 py::tuple ExportJson(const std::string& text, const std::string& sourceName, const std::string& output,
@@ -144,12 +157,164 @@ py::tuple ExportJson(const std::string& text, const std::string& sourceName, con
   return py::make_tuple(true, py::none());
 }
 
+template <class V, class Class>
+void ViewIdentity(Class& c) {
+  c.def("__eq__", [](const V& a, const V& b) { return a == b; }, py::is_operator());
+  c.def("__hash__", [](const V& v) { return v.Hash(); });
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_ebom, m) {
   m.doc() = "Binding of the E-BOM module; use the package `ebom`.";
-  m.def("load", &Load, py::arg("path"),
-        "(True, model as plain tuples) or (False, failure details) for the E-BOM file at path.");
+
+  py::class_<ModelAttribute>(m, "Attribute")
+      .def_readonly("name", &ModelAttribute::name)
+      .def_readonly("value", &ModelAttribute::value)
+      .def_readonly("type", &ModelAttribute::type)
+      .def("__eq__", [](const ModelAttribute& a, const ModelAttribute& b) {
+        return a.name == b.name && a.value == b.value && a.type == b.type;
+      }, py::is_operator())
+      .def("__repr__", [](const ModelAttribute& a) {
+        return "Attribute(name=" + Quoted(a.name) + ", value=" + Quoted(a.value) + ", type=" + Quoted(a.type) + ")";
+      });
+
+  py::class_<ModelObjectLink>(m, "ObjectLink")
+      .def_readonly("id", &ModelObjectLink::id)
+      .def_readonly("source_id", &ModelObjectLink::sourceId)
+      .def_readonly("relative_id", &ModelObjectLink::relativeId)
+      .def_readonly("type", &ModelObjectLink::type)
+      .def("__repr__", [](const ModelObjectLink& l) {
+        return "ObjectLink(id=" + Quoted(l.id) + ", source_id=" + Quoted(l.sourceId) +
+               ", relative_id=" + Quoted(l.relativeId) + ", type=" + Quoted(l.type) + ")";
+      });
+
+  py::class_<ModelData>(m, "Data")
+      .def_readonly("application", &ModelData::application)
+      .def_readonly("data", &ModelData::data)
+      .def("__repr__", [](const ModelData& d) {
+        return "Data(application=" + Quoted(d.application) + ", data=" + Quoted(d.data) + ")";
+      });
+
+  py::class_<ModelRep>(m, "Representation")
+      .def_readonly("identifier", &ModelRep::identifier)
+      .def_readonly("name", &ModelRep::name)
+      .def_property_readonly("shape_id", [](const ModelRep& r) -> std::optional<std::string> {
+        return r.shape ? std::optional<std::string>(r.shape->id) : std::nullopt;
+      })
+      .def_property_readonly("shape_type", [](const ModelRep& r) -> std::optional<std::string> {
+        return r.shape ? std::optional<std::string>(r.shape->type) : std::nullopt;
+      })
+      .def("__repr__", [](const ModelRep& r) {
+        return "Representation(identifier=" + Quoted(r.identifier) + ", name=" + Quoted(r.name) +
+               ", shape_id=" + (r.shape ? Quoted(r.shape->id) : "None") + ")";
+      });
+
+  py::class_<ModelPtdLink>(m, "PtdLink")
+      .def_readonly("name", &ModelPtdLink::name)
+      .def_readonly("pointed_object", &ModelPtdLink::pointedObject)
+      .def_readonly("data", &ModelPtdLink::data)
+      .def_readonly("doc_link", &ModelPtdLink::docLink)
+      .def("__repr__", [](const ModelPtdLink& l) { return "PtdLink(name=" + Quoted(l.name) + ")"; });
+
+  py::class_<ModelAppObject>(m, "TechObject")
+      .def_readonly("identifier", &ModelAppObject::identifier)
+      .def_readonly("name", &ModelAppObject::name)
+      .def_readonly("application", &ModelAppObject::application)
+      .def_readonly("owner", &ModelAppObject::owner)
+      .def_readonly("data", &ModelAppObject::data)
+      .def_readonly("attributes", &ModelAppObject::attributes)
+      .def_readonly("ptd_links", &ModelAppObject::ptdLinks)
+      .def("__repr__", [](const ModelAppObject& o) {
+        return "TechObject(identifier=" + Quoted(o.identifier) + ", name=" + Quoted(o.name) +
+               ", application=" + Quoted(o.application) + ")";
+      });
+
+  auto document = py::class_<DocumentView>(m, "Document");
+  document.def_property_readonly("identifier", [](const DocumentView& d) { return Of(d).identifier; })
+      .def_property_readonly("name", [](const DocumentView& d) { return Of(d).name; })
+      .def_property_readonly("file_path", [](const DocumentView& d) { return Of(d).filePath; })
+      .def_property_readonly("type", [](const DocumentView& d) { return Of(d).type; })
+      .def_property_readonly("source_uuid", [](const DocumentView& d) { return Of(d).sourceUuid; })
+      .def_property_readonly("exposition", [](const DocumentView& d) { return Of(d).exposition; })
+      .def_property_readonly("attributes", [](const DocumentView& d) { return Of(d).attributes; })
+      .def_property_readonly("points_to", [](const DocumentView& d) {
+        return ViewsAt<DocumentView>(d.snapshot, Of(d).pointsTo);
+      })
+      .def_property_readonly("issued_from", [](const DocumentView& d) {
+        return ViewAt<DocumentView>(d.snapshot, Of(d).issuedFrom);
+      })
+      .def("__repr__", [](const DocumentView& d) {
+        const ModelDocument& x = Of(d);
+        return "Document(identifier=" + Quoted(x.identifier) + ", type=" + Quoted(x.type) +
+               ", file_path=" + Quoted(x.filePath) + ")";
+      });
+  ViewIdentity<DocumentView>(document);
+
+  auto reference = py::class_<ReferenceView>(m, "Reference");
+  reference.def_property_readonly("identifier", [](const ReferenceView& r) { return Of(r).identifier; })
+      .def_property_readonly("name", [](const ReferenceView& r) { return Of(r).name; })
+      .def_property_readonly("attributes", [](const ReferenceView& r) { return Of(r).attributes; })
+      .def_property_readonly("representations", [](const ReferenceView& r) { return Of(r).reps; })
+      .def_property_readonly("document_path", [](const ReferenceView& r) -> std::optional<std::string> {
+        std::string path = r.snapshot->DocumentPathOf(Of(r));
+        return path.empty() ? std::nullopt : std::optional<std::string>(path);
+      })
+      .def("__repr__", [](const ReferenceView& r) {
+        return "Reference(identifier=" + Quoted(Of(r).identifier) + ", name=" + Quoted(Of(r).name) + ")";
+      });
+  ViewIdentity<ReferenceView>(reference);
+
+  auto instance = py::class_<InstanceView>(m, "Instance");
+  instance.def_property_readonly("identifier", [](const InstanceView& i) { return Of(i).identifier; })
+      .def_property_readonly("name", [](const InstanceView& i) { return Of(i).name; })
+      .def_property_readonly("position", [](const InstanceView& i) { return PositionTuple(Of(i)); },
+                             "The twelve values of the position matrix: 0-8 the rotation, 9-11 the "
+                             "translation, relative to the parent.")
+      .def_property_readonly("matrix", [](const InstanceView& i) {
+        const auto& p = Of(i).position;
+        py::list rows;
+        for (size_t r = 0; r < 4; ++r) rows.append(py::make_tuple(p[3 * r], p[3 * r + 1], p[3 * r + 2]));
+        return rows;
+      }, "The position as four rows of three: the rotation's rows, then the translation.")
+      .def_property_readonly("reference", [](const InstanceView& i) {
+        return ViewAt<ReferenceView>(i.snapshot, Of(i).reference);
+      })
+      .def_property_readonly("children", [](const InstanceView& i) {
+        return ViewsAt<InstanceView>(i.snapshot, Of(i).children);
+      })
+      .def("__repr__", [](const InstanceView& i) {
+        const ModelComponent& c = Of(i);
+        return "Instance(identifier=" + Quoted(c.identifier) + ", name=" + Quoted(c.name) + ", reference=" +
+               (c.reference ? Quoted(i.snapshot->references[*c.reference].identifier) : "None") +
+               ", children=" + std::to_string(c.children.size()) + ")";
+      });
+  ViewIdentity<InstanceView>(instance);
+
+  py::class_<Product>(m, "Product")
+      .def_readonly("path", &Product::path)
+      .def_property_readonly("root", [](const Product& p) { return ViewAt<InstanceView>(p.snapshot, p.snapshot->root); })
+      .def_property_readonly("instances", [](const Product& p) {
+        return AllViews<InstanceView>(p.snapshot, p.snapshot->components.size());
+      })
+      .def_property_readonly("references", [](const Product& p) {
+        return AllViews<ReferenceView>(p.snapshot, p.snapshot->references.size());
+      })
+      .def_property_readonly("documents", [](const Product& p) {
+        return AllViews<DocumentView>(p.snapshot, p.snapshot->documents.size());
+      })
+      .def_property_readonly("tech_objects", [](const Product& p) { return p.snapshot->appObjects; })
+      .def("walk", &Walk,
+           "(path, instance) depth first from the top product; path is the identifiers joined by \"/\". "
+           "Each instance is visited once even where a file makes one the child of several (or of itself).")
+      .def("__repr__", [](const Product& p) {
+        const ModelSnapshot& s = *p.snapshot;
+        return "Product(path=" + Quoted(p.path) + ", instances=" + std::to_string(s.components.size()) +
+               ", references=" + std::to_string(s.references.size()) + ", documents=" +
+               std::to_string(s.documents.size()) + ", tech_objects=" + std::to_string(s.appObjects.size()) + ")";
+      });
+
+  m.def("load", &Load, py::arg("path"), "(True, Product) or (False, failure details) for the E-BOM file at path.");
   m.def("export_json", &ExportJson, py::arg("text"), py::arg("source_name"), py::arg("output"),
         py::arg("tech_file") = std::nullopt, py::arg("append_tech") = false,
         "Exports the product given as JSON text (the tool's product format): (True, None) or (False, details).");

@@ -29,9 +29,9 @@ def data(d):
 
 def as_inspect_json(product):
     """The loaded product in the shape of `ebom inspect --json`."""
-    documents = {id(d): i for i, d in enumerate(product.documents)}
-    references = {id(r): i for i, r in enumerate(product.references)}
-    instances = {id(c): i for i, c in enumerate(product.instances)}
+    documents = {d: i for i, d in enumerate(product.documents)}
+    references = {r: i for i, r in enumerate(product.references)}
+    instances = {c: i for i, c in enumerate(product.instances)}
 
     def attrs(rows):
         return [{"name": n, "value": v, "type": t} for n, v, t in attributes(rows)]
@@ -40,8 +40,8 @@ def as_inspect_json(product):
         "documents": [{
             "identifier": d.identifier, "name": d.name, "filePath": d.file_path, "type": d.type,
             "sourceUuid": d.source_uuid, "exposition": d.exposition,
-            "pointsTo": [documents[id(t)] for t in d.points_to],
-            "issuedFrom": documents[id(d.issued_from)] if d.issued_from else None,
+            "pointsTo": [documents[t] for t in d.points_to],
+            "issuedFrom": documents[d.issued_from] if d.issued_from else None,
             "attributes": attrs(d.attributes)} for d in product.documents],
         "references": [{
             "identifier": r.identifier, "name": r.name,
@@ -51,10 +51,10 @@ def as_inspect_json(product):
             "attributes": attrs(r.attributes)} for r in product.references],
         "components": [{
             "identifier": c.identifier, "name": c.name,
-            "reference": references[id(c.reference)] if c.reference else None,
+            "reference": references[c.reference] if c.reference else None,
             "position": list(c.position),
-            "children": [instances[id(k)] for k in c.children]} for c in product.instances],
-        "root": instances[id(product.root)] if product.root else None,
+            "children": [instances[k] for k in c.children]} for c in product.instances],
+        "root": instances[product.root] if product.root else None,
         "techObjects": [{
             "identifier": o.identifier, "name": o.name, "application": o.application, "owner": link(o.owner),
             "data": [data(d) for d in o.data], "attributes": attrs(o.attributes),
@@ -102,6 +102,7 @@ def test_the_gearbox_loads_back_as_it_went_in(tmp_path, gearbox_dict):
     assert all(len(i.matrix) == 4 and all(len(row) == 3 for row in i.matrix) for i in product.instances)
     assert product.tech_objects, "the example's technological objects are loaded"
     assert "Instance(identifier=" in repr(product.root)
+    assert product.root == product.instances[0] and product.root.children[0] in product.instances
 
 
 @pytest.mark.parametrize("text, reason", [
