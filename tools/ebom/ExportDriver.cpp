@@ -1,5 +1,6 @@
 #include "ExportDriver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -7,13 +8,14 @@
 #include <memory>
 #include <set>
 
-#include "EbomFileCheck.h"
 #include "HostInterface.h"
+#include "ReadingInput.h"
 #include "ToolError.h"
 #include "VEKCollections.h"
 #include "VEKComponentModel.h"
 #include "VEKExportInterfaces.h"
 #include "VEKFileServices.h"
+#include "VEKPexXMLFactory.h"
 #include "VEKUnicodeString.h"
 
 namespace ebomtool {
@@ -102,21 +104,17 @@ class Session {
                     Failure(hr, operation, where) + ")");
   }
 
-  // Why the tech file could not be loaded, in the user's terms.
-  static std::string TechFileProblem(const std::string& file) {
-    std::error_code ec;
-    std::filesystem::file_status status = std::filesystem::status(file, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return file + ": no such file";
-    if (ec) return file + ": cannot open: " + ec.message();
-    if (std::filesystem::is_directory(status)) return file + ": cannot open: it is a directory";
-    try {
-      EbomFileCheck::CheckHead(file, "0.2");
-      std::string parseError = EbomFileCheck::FirstParseError(file);
-      if (!parseError.empty()) return file + ": not well-formed XML (" + parseError + ")";
-    } catch (const ToolError& e) {
-      return e.what();
+  // Why the tech file could not be loaded, in the user's terms, from the
+  // component's diagnostic of the open.
+  std::string TechFileProblem(const std::string& file) const {
+    VEKLoadDiagnostic diagnostic;
+    if (!VEKGetTechObjectOpenDiagnostic(tech_.get(), &diagnostic)) {
+      return file + ": cannot load the E-BOM file for the technological objects";
     }
-    return file + ": cannot load the E-BOM file for the technological objects";
+    if (diagnostic.reason == VEKLoadCannotOpen && diagnostic.detail == std::strerror(ENOENT)) {
+      return file + ": no such file";
+    }
+    return LoadFailureMessage(file, diagnostic, "0.2");
   }
 
   // Finds and creates the component as a host does, and queries the four

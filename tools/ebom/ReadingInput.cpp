@@ -26,39 +26,45 @@ ReadingInput::~ReadingInput() {
 }
 
 void RequireEbomRoot(const std::string& name, const VEKLoadDiagnostic& diagnostic) {
-  if (diagnostic.rootSeen && diagnostic.rootElement != "E-BOM") {
-    throw ToolError(name + ": not an E-BOM file (the root element is \"" + diagnostic.rootElement + "\")");
-  }
+  if (diagnostic.rootSeen && diagnostic.rootElement != "E-BOM") throw ToolError(LoadFailureMessage(name, diagnostic, ""));
 }
 
-void ThrowLoadFailure(const std::string& name, const VEKLoadDiagnostic& d, const std::string& expectedVersion) {
-  RequireEbomRoot(name, d);
+std::string LoadFailureMessage(const std::string& name, const VEKLoadDiagnostic& d,
+                               const std::string& expectedVersion) {
+  if (d.rootSeen && d.rootElement != "E-BOM") {
+    return name + ": not an E-BOM file (the root element is \"" + d.rootElement + "\")";
+  }
   std::string where;
   if (d.line != 0) where = "line " + std::to_string(d.line) + ", column " + std::to_string(d.column) + ": ";
   switch (d.reason) {
     case VEKLoadCannotOpen:
     case VEKLoadNotRegularFile:
-      throw ToolError(name + ": cannot open: " + d.detail);
+      return name + ": cannot open: " + d.detail;
     case VEKLoadUnsupportedVersion:
-      throw ToolError(name + ": unsupported E-BOM version " +
+      return name + ": unsupported E-BOM version " +
                       (d.hasVersion ? "\"" + d.version + "\"" : std::string("(none given)")) + ", expected \"" +
-                      expectedVersion + "\"");
+                      expectedVersion + "\"";
     case VEKLoadDoctypeRefused:
-      throw ToolError(name + ": not well-formed XML (" + where + "E-BOM files carry no DOCTYPE and it is refused)");
+      return name + ": not well-formed XML (" + where + "E-BOM files carry no DOCTYPE and it is refused)";
     case VEKLoadJsonProduct:
-      throw ToolError(name + ": this looks like a JSON product; use ebom export");
+      return (name + ": this looks like a JSON product; use ebom export");
     case VEKLoadNotEbom:
-      throw ToolError(name + ": not an E-BOM file (" + d.detail + ")");
+      return name + ": not an E-BOM file (" + d.detail + ")";
     case VEKLoadNoProductStructure:
-      throw ToolError(name + ": no product structure to show (the file has no \"Root\" element)");
+      return name + ": no product structure to show (the file has no \"Root\" element)";
     case VEKLoadNotWellFormed:
-      throw ToolError(name + ": not well-formed XML (" + where + (d.detail.empty() ? "no root element" : d.detail) +
-                      ")");
+      return name + ": not well-formed XML (" + where + (d.detail.empty() ? "no root element" : d.detail) +
+                      ")";
     case VEKLoadReasonNone:
-      throw ToolError(name + ": cannot load the file");
+      return name + ": cannot load the file";
     default:
-      throw ToolError(name + ": " + d.Describe());
+      return name + ": " + d.Describe();
   }
+}
+
+void ThrowLoadFailure(const std::string& name, const VEKLoadDiagnostic& diagnostic,
+                      const std::string& expectedVersion) {
+  throw ToolError(LoadFailureMessage(name, diagnostic, expectedVersion));
 }
 
 }  // namespace ebomtool

@@ -29,6 +29,10 @@ class ReadingInput {
   std::string name_;
 };
 
+// The message for a load that failed as diagnostic says (see ThrowLoadFailure).
+std::string LoadFailureMessage(const std::string& name, const VEKLoadDiagnostic& diagnostic,
+                               const std::string& expectedVersion);
+
 // The ToolError for a load that failed as diagnostic says, for a file of
 // E-BOM version expectedVersion: "cannot open: ...", "not well-formed XML
 // (line L, column C: ...)", "not an E-BOM file (the root element is ...)",
