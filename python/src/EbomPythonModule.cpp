@@ -28,6 +28,7 @@
 #include "ExportDriver.h"
 #include "ModelSnapshot.h"
 #include "ProductReader.h"
+#include "ReadingInput.h"
 #include "ToolError.h"
 
 namespace py = pybind11;
@@ -114,33 +115,47 @@ py::list Walk(const Product& p) {
 
 std::string Quoted(const std::string& text) { return py::repr(py::str(text)).cast<std::string>(); }
 
-py::dict Failure(const std::string& reason, const std::string& message) {
-  py::dict d;
-  d["reason"] = reason;
-  d["message"] = message;
-  return d;
-}
+// Why an operation failed: the message as the tool words it, and for a load
+// the module's reason with its line and column (0 when not known).
+struct Failed {
+  std::string message;
+  std::string reason = "failed";
+  unsigned long long line = 0;
+  unsigned long long column = 0;
 
-// Runs work without the GIL; a failure becomes (reason, message).
+  py::dict ToPython() const {
+    py::dict d;
+    d["message"] = message;
+    d["reason"] = reason;
+    d["line"] = line ? py::object(py::int_(line)) : py::object(py::none());
+    d["column"] = column ? py::object(py::int_(column)) : py::object(py::none());
+    return d;
+  }
+};
+
+// Runs work without the GIL; a failure becomes a Failed.
 template <class Work>
-std::optional<std::pair<std::string, std::string>> Unlocked(Work&& work) {
+std::optional<Failed> Unlocked(Work&& work) {
   py::gil_scoped_release release;
   try {
     work();
     return std::nullopt;
+  } catch (const LoadFailure& e) {
+    const VEKLoadDiagnostic& d = e.Diagnostic();
+    return Failed{e.what(), VEKLoadDiagnostic::ReasonText(d.reason), d.line, d.column};
   } catch (const ToolError& e) {
-    return std::make_pair(std::string("failed"), std::string(e.what()));
+    return Failed{e.what()};
   } catch (const std::bad_alloc&) {
-    return std::make_pair(std::string("out of memory"), std::string("out of memory"));
+    return Failed{"out of memory", "out of memory"};
   } catch (const std::exception& e) {
-    return std::make_pair(std::string("failed"), std::string(e.what()));
+    return Failed{e.what()};
   }
 }
 
 py::tuple Load(const std::string& path) {
   auto snapshot = std::make_shared<ModelSnapshot>();
   auto failed = Unlocked([&] { *snapshot = ModelSnapshot::Load(path); });
-  if (failed) return py::make_tuple(false, Failure(failed->first, failed->second));
+  if (failed) return py::make_tuple(false, failed->ToPython());
   return py::make_tuple(true, Product{path, std::move(snapshot)});
 }
 
@@ -153,7 +168,7 @@ py::tuple ExportJson(const std::string& text, const std::string& sourceName, con
     options.appendTech = appendTech;
     ExportDriver::Run(ProductReader::ReadText(text, sourceName), options, sourceName);
   });
-  if (failed) return py::make_tuple(false, Failure(failed->first, failed->second));
+  if (failed) return py::make_tuple(false, failed->ToPython());
   return py::make_tuple(true, py::none());
 }
 

@@ -105,21 +105,27 @@ def test_the_gearbox_loads_back_as_it_went_in(tmp_path, gearbox_dict):
     assert product.root == product.instances[0] and product.root.children[0] in product.instances
 
 
-@pytest.mark.parametrize("text, reason", [
-    (None, "cannot open"),
-    ("<E-BOM Version='0.2'><unclosed></E-BOM>", "not well-formed XML"),
-    ("<?xml version='1.0'?><other/>", "not an E-BOM file"),
+@pytest.mark.parametrize("text, reason, line, column", [
+    (None, "cannot open", None, None),
+    (b"<E-BOM Version='0.2'>\n  <unclosed>\n</E-BOM>", "not well-formed XML", 3, 3),
+    (b"<?xml version='1.0'?><other/>", "not an E-BOM file", None, None),
+    (b"<E-BOM Version='0.1'></E-BOM>", "unsupported version", None, None),
+    (b"<E-BOM Version='0.2'><Document Name='b\xf5\x80\x80\x80t'/></E-BOM>", "invalid UTF-8", 1, None),
+    (b'{"product": {}}', "JSON, not XML", None, None),
 ])
-def test_a_failed_load_raises_load_error_with_its_fields(tmp_path, text, reason):
+def test_a_failed_load_raises_load_error_with_its_fields(tmp_path, text, reason, line, column):
     path = tmp_path / "bad.xml"
     if text is not None:
-        path.write_text(text)
+        path.write_bytes(text)
     with pytest.raises(ebom.LoadError) as caught:
         ebom.load(path)
     e = caught.value
-    assert e.path == str(path)
-    assert reason in e.message
-    assert str(path) in str(e)
+    assert (e.path, e.reason) == (str(path), reason)
+    if line is not None:
+        assert e.line == line
+    if column is not None:
+        assert e.column == column
+    assert str(path) in str(e) and e.message == str(e)
 
 
 @pytest.mark.parametrize("change, pointer", [

@@ -26,7 +26,10 @@ ReadingInput::~ReadingInput() {
 }
 
 void RequireEbomRoot(const std::string& name, const VEKLoadDiagnostic& diagnostic) {
-  if (diagnostic.rootSeen && diagnostic.rootElement != "E-BOM") throw ToolError(LoadFailureMessage(name, diagnostic, ""));
+  if (!diagnostic.rootSeen || diagnostic.rootElement == "E-BOM") return;
+  VEKLoadDiagnostic notEbom = diagnostic;
+  if (!notEbom.Failed()) notEbom.Fail(VEKLoadNotEbom, "the root element is \"" + diagnostic.rootElement + "\"");
+  throw LoadFailure(LoadFailureMessage(name, diagnostic, ""), notEbom);
 }
 
 std::string LoadFailureMessage(const std::string& name, const VEKLoadDiagnostic& d,
@@ -64,7 +67,7 @@ std::string LoadFailureMessage(const std::string& name, const VEKLoadDiagnostic&
 
 void ThrowLoadFailure(const std::string& name, const VEKLoadDiagnostic& diagnostic,
                       const std::string& expectedVersion) {
-  throw ToolError(LoadFailureMessage(name, diagnostic, expectedVersion));
+  throw LoadFailure(LoadFailureMessage(name, diagnostic, expectedVersion), diagnostic);
 }
 
 }  // namespace ebomtool

@@ -6,9 +6,23 @@
 
 #include <string>
 
+#include "ToolError.h"
 #include "VEKLoadDiagnostic.h"
 
 namespace ebomtool {
+
+// A refused load: the message in the words the tool reports, and the
+// module's diagnostic behind it for callers that want the reason, line and
+// column as data.
+class LoadFailure : public ToolError {
+ public:
+  LoadFailure(const std::string& message, const VEKLoadDiagnostic& diagnostic)
+      : ToolError(message), diagnostic_(diagnostic) {}
+  const VEKLoadDiagnostic& Diagnostic() const { return diagnostic_; }
+
+ private:
+  VEKLoadDiagnostic diagnostic_;
+};
 
 class ReadingInput {
  public:
@@ -33,14 +47,14 @@ class ReadingInput {
 std::string LoadFailureMessage(const std::string& name, const VEKLoadDiagnostic& diagnostic,
                                const std::string& expectedVersion);
 
-// The ToolError for a load that failed as diagnostic says, for a file of
+// The LoadFailure for a load that failed as diagnostic says, for a file of
 // E-BOM version expectedVersion: "cannot open: ...", "not well-formed XML
 // (line L, column C: ...)", "not an E-BOM file (the root element is ...)",
 // "unsupported E-BOM version "0.1", expected "0.2"", and the others.
 [[noreturn]] void ThrowLoadFailure(const std::string& name, const VEKLoadDiagnostic& diagnostic,
                                    const std::string& expectedVersion);
 
-// After a load that succeeded: throws when its root element is not "E-BOM"
+// After a load that succeeded: throws a LoadFailure when its root element is not "E-BOM"
 // (the loader reads such a file as an empty model).
 void RequireEbomRoot(const std::string& name, const VEKLoadDiagnostic& diagnostic);
 
