@@ -55,11 +55,7 @@ std::vector<Count> InstanceCounts(const ModelSnapshot& s, const std::string& fil
   return counts;
 }
 
-struct Row {
-  Count quantity = 0;
-  const ModelReference* reference = nullptr;
-  std::string document;
-};
+using Row = BillOfMaterials::Row;
 
 std::vector<Row> Rows(const ModelSnapshot& s, const std::string& file) {
   std::vector<Count> counts = InstanceCounts(s, file);
@@ -147,6 +143,10 @@ void PrintJson(const std::vector<Row>& rows, std::ostream& out) {
 }
 
 }  // namespace
+
+std::vector<BillOfMaterials::Row> BillOfMaterials::SummaryRows(const ModelSnapshot& snapshot, const std::string& file) {
+  return Rows(snapshot, file);
+}
 
 void BillOfMaterials::Run(const std::string& file, const std::string& format, std::ostream& out) {
   ModelSnapshot snapshot = ModelSnapshot::Load(file);

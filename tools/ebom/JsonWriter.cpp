@@ -20,6 +20,7 @@ std::string NumberText(double value) {
 // The indentation stops growing past kMaxIndentLevels, so that the text of a
 // very deep tree grows with its size, not with the square of its depth.
 void JsonWriter::Indent() {
+  if (compact_) return;
   out_ << '\n';
   size_t levels = std::min(filled_.size(), kMaxIndentLevels);
   for (size_t i = 0; i < levels; ++i) out_ << "  ";
@@ -64,7 +65,7 @@ void JsonWriter::Quoted(const std::string& text) {
 void JsonWriter::Key(const std::string& key) {
   BeforeValue();
   Quoted(key);
-  out_ << ": ";
+  out_ << (compact_ ? ":" : ": ");
   afterKey_ = true;
 }
 
@@ -94,7 +95,7 @@ void JsonWriter::NumberArray(const double* values, size_t count) {
   BeforeValue();
   out_ << '[';
   for (size_t i = 0; i < count; ++i) {
-    if (i > 0) out_ << ", ";
+    if (i > 0) out_ << (compact_ ? "," : ", ");
     out_ << (std::isfinite(values[i]) ? NumberText(values[i]) : std::string("null"));
   }
   out_ << ']';

@@ -1,6 +1,7 @@
-// Writes JSON text as it goes, indented by two spaces, without building a tree
-// first: the output of a tree of any depth needs no recursion. Strings are
-// written as UTF-8; malformed UTF-8 is replaced by U+FFFD.
+// Writes JSON text as it goes, indented by two spaces (or compact, with no
+// white space at all), without building a tree first: the output of a tree of
+// any depth needs no recursion. Strings are written as UTF-8; malformed UTF-8
+// is replaced by U+FFFD.
 #pragma once
 
 #include <ostream>
@@ -11,7 +12,7 @@ namespace ebomtool {
 
 class JsonWriter {
  public:
-  explicit JsonWriter(std::ostream& out) : out_(out) {}
+  explicit JsonWriter(std::ostream& out, bool compact = false) : out_(out), compact_(compact) {}
 
   void BeginObject() { Open('{'); }
   void EndObject() { Close('}'); }
@@ -47,6 +48,7 @@ class JsonWriter {
   // One entry per open object or array: true once it holds a value.
   std::vector<bool> filled_;
   bool afterKey_ = false;
+  bool compact_;
 };
 
 // The shortest text that reads back as the same double ("12.5", "-40", "0").

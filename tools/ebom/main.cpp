@@ -38,6 +38,7 @@ int Run(int argc, char** argv) {
   AddInspectCommand(app, commands);
   AddBomCommand(app, commands);
   AddDatafileCommand(app, commands);
+  AddReportCommand(app, commands);
 
   // A first word that is no option must name a command; say so plainly rather
   // than that a command is missing.

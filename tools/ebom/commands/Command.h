@@ -24,5 +24,6 @@ void AddShowCommand(CLI::App& app, CommandTable& commands);
 void AddInspectCommand(CLI::App& app, CommandTable& commands);
 void AddBomCommand(CLI::App& app, CommandTable& commands);
 void AddDatafileCommand(CLI::App& app, CommandTable& commands);
+void AddReportCommand(CLI::App& app, CommandTable& commands);
 
 }  // namespace ebomtool

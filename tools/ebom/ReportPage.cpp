@@ -1,0 +1,263 @@
+#include "ReportPage.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+
+#include "BillOfMaterials.h"
+#include "JsonWriter.h"
+#include "ReportAssets.h"
+#include "ToolError.h"
+
+namespace ebomtool {
+namespace {
+
+const std::array<double, 12> kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+
+void Index(JsonWriter& json, std::optional<size_t> i) {
+  json.Integer(i ? static_cast<long long>(*i) : -1);
+}
+
+// [[name, value, type], ...]
+void Attributes(JsonWriter& json, const std::vector<ModelAttribute>& attributes) {
+  json.BeginArray();
+  for (const ModelAttribute& a : attributes) {
+    json.BeginArray();
+    json.String(a.name);
+    json.String(a.value);
+    json.String(a.type);
+    json.EndArray();
+  }
+  json.EndArray();
+}
+
+// Components are written as arrays, since a large product has a great many:
+// [identifier, name, reference or -1, [children], position or 0 for the
+// identity]. The tree is the graph of the model (a component shared by
+// several parents is written once); the page expands the instance paths.
+void Components(JsonWriter& json, const ModelSnapshot& s) {
+  json.Key("components");
+  json.BeginArray();
+  for (const ModelComponent& c : s.components) {
+    json.BeginArray();
+    json.String(c.identifier);
+    json.String(c.name);
+    Index(json, c.reference);
+    json.BeginArray();
+    for (size_t child : c.children) json.Integer(static_cast<long long>(child));
+    json.EndArray();
+    if (c.position == kIdentity) {
+      json.Integer(0);
+    } else {
+      json.NumberArray(c.position.data(), c.position.size());
+    }
+    json.EndArray();
+  }
+  json.EndArray();
+}
+
+void References(JsonWriter& json, const ModelSnapshot& s) {
+  json.Key("references");
+  json.BeginArray();
+  for (const ModelReference& r : s.references) {
+    json.BeginObject();
+    json.Field("id", r.identifier);
+    json.Field("name", r.name);
+    // [identifier, level, shape Id, shape type, document or -1]
+    json.Key("reps");
+    json.BeginArray();
+    for (const ModelRep& rep : r.reps) {
+      json.BeginArray();
+      json.String(rep.identifier);
+      json.String(rep.name);
+      json.String(rep.shape ? rep.shape->id : std::string());
+      json.String(rep.shape ? rep.shape->type : std::string());
+      Index(json, rep.shape ? s.FindDocument(rep.shape->id) : std::nullopt);
+      json.EndArray();
+    }
+    json.EndArray();
+    json.Key("attributes");
+    Attributes(json, r.attributes);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+void Documents(JsonWriter& json, const ModelSnapshot& s) {
+  json.Key("documents");
+  json.BeginArray();
+  for (const ModelDocument& d : s.documents) {
+    json.BeginObject();
+    json.Field("id", d.identifier);
+    json.Field("name", d.name);
+    json.Field("path", d.filePath);
+    json.Field("type", d.type);
+    json.Field("source", d.sourceUuid);
+    json.Key("pointsTo");
+    json.BeginArray();
+    for (size_t target : d.pointsTo) json.Integer(static_cast<long long>(target));
+    json.EndArray();
+    json.Key("issuedFrom");
+    Index(json, d.issuedFrom);
+    json.Key("attributes");
+    Attributes(json, d.attributes);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+long long Quantity(unsigned long long q) {
+  constexpr unsigned long long kMax = static_cast<unsigned long long>(std::numeric_limits<long long>::max());
+  return static_cast<long long>(q > kMax ? kMax : q);
+}
+
+// Each parts list: {"kind", "columns", "rows": [{"ref", "cells"}]}; "ref" is
+// the reference a row counts, which links the row with its instances.
+void PartsLists(JsonWriter& json, const ModelSnapshot& s, const std::string& file) {
+  json.Key("partsLists");
+  json.BeginArray();
+  json.BeginObject();
+  json.Field("kind", "summary");
+  json.Key("columns");
+  json.BeginArray();
+  for (const char* column : {"Quantity", "Reference", "Name", "Document"}) json.String(column);
+  json.EndArray();
+  json.Key("rows");
+  json.BeginArray();
+  for (const BillOfMaterials::Row& row : BillOfMaterials::SummaryRows(s, file)) {
+    json.BeginObject();
+    json.Key("ref");
+    json.Integer(static_cast<long long>(row.reference - s.references.data()));
+    json.Key("cells");
+    json.BeginArray();
+    json.Integer(Quantity(row.quantity));
+    json.String(row.reference->identifier);
+    json.String(row.reference->name);
+    json.String(row.document);
+    json.EndArray();
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  json.EndArray();
+}
+
+void Findings(JsonWriter& json) {
+  json.Key("findings");
+  json.BeginArray();
+  json.EndArray();
+}
+
+// The blob, safe inside a <script> element: a "<" can only stand inside a
+// JSON string, where \u003c means the same, so no "</script" or "<!--" of a
+// value can end the element or change how it is read.
+std::string DataBlob(const ModelSnapshot& s, const std::string& file, const ReportInfo& info) {
+  std::ostringstream text;
+  JsonWriter json(text, true);
+  json.BeginObject();
+  json.Field("file", info.fileName);
+  json.Field("made", info.madeAt);
+  json.Field("tool", info.toolVersion);
+  json.Field("kind", info.kind);
+  json.Key("root");
+  Index(json, s.root);
+  Components(json, s);
+  References(json, s);
+  Documents(json, s);
+  PartsLists(json, s, file);
+  Findings(json);
+  json.EndObject();
+  std::string raw = text.str();
+  std::string safe;
+  safe.reserve(raw.size() + raw.size() / 16);
+  for (char c : raw) {
+    if (c == '<') {
+      safe += "\\u003c";
+    } else {
+      safe += c;
+    }
+  }
+  return safe;
+}
+
+std::string HtmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// Replaces the first marker at or after from and returns where the content
+// put in ends, so that the next marker is looked for after it and never in
+// what a file brought. A missing marker is a fault of the build, not of the
+// input.
+size_t Fill(std::string& page, size_t from, const std::string& marker, const std::string& content) {
+  size_t at = page.find(marker, from);
+  if (at == std::string::npos) throw ToolError("the report template lacks " + marker);
+  page.replace(at, marker.size(), content);
+  return at + content.size();
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string ReportPage::MadeAt() {
+  std::time_t now = std::time(nullptr);
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    char* end = nullptr;
+    long long value = std::strtoll(epoch, &end, 10);
+    if (end != epoch && *end == '\0' && value >= 0) now = static_cast<std::time_t>(value);
+  }
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+void ReportPage::Write(const ModelSnapshot& snapshot, const std::string& file, const ReportInfo& info,
+                       std::ostream& out) {
+  // The data first: a refusal (a component below itself) leaves out nothing.
+  std::string data = DataBlob(snapshot, file, info);
+  std::string page = kReportPageHtml;
+  // Style and script are the project's own sources, put in as they are; the
+  // title is the only text of the file outside the blob.
+  // The markers in the order they stand in the template.
+  size_t at = Fill(page, 0, "<!--EBOM:TITLE-->", HtmlEscaped("E-BOM report: " + info.fileName));
+  at = Fill(page, at, "/*EBOM:STYLE*/", kReportPageCss);
+  at = Fill(page, at, "/*EBOM:DATA*/", data);
+  Fill(page, at, "/*EBOM:SCRIPT*/", kReportPageJs);
+  out << page;
+}
+
+void ReportPage::Run(const std::string& file, const std::string& outPath, const std::string& kind,
+                     const std::string& toolVersion) {
+  ModelSnapshot snapshot = ModelSnapshot::Load(file);
+  ReportInfo info{BaseName(file), MadeAt(), toolVersion, kind};
+  std::ostringstream page;
+  Write(snapshot, file, info, page);
+  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+  if (!out) throw ToolError(outPath + ": cannot write: " + std::strerror(errno));
+  out << page.str();
+  out.close();
+  if (!out) throw ToolError(outPath + ": cannot write: " + std::strerror(errno));
+}
+
+}  // namespace ebomtool

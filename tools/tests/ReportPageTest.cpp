@@ -1,0 +1,183 @@
+// `ebom report`: the data the page carries (read back from the written page),
+// values of the file that must not break out of the page, the products with
+// nothing to draw, and the refusals. What the page shows in a browser is
+// checked by report_browser_test.py.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ToolRun.h"
+
+namespace {
+
+using nlohmann::json;
+
+const std::string kExample = EBOM_EXAMPLES_DIR "/gearbox.json";
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// The JSON blob of a written page.
+json PageData(const std::string& page) {
+  const std::string open = "<script type=\"application/json\" id=\"ebom-data\">";
+  size_t begin = page.find(open);
+  EXPECT_NE(begin, std::string::npos);
+  if (begin == std::string::npos) return json();
+  begin += open.size();
+  size_t end = page.find("</script>", begin);
+  return json::parse(page.substr(begin, end - begin));
+}
+
+// Writes the page of an E-BOM text and returns it.
+std::string Report(const ScratchDir& dir, const std::string& name, const std::string& ebom) {
+  WriteFileText(dir.Path(name), ebom);
+  ToolResult r = RunTool({"report", dir.Path(name), "-o", dir.Path("page.html")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  return ReadFileText(dir.Path("page.html"));
+}
+
+const char kHead[] =
+    "<?xml version='1.0' encoding='UTF-8' ?>\n"
+    "<E-BOM Version = \"0.2\" xmlns = \"http://www.corvane.com/G7/Schema/E-BOM\">\n";
+
+TEST(ReportPage, GearboxCarriesItsTreeAndTheSameBomAsTheBomCommand) {
+  ScratchDir dir;
+  ASSERT_EQ(RunTool({"export", kExample, "-o", dir.Path("gearbox.xml")}).status, 0);
+  ToolResult r = RunTool({"report", dir.Path("gearbox.xml"), "-o", dir.Path("gearbox.html")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string page = ReadFileText(dir.Path("gearbox.html"));
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.find("<title>E-BOM report: gearbox.xml</title>"), std::string::npos);
+  // Self-contained: nothing is fetched when the page opens.
+  for (const char* fetch : {"src=", "href=", "@import", "url("}) EXPECT_EQ(page.find(fetch), std::string::npos) << fetch;
+
+  json data = PageData(page);
+  EXPECT_EQ(data.at("file"), "gearbox.xml");
+  std::string version = RunTool({"--version"}).out;
+  EXPECT_EQ(data.at("tool").get<std::string>() + "\n", version);
+  const json& components = data.at("components");
+  const json& root = components.at(data.at("root").get<size_t>());
+  EXPECT_EQ(root.at(0), "Gearbox.1");
+  EXPECT_EQ(root.at(1), "Gearbox GB-200");
+  std::vector<std::string> firstLevel;
+  for (const json& child : root.at(3)) firstLevel.push_back(components.at(child.get<size_t>()).at(0));
+  EXPECT_EQ(firstLevel, (std::vector<std::string>{"Housing.1", "Shaft.1", "Shaft.2", "CoverBolt.1", "CoverBolt.2",
+                                                  "CoverBolt.3", "CoverBolt.4", "CS_Output"}));
+  // Positions as read, identity written as 0.
+  for (const json& c : components) {
+    if (c.at(0) == "Housing.1") {
+      EXPECT_EQ(c.at(4), 0);
+    }
+    if (c.at(0) == "CS_Output") {
+      EXPECT_EQ(c.at(4), json::parse("[0,0,1,0,1,0,-1,0,0,0,-40,128.5]"));
+    }
+  }
+
+  ToolResult bom = RunTool({"bom", dir.Path("gearbox.xml"), "--format", "json"});
+  ASSERT_EQ(bom.status, 0) << bom.err;
+  const json& summary = data.at("partsLists").at(0);
+  EXPECT_EQ(summary.at("kind"), "summary");
+  json expected = json::parse(bom.out);
+  ASSERT_EQ(summary.at("rows").size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const json& row = summary.at("rows").at(i);
+    EXPECT_EQ(row.at("cells").at(0), expected[i].at("quantity"));
+    EXPECT_EQ(row.at("cells").at(1), expected[i].at("reference"));
+    EXPECT_EQ(data.at("references").at(row.at("ref").get<size_t>()).at("id"), expected[i].at("reference"));
+  }
+
+  // The housing drawing keeps its link to the part it was issued from.
+  const json& documents = data.at("documents");
+  for (const json& d : documents) {
+    if (d.at("path") != "C:/Products/Gearbox/Drawings/Housing.pdf") continue;
+    EXPECT_EQ(documents.at(d.at("issuedFrom").get<size_t>()).at("path"), "C:/Products/Gearbox/Housing.VEKPart");
+    EXPECT_EQ(d.at("attributes").at(0), json::parse(R"(["Revision","C","String"])"));
+  }
+}
+
+TEST(ReportPage, ValuesOfTheFileCannotEndTheScriptOrTheTitle) {
+  ScratchDir dir;
+  const std::string hostile = "</script><script>alert(1)</script><!--";
+  std::string page = Report(dir, "a<b>&.xml",
+                            std::string(kHead) +
+                                "<Exposition Version = \"0.2\"><Structure>\n"
+                                "<Root Identifier = \"Top.1\" Name = \"Top\">\n"
+                                "<Child Identifier = \"A.1\" Name = \"&lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;"
+                                "&lt;!--\"><RefLink Id = \"P\"/></Child></Root>\n"
+                                "<Reference Identifier = \"P\" Name = \"P\">"
+                                "<Attribute Name = \"Note\" Value = \"&lt;/SCRIPT &gt;\" Type = \"String\"/></Reference>\n"
+                                "</Structure></Exposition></E-BOM>\n");
+  // Only the page's own two script elements end, and no comment opens.
+  EXPECT_EQ(Count(Lower(page), "</script"), 2u);
+  EXPECT_EQ(Count(page, "<!--"), 0u);
+  EXPECT_NE(page.find("<title>E-BOM report: a&lt;b&gt;&amp;.xml</title>"), std::string::npos);
+  json data = PageData(page);
+  EXPECT_EQ(data.at("file"), "a<b>&.xml");
+  bool found = false;
+  for (const json& c : data.at("components")) found = found || c.at(1) == hostile;
+  EXPECT_TRUE(found);
+  for (const json& r : data.at("references")) {
+    if (r.at("id") == "P") {
+      EXPECT_EQ(r.at("attributes").at(0).at(1), "</SCRIPT >");
+    }
+  }
+}
+
+// Products with nothing to draw still make a page: no structure at all, and
+// a structure whose instances carry no position.
+TEST(ReportPage, ProductsWithoutStructureOrPositionsStillMakeAPage) {
+  ScratchDir dir;
+  json empty = PageData(Report(dir, "empty.xml", std::string(kHead) + "</E-BOM>\n"));
+  EXPECT_EQ(empty.at("root"), -1);
+  EXPECT_TRUE(empty.at("components").empty());
+  EXPECT_TRUE(empty.at("partsLists").at(0).at("rows").empty());
+
+  json flat = PageData(Report(dir, "flat.xml",
+                              std::string(kHead) +
+                                  "<Exposition Version = \"0.2\"><Structure>\n"
+                                  "<Root Identifier = \"Top.1\" Name = \"Top\">\n"
+                                  "<Child Identifier = \"A.1\" Name = \"A\"><RefLink Id = \"P\"/></Child>\n"
+                                  "<Child Identifier = \"A.2\" Name = \"A\"><RefLink Id = \"P\"/></Child></Root>\n"
+                                  "</Structure></Exposition></E-BOM>\n"));
+  ASSERT_EQ(flat.at("components").size(), 3u);
+  for (const json& c : flat.at("components")) EXPECT_EQ(c.at(4), 0);
+  EXPECT_EQ(flat.at("partsLists").at(0).at("rows").at(0).at("cells").at(0), 2);
+}
+
+TEST(ReportPage, RefusalsNameTheFileAndTheReason) {
+  ScratchDir dir;
+  WriteFileText(dir.Path("ok.xml"), std::string(kHead) + "</E-BOM>\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"report", dir.Path("ok.xml")}, 2, "--output is required"},
+      {{"report", dir.Path("missing.xml"), "-o", dir.Path("p.html")}, 1, dir.Path("missing.xml") + ": cannot open"},
+      {{"report", dir.Path("ok.xml"), "-o", dir.Path("no/such/dir/p.html")}, 1,
+       dir.Path("no/such/dir/p.html") + ": cannot write"},
+      {{"report", dir.Path("ok.xml"), "-o", dir.Path("ok.xml") + "/p.html"}, 1, dir.Path("ok.xml") + "/p.html: cannot write"},
+      {{"report", dir.Path("ok.xml"), "-o", dir.Path("p.html"), "--kind", "nonsense"}, 2, "--kind"},
+  };
+  for (const Case& c : cases) {
+    ToolResult r = RunTool(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args.back() << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,344 @@
+#!/usr/bin/env python3
+"""Opens the report page of the gearbox in headless Chromium, through
+chromedriver's WebDriver protocol, and checks what a person would see: the
+tree's first level, a search that narrows it, a part row that selects its
+instances, a 3D view that is not blank, and no error in the console.
+
+Exits 77 (a skip for ctest) with a message when no Chromium or chromedriver
+can be found: on PATH, or named by EBOM_CHROMIUM and EBOM_CHROMEDRIVER.
+
+  report_browser_test.py --tool EBOM --example gearbox.json
+      [--screenshot PNG]   also save a picture of the whole page
+      [--measure PAGE]     only time opening and searching an existing page
+"""
+import argparse
+import base64
+import json
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.error
+import urllib.request
+import zlib
+
+SKIP = 77
+OPTIONS = None
+
+
+def find_program(setting, names):
+    value = os.environ.get(setting)
+    if value:
+        return value if os.path.isfile(value) and os.access(value, os.X_OK) else None
+    for name in names:
+        found = shutil.which(name)
+        if found:
+            return found
+    return None
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class WebDriver:
+    """The few WebDriver commands the test needs, over the local chromedriver."""
+
+    def __init__(self, chromium, chromedriver, profile):
+        self.port = free_port()
+        self.log = open(os.path.join(profile, "chromedriver.log"), "w")
+        self.process = subprocess.Popen([chromedriver, "--port=%d" % self.port],
+                                        stdout=self.log, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL)
+        self.base = "http://127.0.0.1:%d" % self.port
+        deadline = time.time() + 30
+        while True:
+            try:
+                if self.call("GET", "/status")["value"].get("ready"):
+                    break
+            except (OSError, ValueError):
+                pass
+            if time.time() > deadline or self.process.poll() is not None:
+                raise RuntimeError("chromedriver did not start")
+            time.sleep(0.2)
+        args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--user-data-dir=" + os.path.join(profile, "chromium"), "--window-size=1400,900",
+                "--hide-scrollbars"]
+        if os.geteuid() == 0:
+            args.append("--no-sandbox")  # Chromium refuses to run as root inside its sandbox
+        capabilities = {"browserName": "chrome",
+                        "goog:chromeOptions": {"binary": chromium, "args": args},
+                        "goog:loggingPrefs": {"browser": "ALL"}}
+        session = self.call("POST", "/session", {"capabilities": {"alwaysMatch": capabilities}})
+        self.session = "/session/" + session["value"]["sessionId"]
+
+    def call(self, method, path, body=None):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(self.base + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=120) as response:
+                return json.loads(response.read().decode())
+        except urllib.error.HTTPError as e:
+            raise RuntimeError("%s %s: %s" % (method, path, e.read().decode()[:2000]))
+
+    def command(self, method, path, body=None):
+        return self.call(method, self.session + path, body)["value"]
+
+    def script(self, source, *args):
+        return self.command("POST", "/execute/sync", {"script": source, "args": list(args)})
+
+    def find_all(self, css, root=None):
+        path = "/elements" if root is None else "/element/%s/elements" % root
+        found = self.command("POST", path, {"using": "css selector", "value": css})
+        return [next(iter(e.values())) for e in found]
+
+    def find(self, css):
+        found = self.find_all(css)
+        if not found:
+            raise AssertionError("nothing on the page matches " + css)
+        return found[0]
+
+    def text(self, element):
+        return self.command("GET", "/element/%s/text" % element)
+
+    def attribute(self, element, name):
+        return self.command("GET", "/element/%s/attribute/%s" % (element, name))
+
+    def click(self, element):
+        self.command("POST", "/element/%s/click" % element, {})
+
+    def type(self, element, text):
+        self.command("POST", "/element/%s/value" % element, {"text": text})
+
+    def clear(self, element):
+        self.command("POST", "/element/%s/clear" % element, {})
+
+    def console(self):
+        return self.command("POST", "/se/log", {"type": "browser"})
+
+    def wait(self, source, seconds=20):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if self.script(source):
+                return True
+            time.sleep(0.05)
+        return False
+
+    def close(self):
+        try:
+            self.call("DELETE", self.session)
+        except Exception:  # the browser may be gone already; chromedriver is stopped below
+            pass
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        self.log.close()
+
+
+def png_pixels(data):
+    """The pixels of an 8-bit RGB or RGBA PNG as a list of rows of tuples."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, idat, width, height, channels = 8, b"", 0, 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour in (2, 6), "unexpected PNG format"
+            channels = 4 if colour == 6 else 3
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous, at = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append([tuple(line[i:i + 3]) for i in range(0, stride, channels)])
+        previous = line
+    return rows
+
+
+class ReportPageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="ebom-report-")
+        xml = os.path.join(cls.dir, "gearbox.xml")
+        page = os.path.join(cls.dir, "gearbox.html")
+        for args in (["export", OPTIONS.example, "-o", xml], ["report", xml, "-o", page]):
+            run = subprocess.run([OPTIONS.tool] + args, capture_output=True, text=True)
+            if run.returncode != 0:
+                raise RuntimeError("ebom %s failed: %s" % (args[0], run.stderr))
+        cls.driver = WebDriver(OPTIONS.chromium, OPTIONS.chromedriver, cls.dir)
+        cls.driver.command("POST", "/url", {"url": "file://" + page})
+        if not cls.driver.wait("return document.body.dataset.ready === '1'"):
+            raise RuntimeError("the page did not finish loading")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.close()
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def row_names(self):
+        d = self.driver
+        return [d.text(e) for e in d.find_all("#tree-rows .row .name")]
+
+    def search(self, text):
+        d = self.driver
+        box = d.find("#search")
+        d.clear(box)
+        d.type(box, text + "\ue007")  # Enter runs the search at once
+
+    def test_1_first_level_of_the_tree(self):
+        self.assertEqual(self.row_names(), [
+            "Gearbox GB-200", "Housing", "Input shaft", "Output shaft", "Cover bolt 1", "Cover bolt 2",
+            "Cover bolt 3", "Cover bolt 4", "Output flange"])
+        header = self.driver.text(self.driver.find("#head"))
+        for fact in ("gearbox.xml", "instances 19", "ebom 0.2.0", "made "):
+            self.assertIn(fact, header)
+
+    def test_2_search_narrows_and_highlights(self):
+        d = self.driver
+        self.search("EN-GJL")  # an attribute value of the housing
+        self.assertEqual(self.row_names(), ["Gearbox GB-200", "Housing"])
+        self.assertEqual(d.text(d.find("#search-status")), "1 matching instance")
+        self.search("bearing")
+        self.assertEqual(self.row_names(), ["Gearbox GB-200", "Input shaft", "Bearing A", "Bearing B",
+                                            "Output shaft", "Bearing A", "Bearing B"])
+        marks = [d.text(e) for e in d.find_all("#tree-rows .row.hit mark")]
+        self.assertEqual(len(d.find_all("#tree-rows .row.hit")), 4)
+        self.assertTrue(marks and all(m.lower() == "bearing" for m in marks), marks)
+        self.search("no such thing")
+        self.assertEqual(self.row_names(), [])
+        self.assertEqual(d.text(d.find("#search-status")), "nothing matches")
+        self.search("")
+        self.assertEqual(len(self.row_names()), 9)
+
+    def test_3_part_row_selects_its_instances(self):
+        d = self.driver
+        rows = d.find_all("#parts tbody tr")
+        bolt = [r for r in rows if "BoltM8x25" in d.text(r)]
+        self.assertEqual(len(bolt), 1)
+        self.assertTrue(d.text(bolt[0]).startswith("8 "), d.text(bolt[0]))
+        d.click(bolt[0])
+        marked = [d.text(r) for r in d.find_all("#parts tbody tr.sel")]
+        self.assertEqual(len(marked), 1)
+        self.assertIn("BoltM8x25", marked[0])
+        selected = [d.text(e) for e in d.find_all("#tree-rows .row.sel .name")]
+        self.assertEqual(sorted(selected), sorted(["Cover bolt %d" % i for i in range(1, 5)] +
+                                                  ["Flange bolt 1", "Flange bolt 2"] * 2))
+        self.assertIn("8 instances selected", d.text(d.find("#details")))
+
+    def test_4_instance_shows_details_and_its_part_row(self):
+        d = self.driver
+        self.search("")
+        flange = [e for e in d.find_all("#tree-rows .row") if d.text(e).startswith("Output flange")]
+        self.assertEqual(len(flange), 1)
+        d.click(flange[0])
+        details = d.text(d.find("#details"))
+        self.assertIn("Gearbox.1/CS_Output", details)
+        self.assertIn("0, -40, 128.5", details)
+        self.assertIn("90\u00b0", details)
+        housing = [e for e in d.find_all("#tree-rows .row") if d.text(e).startswith("Housing")]
+        d.click(housing[0])
+        details = d.text(d.find("#details"))
+        for text in ("Gearbox.1/Housing.1", "Material", "EN-GJL-250", "String", "DETAILED",
+                     "C:/Products/Gearbox/Housing.stp.3", "LIGHT", "C:/Products/Gearbox/Drawings/Housing.pdf",
+                     "Revision"):
+            self.assertIn(text, details)
+        marked = [d.text(r) for r in d.find_all("#parts tbody tr.sel")]
+        self.assertEqual(len(marked), 1)
+        self.assertIn("Housing", marked[0])
+
+    def test_5_view_is_not_blank(self):
+        d = self.driver
+        canvas = d.find("#view")
+        shot = base64.b64decode(d.command("GET", "/element/%s/screenshot" % canvas))
+        pixels = png_pixels(shot)
+        colours = {p for row in pixels for p in row}
+        self.assertGreater(len(colours), 3, "the 3D view shows one colour only")
+        background = max(colours, key=lambda c: sum(row.count(c) for row in pixels))
+        drawn = sum(1 for row in pixels for p in row if p != background)
+        self.assertGreater(drawn, 200, "the 3D view draws almost nothing")
+        if OPTIONS.screenshot:
+            with open(OPTIONS.screenshot, "wb") as f:
+                f.write(base64.b64decode(d.command("GET", "/screenshot")))
+
+    def test_6_no_console_errors(self):
+        errors = [e for e in self.driver.console() if e.get("level") == "SEVERE"]
+        self.assertEqual(errors, [])
+
+
+def measure(page):
+    """Times opening a page and one search in it: the time to the page's ready
+    mark and the search's time as the page's own clock sees it."""
+    with tempfile.TemporaryDirectory(prefix="ebom-report-") as profile:
+        d = WebDriver(OPTIONS.chromium, OPTIONS.chromedriver, profile)
+        try:
+            start = time.time()
+            d.command("POST", "/url", {"url": "file://" + os.path.abspath(page)})
+            d.wait("return document.body.dataset.ready === '1'", 300)
+            opened = time.time() - start
+            took = d.script("""
+                var box = document.getElementById('search'), t0 = performance.now();
+                box.value = arguments[0];
+                box.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter'}));
+                return [performance.now() - t0, document.getElementById('search-status').textContent];""",
+                            OPTIONS.query)
+            print("opened in %.2f s; search %r took %.0f ms: %s" % (opened, OPTIONS.query, took[0], took[1]))
+            errors = [e for e in d.console() if e.get("level") == "SEVERE"]
+            print("console errors: %d" % len(errors))
+        finally:
+            d.close()
+
+
+def main():
+    global OPTIONS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool")
+    parser.add_argument("--example")
+    parser.add_argument("--screenshot")
+    parser.add_argument("--measure")
+    parser.add_argument("--query", default="bolt")
+    OPTIONS, rest = parser.parse_known_args()
+    OPTIONS.chromium = find_program("EBOM_CHROMIUM", ["chromium", "chromium-browser", "google-chrome"])
+    OPTIONS.chromedriver = find_program("EBOM_CHROMEDRIVER", ["chromedriver"])
+    if not OPTIONS.chromium or not OPTIONS.chromedriver:
+        print("SKIPPED: the report page needs Chromium and chromedriver to be tested (Debian: apt-get install "
+              "chromium chromium-driver), on PATH or named by EBOM_CHROMIUM and EBOM_CHROMEDRIVER")
+        return SKIP
+    if OPTIONS.measure:
+        measure(OPTIONS.measure)
+        return 0
+    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
