@@ -314,6 +314,9 @@ def measure(page):
             print("opened in %.2f s; search %r took %.0f ms: %s" % (opened, OPTIONS.query, took[0], took[1]))
             errors = [e for e in d.console() if e.get("level") == "SEVERE"]
             print("console errors: %d" % len(errors))
+            if OPTIONS.screenshot:
+                with open(OPTIONS.screenshot, "wb") as f:
+                    f.write(base64.b64decode(d.command("GET", "/screenshot")))
         finally:
             d.close()
 
