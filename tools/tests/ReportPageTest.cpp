@@ -172,12 +172,19 @@ TEST(ReportPage, RefusalsNameTheFileAndTheReason) {
        dir.Path("no/such/dir/p.html") + ": cannot write"},
       {{"report", dir.Path("ok.xml"), "-o", dir.Path("ok.xml") + "/p.html"}, 1, dir.Path("ok.xml") + "/p.html: cannot write"},
       {{"report", dir.Path("ok.xml"), "-o", dir.Path("p.html"), "--kind", "nonsense"}, 2, "--kind"},
+      {{"report", dir.Path("ok.xml"), "-o", dir.Path("ok.xml")}, 2, "the report page (-o) is the E-BOM file"},
   };
   for (const Case& c : cases) {
     ToolResult r = RunTool(c.args);
     EXPECT_EQ(r.status, c.status) << c.args.back() << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+  EXPECT_EQ(ReadFileText(dir.Path("ok.xml")), std::string(kHead) + "</E-BOM>\n");
+
+  // "-" writes the page to standard output.
+  ToolResult out = RunTool({"report", dir.Path("ok.xml"), "-o", "-"});
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(PageData(out.out).at("root"), -1);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// `ebom report FILE -o OUT.html [--kind summary]`
+// `ebom report FILE -o PAGE.html [--kind summary]`
+#include <iostream>
 #include <memory>
 #include <string>
 
 #include "Command.h"
+#include "OutputFiles.h"
 #include "ReportPage.h"
 
 #ifndef EBOM_VERSION
@@ -20,12 +22,16 @@ void AddReportCommand(CLI::App& app, CommandTable& commands) {
   auto a = std::make_shared<Arguments>();
   CLI::App* cmd = app.add_subcommand("report", "Write a self-contained HTML page of an E-BOM file.");
   cmd->add_option("FILE", a->file, "E-BOM file")->required();
-  cmd->add_option("-o,--output", a->out, "HTML file to write")->required();
+  cmd->add_option("-o,--output", a->out, "the HTML page to write; - for standard output")->required();
   cmd->add_option("--kind", a->kind, "parts list shown first")
       ->check(CLI::IsMember({"summary"}))
       ->capture_default_str();
-  commands.push_back(
-      {cmd, [a] { ReportPage::Run(a->file, a->out, a->kind, std::string("ebom ") + EBOM_VERSION); }});
+  commands.push_back({cmd, [a] {
+                        RefuseSharedFiles({{a->out, "the report page (-o)"}}, {{a->file, "the E-BOM file"}});
+                        OutputTarget output(a->out);
+                        ReportPage::Run(a->file, output.Path(), a->kind, std::string("ebom ") + EBOM_VERSION);
+                        output.Deliver(std::cout);
+                      }});
 }
 
 }  // namespace ebomtool
