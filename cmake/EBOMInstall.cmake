@@ -1,11 +1,13 @@
 # Installation: the module and host libraries, their public headers (into
-# include/ebom), the CMake package EBOM (targets EBOM::VEKOrbXML and
-# EBOM::VEKHost) and the tool. Included at the end of the top-level list.
+# include/ebom, included as <ebom/...>), the CMake package EBOM (targets
+# EBOM::VEKOrbXML and EBOM::VEKHost, and EBOM::ebomcxx when the C++ face is
+# built), the pkg-config files and the tool. Included at the end of the
+# top-level list.
 include(CMakePackageConfigHelpers)
 
 # The subsystem parts are OBJECT libraries linked into the module; their code
 # is inside the shared library, so an installed client needs none of them,
-# only their headers. Keep them as usage requirements of the build tree alone.
+# only the public headers. Keep them as usage requirements of the build tree alone.
 get_property(_ebom_parts GLOBAL PROPERTY EBOM_MODULE_PARTS)
 get_target_property(_ebom_links VEKOrbXML INTERFACE_LINK_LIBRARIES)
 set(_ebom_interface_links "")
@@ -19,21 +21,41 @@ endforeach()
 set_target_properties(VEKOrbXML PROPERTIES
   INTERFACE_LINK_LIBRARIES "${_ebom_interface_links}"
   INSTALL_RPATH "$ORIGIN")
-target_include_directories(VEKOrbXML INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/ebom>)
+target_include_directories(VEKOrbXML INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
-install(TARGETS VEKOrbXML VEKHost EXPORT EBOMTargets
+set(_ebom_installed_targets VEKOrbXML VEKHost)
+if(TARGET ebomcxx)
+  list(APPEND _ebom_installed_targets ebomcxx)
+endif()
+install(TARGETS ${_ebom_installed_targets} EXPORT EBOMTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Every include/ folder of the tree holds public headers.
-foreach(_dir host xmlout export import/model import/reader import/loader clientapi datafile)
-  if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${_dir}/include)
-    install(DIRECTORY ${PROJECT_SOURCE_DIR}/${_dir}/include/
-      DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ebom
-      FILES_MATCHING PATTERN "*.h")
-  endif()
-endforeach()
+# The public headers: what a host needs to drive the export component, the
+# loader and its model, the client tree, the data file generator, and the host
+# layer types they name. The writer, the reader, the builders and the host's
+# XML wrapper stay inside.
+set(EBOM_PUBLIC_HEADERS
+  host/include/VEKHostTypes.h
+  host/include/VEKUnicodeString.h
+  host/include/VEKCollections.h
+  host/include/VEKComponentModel.h
+  host/include/VEKExportInterfaces.h
+  export/include/VEKPexXMLFactory.h
+  import/loader/include/VEKPexXMLLoader.h
+  clientapi/include/VEKXmlAttribute.h
+  clientapi/include/VEKXmlComponent.h
+  clientapi/include/VEKXmlDocument.h
+  clientapi/include/VEKXmlServer.h
+  datafile/include/VEKOrbXMLDataFileGeneration.h)
+file(GLOB _ebom_model_headers RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/import/model/include/*.h)
+list(APPEND EBOM_PUBLIC_HEADERS ${_ebom_model_headers})
+if(TARGET ebomcxx)
+  list(APPEND EBOM_PUBLIC_HEADERS face/include/ebom/ebom.hpp)
+endif()
+list(TRANSFORM EBOM_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/)
+install(FILES ${EBOM_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ebom)
 
 set(EBOM_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/EBOM)
 install(EXPORT EBOMTargets NAMESPACE EBOM:: DESTINATION ${EBOM_PACKAGE_DIR})
@@ -43,3 +65,15 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/EBOMConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/EBOMConfig.cmake ${PROJECT_BINARY_DIR}/EBOMConfigVersion.cmake
   DESTINATION ${EBOM_PACKAGE_DIR})
+
+# pkg-config: ebom (the module and the host layer) and, with the face, ebomcxx.
+# The prefix is taken from where the file lies, so that an installed tree can
+# be moved.
+set(_ebom_pc_names ebom)
+if(TARGET ebomcxx)
+  list(APPEND _ebom_pc_names ebomcxx)
+endif()
+foreach(_pc IN LISTS _ebom_pc_names)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${_pc}.pc.in ${PROJECT_BINARY_DIR}/${_pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${_pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

@@ -12,9 +12,8 @@
 // own started flags.
 #pragma once
 
-#include <xercesc/dom/DOMElement.hpp>
+#include <memory>
 
-#include "VEKDOMHelpers.h"
 #include "VEKHostTypes.h"
 #include "VEKLoadDiagnostic.h"
 
@@ -22,8 +21,8 @@ class VEK_EXPORT VEKOrbXMLDataFileGeneration {
  public:
   // Initialises the XML library; no document yet.
   VEKOrbXMLDataFileGeneration();
-  VEKOrbXMLDataFileGeneration(const VEKOrbXMLDataFileGeneration&) = default;
-  VEKOrbXMLDataFileGeneration& operator=(const VEKOrbXMLDataFileGeneration&) = default;
+  VEKOrbXMLDataFileGeneration(const VEKOrbXMLDataFileGeneration& other);
+  VEKOrbXMLDataFileGeneration& operator=(const VEKOrbXMLDataFileGeneration& other);
   virtual ~VEKOrbXMLDataFileGeneration();
 
   // A new document with its "E-BOM" root. 0x80004005 when this object already
@@ -56,9 +55,9 @@ class VEK_EXPORT VEKOrbXMLDataFileGeneration {
   virtual const VEKLoadDiagnostic& GetLoadDiagnostic() const;
 
  private:
-  VEKDOMDocumentHandle document;
-  xercesc::DOMElement* rootElement = nullptr;  // belongs to document
-  bool documentStarted = false;
-  xercesc::DOMElement* currentDocument = nullptr;  // belongs to document
-  VEKLoadDiagnostic loadDiagnostic;
+  // The document, its root element, the started flag, the latest "Document"
+  // element and the load diagnostic; null only when no memory was left at
+  // construction, and then every operation fails. A copy copies them all.
+  struct Fields;
+  std::unique_ptr<Fields> fields;
 };

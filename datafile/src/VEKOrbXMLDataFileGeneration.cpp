@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 #include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -12,6 +13,7 @@
 #include <xercesc/util/XMLString.hpp>
 
 #include "VEKCheckedInput.h"
+#include "VEKDOMHelpers.h"
 #include "VEKDataFileLines.h"
 #include "VEKFileServices.h"
 #include "VEKUnicodeString.h"
@@ -83,13 +85,38 @@ VEKDOMDocumentHandle ParseFile(const char* path, VEKLoadDiagnostic& diagnostic) 
 
 }  // namespace
 
-VEKOrbXMLDataFileGeneration::VEKOrbXMLDataFileGeneration() { VEKXMLParser::Initialize(); }
+struct VEKOrbXMLDataFileGeneration::Fields {
+  VEKDOMDocumentHandle document;
+  DOMElement* rootElement = nullptr;  // belongs to document
+  bool documentStarted = false;
+  DOMElement* currentDocument = nullptr;  // belongs to document
+  VEKLoadDiagnostic loadDiagnostic;
+};
+
+VEKOrbXMLDataFileGeneration::VEKOrbXMLDataFileGeneration() : fields(new (std::nothrow) Fields) {
+  VEKXMLParser::Initialize();
+}
+
+VEKOrbXMLDataFileGeneration::VEKOrbXMLDataFileGeneration(const VEKOrbXMLDataFileGeneration& other)
+    : fields(other.fields ? new (std::nothrow) Fields(*other.fields) : nullptr) {}
+
+VEKOrbXMLDataFileGeneration& VEKOrbXMLDataFileGeneration::operator=(const VEKOrbXMLDataFileGeneration& other) {
+  if (this == &other) return *this;
+  if (!other.fields) {
+    fields.reset();
+  } else if (fields) {
+    *fields = *other.fields;
+  } else {
+    fields.reset(new (std::nothrow) Fields(*other.fields));
+  }
+  return *this;
+}
 
 VEKOrbXMLDataFileGeneration::~VEKOrbXMLDataFileGeneration() = default;
 
 HRESULT VEKOrbXMLDataFileGeneration::CreateDocument() {
-  if (documentStarted) return E_FAIL;
-  documentStarted = true;
+  if (!fields || fields->documentStarted) return E_FAIL;
+  fields->documentStarted = true;
   return Guarded(
       [this]() -> HRESULT {
         VEKDOMDocumentHandle created = VEKCreateDocument();
@@ -100,36 +127,44 @@ HRESULT VEKOrbXMLDataFileGeneration::CreateDocument() {
         root->setAttribute(u"xmlns", u"http://www.corvane.com/Tarnex");
         root->setAttribute(u"xmlns:xsi", u"http://www.w3.org/2000/10/XMLSchema-instance");
         created->appendChild(root);
-        document = created;
-        rootElement = root;
+        fields->document = created;
+        fields->rootElement = root;
         return S_OK;
       },
       E_FAIL);
 }
 
-const VEKLoadDiagnostic& VEKOrbXMLDataFileGeneration::GetLoadDiagnostic() const { return loadDiagnostic; }
+const VEKLoadDiagnostic& VEKOrbXMLDataFileGeneration::GetLoadDiagnostic() const {
+  static const VEKLoadDiagnostic kOutOfMemory = [] {
+    VEKLoadDiagnostic d;
+    d.Fail(VEKLoadOutOfMemory, "");
+    return d;
+  }();
+  return fields ? fields->loadDiagnostic : kOutOfMemory;
+}
 
 HRESULT VEKOrbXMLDataFileGeneration::LoadDocument(const char* path) {
-  if (documentStarted || !path) {
-    loadDiagnostic.Clear();
-    loadDiagnostic.Fail(VEKLoadCannotOpen, path ? "a document was already created or loaded" : "no path given");
+  if (!fields) return E_FAIL;
+  if (fields->documentStarted || !path) {
+    fields->loadDiagnostic.Clear();
+    fields->loadDiagnostic.Fail(VEKLoadCannotOpen, path ? "a document was already created or loaded" : "no path given");
     return E_FAIL;
   }
-  documentStarted = true;
-  VEKDOMDocumentHandle loaded = ParseFile(path, loadDiagnostic);
+  fields->documentStarted = true;
+  VEKDOMDocumentHandle loaded = ParseFile(path, fields->loadDiagnostic);
   if (!loaded) {
-    if (!loadDiagnostic.Failed()) loadDiagnostic.Fail(VEKLoadOutOfMemory, "");
+    if (!fields->loadDiagnostic.Failed()) fields->loadDiagnostic.Fail(VEKLoadOutOfMemory, "");
     return E_FAIL;
   }
-  document = loaded;
-  rootElement = document->getDocumentElement();
-  if (!rootElement || !XMLString::equals(rootElement->getTagName(), kRootName)) {
-    loadDiagnostic.Fail(VEKLoadNotEbom, "the root element is \"" + loadDiagnostic.rootElement + "\"");
+  fields->document = loaded;
+  fields->rootElement = fields->document->getDocumentElement();
+  if (!fields->rootElement || !XMLString::equals(fields->rootElement->getTagName(), kRootName)) {
+    fields->loadDiagnostic.Fail(VEKLoadNotEbom, "the root element is \"" + fields->loadDiagnostic.rootElement + "\"");
     return E_FAIL;
   }
-  if (!XMLString::equals(rootElement->getAttribute(kVersionName), kVersion)) {
-    loadDiagnostic.Fail(VEKLoadUnsupportedVersion,
-                        (loadDiagnostic.hasVersion ? "Version \"" + loadDiagnostic.version + "\"" : "no Version") +
+  if (!XMLString::equals(fields->rootElement->getAttribute(kVersionName), kVersion)) {
+    fields->loadDiagnostic.Fail(VEKLoadUnsupportedVersion,
+                        (fields->loadDiagnostic.hasVersion ? "Version \"" + fields->loadDiagnostic.version + "\"" : "no Version") +
                             "; a data file has Version \"0.1\"");
     return E_FAIL;
   }
@@ -137,7 +172,7 @@ HRESULT VEKOrbXMLDataFileGeneration::LoadDocument(const char* path) {
 }
 
 HRESULT VEKOrbXMLDataFileGeneration::SaveDocument(const char* path) {
-  if (!path) return E_FAIL;
+  if (!fields || !path) return E_FAIL;
   return Guarded(
       [this, path]() -> HRESULT {
         VEKUnicodeString* resolvedPath = nullptr;
@@ -146,7 +181,7 @@ HRESULT VEKOrbXMLDataFileGeneration::SaveDocument(const char* path) {
         if (!resolved) return E_FAIL;
         // No document gives no text: nothing to save, and the file stays.
         std::u16string xml;
-        if (FAILED(VEKXMLParser::WriteXML(document.get(), xml))) return E_FAIL;
+        if (FAILED(VEKXMLParser::WriteXML(fields->document.get(), xml))) return E_FAIL;
         const std::string text = VEKUtf16ToUtf8(xml);
         HRESULT r = VEKReplaceFile(*resolved, [&text](const std::string& fileName) -> HRESULT {
           std::ofstream out(fileName, std::ios::out | std::ios::trunc);
@@ -163,29 +198,30 @@ HRESULT VEKOrbXMLDataFileGeneration::SaveDocument(const char* path) {
 HRESULT VEKOrbXMLDataFileGeneration::AddDocument(const char* filePath) {
   // A refused path leaves no current document, so that the properties meant
   // for it are refused too instead of landing on the previous entry.
-  currentDocument = nullptr;
-  if (!rootElement || !filePath) return E_FAIL;
+  if (!fields) return E_FAIL;
+  fields->currentDocument = nullptr;
+  if (!fields->rootElement || !filePath) return E_FAIL;
   return Guarded(
       [this, filePath]() -> HRESULT {
         const std::u16string path = FromLocal(filePath);
         if (!IsXmlText(path)) return E_FAIL;
-        DOMElement* entry = rootElement->getOwnerDocument()->createElement(kDocumentName);
+        DOMElement* entry = fields->rootElement->getOwnerDocument()->createElement(kDocumentName);
         entry->setAttribute(kFilePath, path.c_str());
-        rootElement->appendChild(entry);
-        currentDocument = entry;
+        fields->rootElement->appendChild(entry);
+        fields->currentDocument = entry;
         return S_OK;
       },
       E_FAIL);
 }
 
 HRESULT VEKOrbXMLDataFileGeneration::AddAttribute(const char* name, const char* value) {
-  if (!name || !value || !currentDocument) return E_FAIL;
+  if (!fields || !name || !value || !fields->currentDocument) return E_FAIL;
   if (!IsPropertyName(name)) return E_FAIL;
   return Guarded(
       [this, name, value]() -> HRESULT {
         const std::u16string text = FromLocal(value);
         if (!IsXmlText(text)) return E_FAIL;
-        currentDocument->setAttribute(FromLocal(name).c_str(), text.c_str());
+        fields->currentDocument->setAttribute(FromLocal(name).c_str(), text.c_str());
         return S_OK;
       },
       E_FAIL);

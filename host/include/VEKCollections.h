@@ -7,14 +7,14 @@
 #include "VEKUnicodeString.h"
 
 // Common base of the host's collections; carries nothing.
-class VEKCollecRoot {
+class VEK_EXPORT VEKCollecRoot {
  public:
   VEKCollecRoot() = default;
   virtual ~VEKCollecRoot() = default;
 };
 
 // A list of untyped pointers; it never owns what it points to.
-class VEKRawCollPV : public VEKCollecRoot {
+class VEK_EXPORT VEKRawCollPV : public VEKCollecRoot {
  public:
   explicit VEKRawCollPV(int initialCapacity = 0);
   ~VEKRawCollPV() override = default;
@@ -34,7 +34,7 @@ class VEKRawCollPV : public VEKCollecRoot {
   std::vector<void*> items_;
 };
 
-class VEKListValVEKUnicodeString {
+class VEK_EXPORT VEKListValVEKUnicodeString {
  public:
   VEKListValVEKUnicodeString() = default;
   void Append(const VEKUnicodeString& s) { items_.push_back(s); }
@@ -47,7 +47,7 @@ class VEKListValVEKUnicodeString {
   std::vector<VEKUnicodeString> items_;
 };
 
-class VEKListValVEKString {
+class VEK_EXPORT VEKListValVEKString {
  public:
   VEKListValVEKString() = default;
   void Append(const std::string& s) { items_.push_back(s); }

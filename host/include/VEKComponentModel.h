@@ -20,7 +20,7 @@
 struct VEKIID {
   const char* name;
 };
-bool operator==(const VEKIID& a, const VEKIID& b);
+VEK_EXPORT bool operator==(const VEKIID& a, const VEKIID& b);
 inline bool operator!=(const VEKIID& a, const VEKIID& b) { return !(a == b); }
 
 enum ENUMTypeOfClass {
@@ -29,7 +29,7 @@ enum ENUMTypeOfClass {
   TypeOfClass_Implementation = 2,
 };
 
-class VEKMetaClass {
+class VEK_EXPORT VEKMetaClass {
  public:
   VEKMetaClass(const char* className, int kind, const VEKMetaClass* base, const char* typeName,
                const char* groupName, size_t size, const VEKIID* classId);
@@ -55,13 +55,13 @@ class VEKMetaClass {
 
 // Returns the process-wide meta-object of className, creating it on first call
 // with the given data (later calls return the same object). Never null.
-VEKMetaClass* fct_RetrieveMetaObject(const char* className, int kind, const VEKMetaClass* base,
+VEK_EXPORT VEKMetaClass* fct_RetrieveMetaObject(const char* className, int kind, const VEKMetaClass* base,
                                      const char* typeName, const char* groupName, size_t size);
 // Meta-class of a TIE class or of an interface class, created on first call.
-VEKMetaClass* fct_RetrieveInterfaceMetaObject(const VEKIID& iid, const char* className, int kind,
+VEK_EXPORT VEKMetaClass* fct_RetrieveInterfaceMetaObject(const VEKIID& iid, const char* className, int kind,
                                               const VEKMetaClass* base);
 
-class VEKBaseUnknown {
+class VEK_EXPORT VEKBaseUnknown {
  public:
   VEKBaseUnknown() = default;
   VEKBaseUnknown(const VEKBaseUnknown&) = delete;
@@ -103,7 +103,7 @@ class VEKBaseUnknown {
   unsigned long refCount_ = 1;
 };
 
-extern const VEKIID IID_VEKBaseUnknown;
+extern VEK_EXPORT const VEKIID IID_VEKBaseUnknown;
 
 // Creator of a TIE: (implementation object or null for a new component, outer
 // object or null) -> the new TIE with one reference, or null.
@@ -112,13 +112,13 @@ typedef VEKBaseUnknown* (*VEKTieCreator)(VEKBaseUnknown* impl, VEKBaseUnknown* o
 typedef VEKBaseUnknown* (*VEKComponentFactory)();
 
 // Registers one dictionary entry (component, interface, creator) at construction.
-class VEKFillDictionary {
+class VEK_EXPORT VEKFillDictionary {
  public:
   VEKFillDictionary(const VEKMetaClass* component, const VEKMetaClass* interfaceMeta,
                     VEKTieCreator creator, void* reserved, int flag);
 };
 
-class VEKDictionary {
+class VEK_EXPORT VEKDictionary {
  public:
   struct Entry {
     const VEKMetaClass* component;
@@ -144,25 +144,25 @@ struct VEKTieContext;
 // Binds a TIE to impl, or, when impl is null, to a new component made by create
 // (the TIE then holds that component's only reference). Returns the context
 // value that replaces ctx, or null when no component could be made.
-VEKTieContext* Tie_Construct(VEKTieState& tie, const VEKMetaClass* tieMeta, const VEKIID* classId,
+VEK_EXPORT VEKTieContext* Tie_Construct(VEKTieState& tie, const VEKMetaClass* tieMeta, const VEKIID* classId,
                              int kind, VEKTieContext* ctx, VEKComponentFactory create,
                              VEKBaseUnknown* impl, VEKBaseUnknown* outer);
-HRESULT Tie_Query(VEKTieState& tie, const VEKIID& iid, void** out);
-unsigned long Tie_AddRef(VEKTieState& tie);
+VEK_EXPORT HRESULT Tie_Query(VEKTieState& tie, const VEKIID& iid, void** out);
+VEK_EXPORT unsigned long Tie_AddRef(VEKTieState& tie);
 // Lowers the TIE's count; mustDelete is set when the TIE must delete itself.
-unsigned long Tie_Release(VEKTieState& tie, bool& mustDelete);
-HRESULT Tie_GetTypeInfoCount(VEKTieState& tie, unsigned int* count);
-HRESULT Tie_GetTypeInfo(VEKTieState& tie, unsigned int index, unsigned long locale, void** info);
-HRESULT Tie_GetIDsOfNames(VEKTieState& tie, const VEKIID& iid, const char** names, unsigned int count,
+VEK_EXPORT unsigned long Tie_Release(VEKTieState& tie, bool& mustDelete);
+VEK_EXPORT HRESULT Tie_GetTypeInfoCount(VEKTieState& tie, unsigned int* count);
+VEK_EXPORT HRESULT Tie_GetTypeInfo(VEKTieState& tie, unsigned int index, unsigned long locale, void** info);
+VEK_EXPORT HRESULT Tie_GetIDsOfNames(VEKTieState& tie, const VEKIID& iid, const char** names, unsigned int count,
                           unsigned long locale, long* ids);
-HRESULT Tie_Invoke(VEKTieState& tie, long id, const VEKIID& iid, unsigned long locale,
+VEK_EXPORT HRESULT Tie_Invoke(VEKTieState& tie, long id, const VEKIID& iid, unsigned long locale,
                    unsigned short flags, void* params, void* result, void* exception,
                    unsigned int* argError);
 // Releases the TIE's reference on its implementation.
-void Tie_Destruct(VEKTieState& tie);
+VEK_EXPORT void Tie_Destruct(VEKTieState& tie);
 
 // Gives the component behind a TIE for the duration of one interface call.
-class Tie_StackCtx {
+class VEK_EXPORT Tie_StackCtx {
  public:
   Tie_StackCtx(VEKTieContext* ctx, VEKBaseUnknown* impl);
   ~Tie_StackCtx();

@@ -8,13 +8,13 @@
 #include "VEKComponentModel.h"
 #include "VEKUnicodeString.h"
 
-extern const VEKIID IID_VEKICreateInstance;
-extern const VEKIID IID_VEKIExportProductStructure;
-extern const VEKIID IID_VEKIExportDocumentLinks;
-extern const VEKIID IID_VEKIExportTechObject;
-extern const VEKIID IID_VEKITXIPersistent;
+extern VEK_EXPORT const VEKIID IID_VEKICreateInstance;
+extern VEK_EXPORT const VEKIID IID_VEKIExportProductStructure;
+extern VEK_EXPORT const VEKIID IID_VEKIExportDocumentLinks;
+extern VEK_EXPORT const VEKIID IID_VEKIExportTechObject;
+extern VEK_EXPORT const VEKIID IID_VEKITXIPersistent;
 
-class VEKICreateInstance : public VEKBaseUnknown {
+class VEK_EXPORT VEKICreateInstance : public VEKBaseUnknown {
  public:
   static const VEKMetaClass* MetaObject();
   // Stores a new, independent component (one reference, owned by the caller)
@@ -22,13 +22,13 @@ class VEKICreateInstance : public VEKBaseUnknown {
   virtual HRESULT CreateInstance(void** newObject) = 0;
 };
 
-class VEKITXIPersistent : public VEKBaseUnknown {
+class VEK_EXPORT VEKITXIPersistent : public VEKBaseUnknown {
  public:
   static const VEKMetaClass* MetaObject();
   virtual HRESULT Save(const VEKUnicodeString& path) = 0;
 };
 
-class VEKIExportDocumentLinks : public VEKBaseUnknown {
+class VEK_EXPORT VEKIExportDocumentLinks : public VEKBaseUnknown {
  public:
   static const VEKMetaClass* MetaObject();
   virtual HRESULT BeginLinkExport() = 0;
@@ -52,7 +52,7 @@ class VEKIExportDocumentLinks : public VEKBaseUnknown {
 };
 
 // A position is 12 doubles: entries 0-8 the linear part, 9-11 the translation.
-class VEKIExportProductStructure : public VEKBaseUnknown {
+class VEK_EXPORT VEKIExportProductStructure : public VEKBaseUnknown {
  public:
   static const VEKMetaClass* MetaObject();
   virtual HRESULT BeginProductStructure(int& mode) = 0;                          // 1
@@ -94,7 +94,7 @@ class VEKIExportProductStructure : public VEKBaseUnknown {
   virtual HRESULT AddMaterial(const VEKUnicodeString& name) = 0;
 };
 
-class VEKIExportTechObject : public VEKBaseUnknown {
+class VEK_EXPORT VEKIExportTechObject : public VEKBaseUnknown {
  public:
   static const VEKMetaClass* MetaObject();
   virtual HRESULT OpenTechObjectDocument(const VEKUnicodeString& path) = 0;

@@ -8,7 +8,7 @@
 
 #include "VEKHostTypes.h"
 
-class VEKUnicodeString {
+class VEK_EXPORT VEKUnicodeString {
  public:
   VEKUnicodeString() = default;
   // From a UTF-8 C text; null gives the empty text. Malformed UTF-8 becomes U+FFFD.
@@ -74,8 +74,8 @@ class VEKUnicodeString {
 };
 
 // Exact UTF conversions used throughout the module.
-std::string VEKUtf16ToUtf8(const std::u16string& units);
-std::u16string VEKUtf8ToUtf16(const std::string& bytes);
+VEK_EXPORT std::string VEKUtf16ToUtf8(const std::u16string& units);
+VEK_EXPORT std::u16string VEKUtf8ToUtf16(const std::string& bytes);
 // Encodes count UTF-16 units as UTF-8 into out (room for 3 bytes a unit);
 // returns the number of bytes written. A lone surrogate becomes U+FFFD.
-size_t VEKEncodeUtf8(const char16_t* units, size_t count, char* out);
+VEK_EXPORT size_t VEKEncodeUtf8(const char16_t* units, size_t count, char* out);

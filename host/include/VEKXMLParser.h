@@ -17,7 +17,7 @@
 
 #include "VEKHostTypes.h"
 
-class VEKXMLParser {
+class VEK_EXPORT VEKXMLParser {
  public:
   // Initialises Xerces-C; repeat calls are harmless. 0, or E_FAIL when the
   // library cannot be initialised.
@@ -40,4 +40,4 @@ class VEKXMLParser {
 // Appends value (null: nothing) with '"', '&', '<', '>' as entity references
 // and carriage return as "&#13;"; when inAttribute, also tab and line feed as
 // "&#9;" and "&#10;". Those characters would otherwise not survive a read.
-void VEKAppendXMLEscaped(std::u16string& out, const XMLCh* value, bool inAttribute);
+VEK_EXPORT void VEKAppendXMLEscaped(std::u16string& out, const XMLCh* value, bool inAttribute);

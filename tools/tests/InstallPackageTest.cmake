@@ -1,7 +1,11 @@
-# Installs the build tree into a fresh prefix, builds the client project in
-# package-client/ against the installed EBOM package and runs it and the
-# installed tool. Called by ctest with BUILD_DIR, CLIENT_DIR, WORK_DIR and EBOM_VERSION.
-foreach(_var BUILD_DIR CLIENT_DIR WORK_DIR EBOM_VERSION)
+# Installs the build tree into a fresh prefix and checks what a user gets: the
+# versioned libraries, the public headers alone under include/ebom, none of
+# them pulling in Xerces-C unless its public signatures need it; the client
+# project in package-client/ built with find_package(EBOM) and again with
+# pkg-config, and run; the installed tool. Called by ctest with BUILD_DIR,
+# CLIENT_DIR, WORK_DIR, EBOM_VERSION and CXX (the compiler for the pkg-config build).
+cmake_minimum_required(VERSION 3.16)
+foreach(_var BUILD_DIR CLIENT_DIR WORK_DIR EBOM_VERSION CXX)
   if(NOT ${_var})
     message(FATAL_ERROR "${_var} is not set")
   endif()
@@ -19,11 +23,51 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${_prefix})
+
+foreach(_lib VEKOrbXML VEKHost)
+  file(GLOB _versioned ${_prefix}/lib*/lib${_lib}.so.0)
+  if(NOT _versioned)
+    message(FATAL_ERROR "lib${_lib}.so.0 (the SONAME) is not installed")
+  endif()
+endforeach()
+file(GLOB _pc_dir LIST_DIRECTORIES true ${_prefix}/lib*/pkgconfig)
+if(NOT EXISTS ${_pc_dir}/ebom.pc)
+  message(FATAL_ERROR "no pkg-config file ebom.pc beside the CMake package")
+endif()
+
+# The public headers alone; the writer's, the reader's and the builders' stay
+# inside. Only the export component's header names Xerces-C (forward
+# declarations of its private DOM fields).
+file(GLOB _headers RELATIVE ${_prefix}/include/ebom ${_prefix}/include/ebom/*)
+foreach(_internal VEKXmlWriter.h VEKDOMHelpers.h VEKPexReaderHandler.h VEKXMLParser.h VEKFileServices.h)
+  if(_internal IN_LIST _headers)
+    message(FATAL_ERROR "the internal header ${_internal} is installed")
+  endif()
+endforeach()
+foreach(_header IN LISTS _headers)
+  file(STRINGS ${_prefix}/include/ebom/${_header} _xerces REGEX "#include <xercesc/")
+  if(_xerces AND NOT _header STREQUAL "VEKPexXMLFactory.h")
+    message(FATAL_ERROR "the installed ${_header} includes Xerces-C: ${_xerces}")
+  endif()
+endforeach()
 run(${CMAKE_COMMAND} -S ${CLIENT_DIR} -B ${WORK_DIR}/client -DCMAKE_PREFIX_PATH=${_prefix}
     -DEBOM_VERSION=${EBOM_VERSION})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/client)
 run(${WORK_DIR}/client/package_client)
 message(STATUS "${run_output}")
+
+# The same client through pkg-config alone.
+find_program(_pkg_config NAMES pkg-config pkgconf REQUIRED)
+set(ENV{PKG_CONFIG_PATH} ${_pc_dir})
+execute_process(COMMAND ${_pkg_config} --cflags --libs ebom RESULT_VARIABLE _result
+  OUTPUT_VARIABLE _flags ERROR_VARIABLE _err OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT _result EQUAL 0)
+  message(FATAL_ERROR "pkg-config --cflags --libs ebom failed: ${_err}")
+endif()
+separate_arguments(_flags UNIX_COMMAND "${_flags}")
+get_filename_component(_libdir ${_pc_dir} DIRECTORY)
+run(${CXX} -std=c++17 ${CLIENT_DIR}/main.cpp ${_flags} -Wl,-rpath,${_libdir} -o ${WORK_DIR}/pc_client)
+run(${WORK_DIR}/pc_client)
 run(${_prefix}/bin/ebom --version)
 if(NOT run_output MATCHES "^ebom [0-9]")
   message(FATAL_ERROR "the installed tool printed: ${run_output}")

@@ -12,7 +12,7 @@ class VEKPexData;
 class VEKPexObjectLink;
 class VEKPexPtdLink;
 
-class VEKPexAppObject {
+class VEK_EXPORT VEKPexAppObject {
  public:
   // Destroys the owner record, the data entries and the attributes; never
   // the PtdLinks.

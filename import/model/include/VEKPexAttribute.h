@@ -3,7 +3,7 @@
 
 #include "VEKUnicodeString.h"
 
-class VEKPexAttribute {
+class VEK_EXPORT VEKPexAttribute {
  public:
   virtual ~VEKPexAttribute() = 0;
   // Never null; valid while the attribute lives.

@@ -5,7 +5,7 @@
 
 #include "VEKUnicodeString.h"
 
-class VEKPexAttributeList {
+class VEK_EXPORT VEKPexAttributeList {
  public:
   // Destroys every attribute.
   virtual ~VEKPexAttributeList() = default;

@@ -8,7 +8,7 @@
 
 class VEKPexReference;
 
-class VEKPexComponent {
+class VEK_EXPORT VEKPexComponent {
  public:
   // Never destroys the reference or the children.
   virtual ~VEKPexComponent() = default;

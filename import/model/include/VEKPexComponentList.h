@@ -3,7 +3,9 @@
 // Positions count from 1.
 #pragma once
 
-class VEKPexComponentList {
+#include "VEKHostTypes.h"
+
+class VEK_EXPORT VEKPexComponentList {
  public:
   // Number of stored pointers.
   virtual int GetCount() const = 0;

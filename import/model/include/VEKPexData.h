@@ -4,7 +4,7 @@
 
 #include "VEKUnicodeString.h"
 
-class VEKPexData {
+class VEK_EXPORT VEKPexData {
  public:
   virtual ~VEKPexData() = default;
   // Copies both texts out; true.

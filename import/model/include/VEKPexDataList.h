@@ -2,7 +2,9 @@
 // keeps its data entries in one. Positions count from 1.
 #pragma once
 
-class VEKPexDataList {
+#include "VEKHostTypes.h"
+
+class VEK_EXPORT VEKPexDataList {
  public:
   // Number of stored pointers.
   virtual int GetCount() const = 0;

@@ -8,7 +8,7 @@
 #include "VEKPexDocumentList.h"
 #include "VEKUnicodeString.h"
 
-class VEKPexDocument {
+class VEK_EXPORT VEKPexDocument {
  public:
   // Destroys the attribute list; never the linked documents.
   virtual ~VEKPexDocument() = default;

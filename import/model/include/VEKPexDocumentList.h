@@ -3,7 +3,9 @@
 // PointsTo links in one. Positions count from 1.
 #pragma once
 
-class VEKPexDocumentList {
+#include "VEKHostTypes.h"
+
+class VEK_EXPORT VEKPexDocumentList {
  public:
   // Number of stored pointers.
   virtual int GetCount() const = 0;

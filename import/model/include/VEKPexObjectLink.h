@@ -4,7 +4,7 @@
 
 #include "VEKUnicodeString.h"
 
-class VEKPexObjectLink {
+class VEK_EXPORT VEKPexObjectLink {
  public:
   virtual ~VEKPexObjectLink() = default;
   virtual bool GetId(VEKUnicodeString& out) const = 0;

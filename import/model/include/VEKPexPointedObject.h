@@ -3,7 +3,7 @@
 
 #include "VEKUnicodeString.h"
 
-class VEKPexPointedObject {
+class VEK_EXPORT VEKPexPointedObject {
  public:
   virtual ~VEKPexPointedObject() = default;
   virtual bool GetId(VEKUnicodeString& out) const = 0;

@@ -8,7 +8,7 @@ class VEKPexData;
 class VEKPexObjectLink;
 class VEKPexPointedObject;
 
-class VEKPexPtdLink {
+class VEK_EXPORT VEKPexPtdLink {
  public:
   virtual ~VEKPexPtdLink() = default;
   virtual bool SetName(const VEKUnicodeString& text) = 0;

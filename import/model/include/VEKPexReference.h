@@ -9,7 +9,7 @@
 
 class VEKPexRep;
 
-class VEKPexReference {
+class VEK_EXPORT VEKPexReference {
  public:
   // Destroys every rep and the attribute list.
   virtual ~VEKPexReference() = default;

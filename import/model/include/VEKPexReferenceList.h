@@ -4,7 +4,9 @@
 // VEKPexDocumentList; only the order of operations differs.
 #pragma once
 
-class VEKPexReferenceList {
+#include "VEKHostTypes.h"
+
+class VEK_EXPORT VEKPexReferenceList {
  public:
   virtual int GetCount() const = 0;
   virtual bool Append(void* item) = 0;

@@ -5,7 +5,7 @@
 
 class VEKPexShape;
 
-class VEKPexRep {
+class VEK_EXPORT VEKPexRep {
  public:
   // Destroys the shape.
   virtual ~VEKPexRep() = default;

@@ -6,7 +6,7 @@
 
 class VEKPexRep;
 
-class VEKPexRepList {
+class VEK_EXPORT VEKPexRepList {
  public:
   virtual int GetCount() const = 0;
   // Creates a rep with this Identifier and Name and appends it. When no

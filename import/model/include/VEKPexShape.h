@@ -4,7 +4,7 @@
 
 #include "VEKUnicodeString.h"
 
-class VEKPexShape {
+class VEK_EXPORT VEKPexShape {
  public:
   virtual ~VEKPexShape() = default;
   // Never null, valid while the shape lives.

@@ -1,13 +1,15 @@
 // Uses the installed module the way client code does: the export component is
 // registered once the module is loaded, and the loader, the XML server and the
 // data file generator can be created. Exit status 0 when all of them work.
+// Built twice by the package test: with find_package(EBOM) and with
+// pkg-config (ebom.pc).
 #include <cstdio>
 
-#include "VEKComponentModel.h"
-#include "VEKExportInterfaces.h"
-#include "VEKOrbXMLDataFileGeneration.h"
-#include "VEKPexXMLLoader.h"
-#include "VEKXmlServer.h"
+#include <ebom/VEKComponentModel.h>
+#include <ebom/VEKExportInterfaces.h>
+#include <ebom/VEKOrbXMLDataFileGeneration.h>
+#include <ebom/VEKPexXMLLoader.h>
+#include <ebom/VEKXmlServer.h>
 
 int main() {
   VEKPexXMLLoader* loader = VEKPexXMLLoader::GetXMLLoaderInstance();
