@@ -6,14 +6,16 @@
 // that another one set.
 #pragma once
 
+#include "VEKHostTypes.h"
+
 // Enters the switch; every successful call is matched by one
 // VEKLeaveNumericLocale. False (and nothing switched, nothing to leave) when
 // the locale in force could not be saved.
-bool VEKEnterNumericLocale();
-void VEKLeaveNumericLocale();
+VEK_EXPORT bool VEKEnterNumericLocale();
+VEK_EXPORT void VEKLeaveNumericLocale();
 
 // Enters for the life of the scope.
-class VEKNumericLocaleScope {
+class VEK_EXPORT VEKNumericLocaleScope {
  public:
   VEKNumericLocaleScope() : entered_(VEKEnterNumericLocale()) {}
   ~VEKNumericLocaleScope() {
