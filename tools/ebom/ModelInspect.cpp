@@ -5,12 +5,13 @@
 #include "JsonWriter.h"
 #include "ModelJson.h"
 #include "ModelSnapshot.h"
+#include "TextEscape.h"
 #include "TreeIndent.h"
 
 namespace ebomtool {
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) { return QuotedText(text); }
 
 std::string PositionText(const std::array<double, 12>& p) {
   std::string out = "[";
@@ -28,11 +29,11 @@ std::string LinkText(const ModelObjectLink& l) {
 
 void PrintAttributes(const std::vector<ModelAttribute>& attributes, const std::string& indent, std::ostream& out) {
   for (const ModelAttribute& a : attributes) {
-    out << indent << "Attribute " << a.name << " = " << Quoted(a.value) << " (" << a.type << ")\n";
+    out << indent << "Attribute " << OneLine(a.name) << " = " << Quoted(a.value) << " (" << OneLine(a.type) << ")\n";
   }
 }
 
-std::string DocumentRef(const ModelSnapshot& s, size_t i) { return "#" + std::to_string(i) + " " + s.documents[i].identifier; }
+std::string DocumentRef(const ModelSnapshot& s, size_t i) { return "#" + std::to_string(i) + " " + OneLine(s.documents[i].identifier); }
 
 // The component tree from the root, depth first. A component reached a second
 // time (shared by several parents, or its own ancestor in a damaged file) is
@@ -48,13 +49,13 @@ void PrintTree(const ModelSnapshot& s, std::ostream& out) {
     auto [i, depth] = stack.back();
     stack.pop_back();
     const ModelComponent& c = s.components[i];
-    out << TreeIndent(depth) << c.identifier << " " << Quoted(c.name);
+    out << TreeIndent(depth) << OneLine(c.identifier) << " " << Quoted(c.name);
     if (shown[i]) {
       out << " (shown above)\n";
       continue;
     }
     shown[i] = true;
-    out << " -> " << (c.reference ? s.references[*c.reference].identifier : std::string("(no reference)")) << " "
+    out << " -> " << (c.reference ? OneLine(s.references[*c.reference].identifier) : std::string("(no reference)")) << " "
         << PositionText(c.position) << "\n";
     for (auto child = c.children.rbegin(); child != c.children.rend(); ++child) stack.push_back({*child, depth + 1});
   }
@@ -75,10 +76,10 @@ void PrintText(const ModelSnapshot& s, std::ostream& out) {
   out << "References: " << s.references.size() << "\n";
   for (size_t i = 0; i < s.references.size(); ++i) {
     const ModelReference& r = s.references[i];
-    out << "  #" << i << " " << r.identifier << " " << Quoted(r.name) << "\n";
+    out << "  #" << i << " " << OneLine(r.identifier) << " " << Quoted(r.name) << "\n";
     for (const ModelRep& rep : r.reps) {
-      out << "    Rep " << rep.identifier << " " << Quoted(rep.name);
-      if (rep.shape) out << " Shape " << rep.shape->id << " (" << rep.shape->type << ")";
+      out << "    Rep " << OneLine(rep.identifier) << " " << Quoted(rep.name);
+      if (rep.shape) out << " Shape " << OneLine(rep.shape->id) << " (" << OneLine(rep.shape->type) << ")";
       out << "\n";
     }
     PrintAttributes(r.attributes, "    ", out);
@@ -88,16 +89,16 @@ void PrintText(const ModelSnapshot& s, std::ostream& out) {
   out << "Technological objects: " << s.appObjects.size() << "\n";
   for (size_t i = 0; i < s.appObjects.size(); ++i) {
     const ModelAppObject& o = s.appObjects[i];
-    out << "  #" << i << " " << o.identifier << " " << Quoted(o.name) << " application " << Quoted(o.application)
+    out << "  #" << i << " " << OneLine(o.identifier) << " " << Quoted(o.name) << " application " << Quoted(o.application)
         << "\n";
     if (o.owner) out << "    Owner " << LinkText(*o.owner) << "\n";
-    for (const ModelData& d : o.data) out << "    Data " << d.application << " = " << Quoted(d.data) << "\n";
+    for (const ModelData& d : o.data) out << "    Data " << OneLine(d.application) << " = " << Quoted(d.data) << "\n";
     PrintAttributes(o.attributes, "    ", out);
     for (const ModelPtdLink& l : o.ptdLinks) {
       out << "    PtdLink " << Quoted(l.name) << "\n";
       if (l.docLink) out << "      DocLink " << LinkText(*l.docLink) << "\n";
       if (l.pointedObject) out << "      PointedObject " << Quoted(*l.pointedObject) << "\n";
-      if (l.data) out << "      Data " << l.data->application << " = " << Quoted(l.data->data) << "\n";
+      if (l.data) out << "      Data " << OneLine(l.data->application) << " = " << Quoted(l.data->data) << "\n";
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "TreeShow.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "JsonWriter.h"
 #include "TextConversion.h"
 #include "ToolError.h"
+#include "TextEscape.h"
 #include "TreeIndent.h"
 #include "VEKXmlServer.h"
 
@@ -63,14 +65,26 @@ ComponentView View(const VEKXmlComponent& c) {
   return view;
 }
 
-std::string Translation(const ComponentView& v) {
+// The translation, "(x, y, z)", and after it the linear part when it is not
+// the identity, " rotation (V1 V2 V3 | V4 V5 V6 | V7 V8 V9)", so that two
+// instances that differ only in their rotation look different.
+std::string Placement(const ComponentView& v) {
   if (!v.position) return "(no position)";
   const std::vector<double>& p = *v.position;
-  return "(" + NumberText(p[9]) + ", " + NumberText(p[10]) + ", " + NumberText(p[11]) + ")";
+  std::string text = "(" + NumberText(p[9]) + ", " + NumberText(p[10]) + ", " + NumberText(p[11]) + ")";
+  static const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  if (std::equal(p.begin(), p.begin() + 9, kIdentity)) return text;
+  text += " rotation (";
+  for (size_t i = 0; i < 9; ++i) {
+    if (i > 0) text += (i % 3 == 0) ? " | " : " ";
+    text += NumberText(p[i]);
+  }
+  return text + ")";
 }
 
 // "- PART @ (x, y, z) [STORAGE]" per component, its document's attributes
-// below it; two spaces of indentation per level.
+// below it; two spaces of indentation per level. Values are escaped so that
+// each stays on its line.
 void PrintText(const VEKXmlComponent& root, std::ostream& out) {
   std::vector<std::pair<const VEKXmlComponent*, size_t>> stack{{&root, 0}};
   while (!stack.empty()) {
@@ -78,11 +92,12 @@ void PrintText(const VEKXmlComponent& root, std::ostream& out) {
     stack.pop_back();
     ComponentView v = View(*component);
     std::string indent = TreeIndent(depth);
-    out << indent << "- " << v.partNumber.value_or("(no part number)") << " @ " << Translation(v) << " ["
-        << (v.hasDocument ? v.storageName.value_or("(no storage name)") : "no document") << "]\n";
+    out << indent << "- " << (v.partNumber ? OneLine(*v.partNumber) : "(no part number)") << " @ " << Placement(v)
+        << " [" << (v.hasDocument ? (v.storageName ? OneLine(*v.storageName) : "(no storage name)") : "no document")
+        << "]\n";
     for (const AttributeView& a : v.attributes) {
-      out << indent << "    " << a.name.value_or("") << ": " << a.value.value_or("");
-      if (a.type) out << " (" << *a.type << ")";
+      out << indent << "    " << OneLine(a.name.value_or("")) << ": " << OneLine(a.value.value_or(""));
+      if (a.type) out << " (" << OneLine(*a.type) << ")";
       out << "\n";
     }
     for (auto child = v.children.rbegin(); child != v.children.rend(); ++child) stack.push_back({*child, depth + 1});

@@ -489,3 +489,29 @@ TEST(EbomGenerate, FollowsTheConventionsOfTheTool) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line break, tab or quotation mark in a value is escaped in the text
+// output, so that each value stays on its line and its end can be told.
+TEST(EbomTool, TextOutputKeepsEachValueOnItsLine) {
+  ScratchDir dir;
+  WriteFileText(dir.Path("p.json"), R"({"product": {"reference": "A", "name": "Top\tname"}, "references": {
+    "A": {"kind": "part", "document": "C:\\d\\A.VEKPart",
+          "attributes": [{"name": "Note", "value": "line 1\nline 2 \"quoted\" \\ end", "type": "String"}]}}})");
+  ASSERT_EQ(RunTool({"export", dir.Path("p.json"), "-o", dir.Path("p.xml")}).status, 0);
+  ToolResult show = RunTool({"show", dir.Path("p.xml")});
+  ASSERT_EQ(show.status, 0) << show.err;
+  EXPECT_EQ(show.out,
+            "- Top\\tname @ (0, 0, 0) [C:\\d\\A.VEKPart]\n"
+            "    Note: line 1\\nline 2 \\\"quoted\\\" \\ end (String)\n");
+  ToolResult inspect = RunTool({"inspect", dir.Path("p.xml")});
+  ASSERT_EQ(inspect.status, 0) << inspect.err;
+  EXPECT_NE(inspect.out.find("    FilePath \"C:\\\\d\\\\A.VEKPart\"\n"), std::string::npos) << inspect.out;
+  EXPECT_NE(inspect.out.find("    Attribute Note = \"line 1\\nline 2 \\\"quoted\\\" \\\\ end\" (String)\n"),
+            std::string::npos)
+      << inspect.out;
+  EXPECT_NE(inspect.out.find("  A.1 \"Top\\tname\" -> A.1"), std::string::npos) << inspect.out;
+}
+
+}  // namespace
