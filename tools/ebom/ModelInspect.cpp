@@ -1,10 +1,13 @@
 #include "ModelInspect.h"
 
+#include <optional>
 #include <vector>
 
+#include "DataFileView.h"
 #include "JsonWriter.h"
 #include "ModelJson.h"
 #include "ModelSnapshot.h"
+#include "ReadingInput.h"
 #include "TextEscape.h"
 #include "TreeIndent.h"
 
@@ -247,11 +250,25 @@ void PrintJson(const ModelSnapshot& s, std::ostream& out) {
 }  // namespace
 
 void ModelInspect::Run(const std::string& file, bool json, std::ostream& out) {
-  ModelSnapshot snapshot = ModelSnapshot::Load(file);
+  ReadingInput input(file);
+  std::optional<ModelSnapshot> snapshot;
+  try {
+    snapshot = ModelSnapshot::Load(input);
+  } catch (const LoadFailure& e) {
+    // A data file has documents and their properties, and no model to load.
+    if (!DataFileView::IsDataFile(e.Diagnostic())) throw;
+    DataFileContent content = DataFileView::ReadDescriptor(input.Descriptor(), input.Name());
+    if (json) {
+      DataFileView::PrintJson(content, out);
+    } else {
+      DataFileView::PrintText(content, out);
+    }
+    return;
+  }
   if (json) {
-    PrintJson(snapshot, out);
+    PrintJson(*snapshot, out);
   } else {
-    PrintText(snapshot, out);
+    PrintText(*snapshot, out);
   }
 }
 

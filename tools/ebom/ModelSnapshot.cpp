@@ -216,6 +216,10 @@ class Copier {
 
 ModelSnapshot ModelSnapshot::Load(const std::string& file) {
   ReadingInput input(file);
+  return Load(input);
+}
+
+ModelSnapshot ModelSnapshot::Load(const ReadingInput& input) {
   std::unique_ptr<VEKPexXMLLoader> loader(VEKPexXMLLoader::GetXMLLoaderInstance());
   if (!loader) throw ToolError("cannot create a loader");
   if (!loader->LoadDescriptor(input.Descriptor(), VEKUnicodeString(input.Name().c_str()))) {

@@ -12,6 +12,8 @@
 
 namespace ebomtool {
 
+class ReadingInput;
+
 struct ModelAttribute {
   std::string name;
   std::string value;
@@ -91,6 +93,8 @@ class ModelSnapshot {
   // copies the model. Throws ToolError naming the file and the reason when it
   // cannot be loaded.
   static ModelSnapshot Load(const std::string& file);
+  // The same for an input already open.
+  static ModelSnapshot Load(const ReadingInput& input);
 
   // The first document whose identifier is id, as the loader's lookup finds it.
   std::optional<size_t> FindDocument(const std::string& id) const;

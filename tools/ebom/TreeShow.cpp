@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "DataFileView.h"
 #include "ReadingInput.h"
 #include "JsonWriter.h"
 #include "TextConversion.h"
@@ -220,6 +221,20 @@ void TreeShow::Run(const std::string& file, const std::string& format, std::ostr
   std::u16string name = VEKUtf8ToUtf16(input.Name());
   if (FAILED(holder.server->LoadXmlDescriptor(input.Descriptor(),
                                               reinterpret_cast<const unsigned short*>(name.c_str())))) {
+    // A data file has documents and their properties but no product structure.
+    if (DataFileView::IsDataFile(holder.server->GetLoadDiagnostic())) {
+      if (format == "dot") {
+        throw ToolError(input.Name() +
+                        ": a data file (Version 0.1) has no product structure to draw; use --format text or json");
+      }
+      DataFileContent content = DataFileView::ReadDescriptor(input.Descriptor(), input.Name());
+      if (format == "json") {
+        DataFileView::PrintJson(content, out);
+      } else {
+        DataFileView::PrintText(content, out);
+      }
+      return;
+    }
     ThrowLoadFailure(input.Name(), holder.server->GetLoadDiagnostic(), "0.2");
   }
   RequireEbomRoot(input.Name(), holder.server->GetLoadDiagnostic());

@@ -293,6 +293,24 @@ TEST(EbomTool, DataFileIsCreatedAndExtended) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::string text = ReadFileText(file);
   EXPECT_NE(text.find("Version=\"0.1\""), std::string::npos) << text;
+
+  // show and inspect read it as the data file it is.
+  const std::string listed =
+      "Data file (Version 0.1): 2 documents\n"
+      "- C:/parts/bolt.VEKPart\n"
+      "    COGx: 0.25\n"
+      "    OriginalVolume: 12.5\n"
+      "- C:/parts/nut.VEKPart\n"
+      "    Gx: 1\n";
+  for (const char* command : {"show", "inspect"}) {
+    ToolResult shown = RunTool({command, file});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, listed) << command;
+  }
+  ToolResult json = RunTool({"inspect", file, "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json::parse(json.out).at("documents").at(0).at("properties"),
+            (json::object({{"COGx", "0.25"}, {"OriginalVolume", "12.5"}})));
   size_t bolt = text.find("FilePath=\"C:/parts/bolt.VEKPart\"");
   size_t nut = text.find("FilePath=\"C:/parts/nut.VEKPart\"");
   ASSERT_NE(bolt, std::string::npos) << text;
@@ -317,6 +335,8 @@ void WriteFixtures(const ScratchDir& dir) {
                 "<?xml version='1.0'?>\n<!DOCTYPE E-BOM [<!ENTITY a \"a\">]>\n<E-BOM Version=\"0.2\">&a;</E-BOM>\n");
   WriteFileText(dir.Path("other.xml"), "<?xml version='1.0'?>\n<Catalogue/>\n");
   WriteFileText(dir.Path("old.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.1\"/>\n");
+  WriteFileText(dir.Path("data01.xml"),
+                "<?xml version='1.0'?>\n<E-BOM Version=\"0.1\">\n<Document FilePath=\"C:/p/a.VEKPart\"/>\n</E-BOM>\n");
   WriteFileText(dir.Path("empty-ebom.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.2\"/>\n");
   WriteFileText(dir.Path("bad.json"), "{\"product\": ");
   WriteFileText(dir.Path("typo.json"),
@@ -362,8 +382,19 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
        "unsupported E-BOM version \"0.2\", expected \"0.1\""},
       {"refused property", {"datafile", "@d.xml", "--document", "x", "--set", "Volume=3"}, 1,
        "property \"Volume\" is not accepted; the accepted names are OriginalVolume, OriginalArea"},
-      {"refused value", {"datafile", "@d.xml", "--document", "x", "--set", "Gx=a\x01b"}, 1,
-       "the value of property \"Gx\" is refused"},
+      {"refused value", {"datafile", "@d.xml", "--document", "x", "--set", "OriginalType=a\x01b"}, 1,
+       "the value of property \"OriginalType\" is refused"},
+      {"non-numeric volume", {"datafile", "@d.xml", "--document", "x", "--set", "OriginalVolume=big"}, 2,
+       "--set \"OriginalVolume=big\": OriginalVolume takes a number"},
+      {"number with a tail", {"datafile", "@d.xml", "--document", "x", "--set", "COGz=1.5mm"}, 2,
+       "COGz takes a number"},
+      {"empty document path", {"datafile", "@d.xml", "--document", ""}, 2, "--document must not be empty"},
+      {"same setting twice", {"datafile", "@d.xml", "--document", "x", "--set", "Gx=1", "--set", "Gx=2"}, 2,
+       "--set Gx is given twice"},
+      {"document already in the data file", {"datafile", "@data01.xml", "--document", "C:/p/a.VEKPart", "--append"},
+       1, "@data01.xml already holds a Document entry for \"C:/p/a.VEKPart\""},
+      {"drawing a data file", {"show", "@data01.xml", "--format", "dot"}, 1,
+       "@data01.xml: a data file (Version 0.1) has no product structure to draw"},
       {"invalid JSON", {"export", "@bad.json", "-o", "@o.xml"}, 1, "@bad.json: not valid JSON: parse error at line 1"},
       {"unknown member", {"export", "@typo.json", "-o", "@o.xml"}, 1,
        "@typo.json: /references/A/atributes: unknown member \"atributes\""},
