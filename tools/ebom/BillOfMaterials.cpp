@@ -1,78 +1,165 @@
 #include "BillOfMaterials.h"
 
-#include <limits>
-#include <vector>
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "JsonWriter.h"
 #include "ModelJson.h"
-#include "ModelSnapshot.h"
 #include "ToolError.h"
 
 namespace ebomtool {
 namespace {
 
-using Count = unsigned long long;
-constexpr Count kCountMax = std::numeric_limits<Count>::max();
-
-Count SaturatingAdd(Count a, Count b) { return a > kCountMax - b ? kCountMax : a + b; }
-
-// Number of instances of each component in the expanded tree below the root:
-// the number of paths from the root to it. Components are shared by every
-// parent that names their identifier, so the tree is a graph; a cycle (a
-// component below itself) has no finite count and is refused.
-std::vector<Count> InstanceCounts(const ModelSnapshot& s, const std::string& file) {
-  std::vector<Count> counts(s.components.size(), 0);
-  if (!s.root) return counts;
-  // Depth-first post order from the root, without recursion.
-  enum Mark : char { kNew, kOpen, kDone };
-  std::vector<Mark> mark(s.components.size(), kNew);
-  std::vector<size_t> postOrder;
-  std::vector<std::pair<size_t, size_t>> stack{{*s.root, 0}};
-  mark[*s.root] = kOpen;
-  while (!stack.empty()) {
-    auto& [i, next] = stack.back();
-    const std::vector<size_t>& children = s.components[i].children;
-    if (next < children.size()) {
-      size_t child = children[next++];
-      if (mark[child] == kOpen) {
-        throw ToolError(file + ": the component \"" + s.components[child].identifier + "\" lies below itself");
-      }
-      if (mark[child] == kNew) {
-        mark[child] = kOpen;
-        stack.push_back({child, 0});
-      }
-      continue;
-    }
-    mark[i] = kDone;
-    postOrder.push_back(i);
-    stack.pop_back();
-  }
-  // Reverse post order visits every parent before its children.
-  counts[*s.root] = 1;
-  for (auto i = postOrder.rbegin(); i != postOrder.rend(); ++i) {
-    for (size_t child : s.components[*i].children) counts[child] = SaturatingAdd(counts[child], counts[*i]);
-  }
-  return counts;
+// Whether a component is a BOM item: it has a reference and is no coordinate
+// system.
+bool IsItem(const ProductTree& tree, size_t c) {
+  return tree.Snapshot().components[c].reference && !tree.IsCoordinateSystem(c);
 }
 
-using Row = BillOfMaterials::Row;
+BomRow RowOf(const ProductTree& tree, size_t reference, Count quantity) {
+  const ModelSnapshot& s = tree.Snapshot();
+  const ModelReference& r = s.references[reference];
+  BomRow row;
+  row.quantity = quantity;
+  row.assembly = tree.IsAssembly(reference);
+  row.reference = r.identifier;
+  row.referenceIndex = reference;
+  row.name = r.name;
+  row.document = s.DocumentPathOf(r);
+  row.attributes = r.attributes;
+  return row;
+}
 
-std::vector<Row> Rows(const ModelSnapshot& s, const std::string& file) {
-  std::vector<Count> counts = InstanceCounts(s, file);
+std::string TopReference(const ModelSnapshot& s) {
+  if (!s.root || !s.components[*s.root].reference) return std::string();
+  return s.references[*s.components[*s.root].reference].identifier;
+}
+
+std::vector<BomRow> SummaryRows(const ProductTree& tree, bool partsOnly) {
+  const ModelSnapshot& s = tree.Snapshot();
   std::vector<Count> perReference(s.references.size(), 0);
-  for (size_t i = 0; i < s.components.size(); ++i) {
-    if (s.root && i == *s.root) continue;  // the product itself is not one of its parts
-    if (s.components[i].reference) {
-      Count& q = perReference[*s.components[i].reference];
-      q = SaturatingAdd(q, counts[i]);
-    }
+  for (size_t c = 0; c < s.components.size(); ++c) {
+    if (s.root && c == *s.root) continue;  // the product itself is not one of its parts
+    if (!IsItem(tree, c)) continue;
+    Count& q = perReference[*s.components[c].reference];
+    q = SaturatingAdd(q, tree.Occurrences(c));
   }
-  std::vector<Row> rows;
+  std::vector<BomRow> rows;
+  std::string top = TopReference(s);
   for (size_t r = 0; r < s.references.size(); ++r) {
-    if (perReference[r] == 0) continue;
-    rows.push_back({perReference[r], &s.references[r], s.DocumentPathOf(s.references[r])});
+    if (perReference[r] == 0 || (partsOnly && tree.IsAssembly(r))) continue;
+    rows.push_back(RowOf(tree, r, perReference[r]));
+    rows.back().item = std::to_string(rows.size());
+    rows.back().parent = top;
   }
   return rows;
+}
+
+// The item instances directly below component c, grouped by reference in the
+// order of first use: (reference, its first component, quantity).
+struct Group {
+  size_t reference;
+  size_t first;
+  Count quantity;
+};
+
+std::vector<Group> GroupChildren(const ProductTree& tree, size_t c) {
+  const ModelSnapshot& s = tree.Snapshot();
+  std::vector<Group> groups;
+  std::unordered_map<size_t, size_t> at;  // reference -> position in groups
+  for (size_t child : s.components[c].children) {
+    if (!IsItem(tree, child)) continue;
+    size_t r = *s.components[child].reference;
+    auto [found, added] = at.emplace(r, groups.size());
+    if (added) {
+      groups.push_back({r, child, 1});
+    } else {
+      groups[found->second].quantity = SaturatingAdd(groups[found->second].quantity, 1);
+    }
+  }
+  return groups;
+}
+
+std::vector<BomRow> TopRows(const ProductTree& tree) {
+  const ModelSnapshot& s = tree.Snapshot();
+  std::vector<BomRow> rows;
+  if (!s.root) return rows;
+  std::string top = TopReference(s);
+  for (const Group& g : GroupChildren(tree, *s.root)) {
+    rows.push_back(RowOf(tree, g.reference, g.quantity));
+    rows.back().item = std::to_string(rows.size());
+    rows.back().parent = top;
+  }
+  return rows;
+}
+
+// Depth first from the top product, without recursion, each row before the
+// rows below it.
+std::vector<BomRow> IndentedRows(const ProductTree& tree) {
+  const ModelSnapshot& s = tree.Snapshot();
+  std::vector<BomRow> rows;
+  if (!s.root) return rows;
+  struct Pending {
+    Group group;
+    std::string item;
+    int level;
+    std::string parent;
+  };
+  std::vector<Pending> stack;
+  auto pushChildren = [&](size_t component, const std::string& item, int level, const std::string& parent) {
+    std::vector<Group> groups = GroupChildren(tree, component);
+    for (size_t i = groups.size(); i-- > 0;) {
+      std::string number = (item.empty() ? "" : item + ".") + std::to_string(i + 1);
+      stack.push_back({groups[i], std::move(number), level, parent});
+    }
+  };
+  pushChildren(*s.root, "", 1, TopReference(s));
+  while (!stack.empty()) {
+    Pending p = std::move(stack.back());
+    stack.pop_back();
+    rows.push_back(RowOf(tree, p.group.reference, p.group.quantity));
+    BomRow& row = rows.back();
+    row.item = p.item;
+    row.level = p.level;
+    row.parent = p.parent;
+    pushChildren(p.group.first, row.item, p.level + 1, row.reference);
+  }
+  return rows;
+}
+
+// The first value of an attribute name on a row.
+const ModelAttribute* FindAttribute(const BomRow& row, const std::string& name) {
+  for (const ModelAttribute& a : row.attributes) {
+    if (a.name == name) return &a;
+  }
+  return nullptr;
+}
+
+const char* KindName(bool assembly) { return assembly ? "assembly" : "part"; }
+
+}  // namespace
+
+std::optional<BomKind> BomKindFromName(const std::string& name) {
+  if (name == "summary") return BomKind::kSummary;
+  if (name == "parts") return BomKind::kParts;
+  if (name == "indented") return BomKind::kIndented;
+  if (name == "top") return BomKind::kTop;
+  return std::nullopt;
+}
+
+std::vector<BomRow> BomRows(const ProductTree& tree, BomKind kind) {
+  switch (kind) {
+    case BomKind::kSummary:
+      return SummaryRows(tree, false);
+    case BomKind::kParts:
+      return SummaryRows(tree, true);
+    case BomKind::kIndented:
+      return IndentedRows(tree);
+    case BomKind::kTop:
+      return TopRows(tree);
+  }
+  return {};
 }
 
 std::string CsvField(const std::string& text) {
@@ -85,77 +172,129 @@ std::string CsvField(const std::string& text) {
   return out + "\"";
 }
 
-// The first value of an attribute name on a reference.
-const ModelAttribute* FindAttribute(const ModelReference& r, const std::string& name) {
-  for (const ModelAttribute& a : r.attributes) {
-    if (a.name == name) return &a;
-  }
-  return nullptr;
-}
-
-// Quantity, Reference, Name, Document, then one column per attribute name in
-// the order of first appearance.
-void PrintCsv(const std::vector<Row>& rows, std::ostream& out) {
+void WriteBomCsv(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out) {
   std::vector<std::string> names;
-  for (const Row& row : rows) {
-    for (const ModelAttribute& a : row.reference->attributes) {
-      bool known = false;
-      for (const std::string& n : names) known = known || n == a.name;
-      if (!known) names.push_back(a.name);
+  std::unordered_set<std::string> known;
+  for (const BomRow& row : rows) {
+    for (const ModelAttribute& a : row.attributes) {
+      if (known.insert(a.name).second) names.push_back(a.name);
     }
   }
-  out << "Quantity,Reference,Name,Document";
+  bool indented = kind == BomKind::kIndented;
+  out << (indented ? "Level,Item,Parent," : "Item,") << "Quantity,Kind,Reference,Name,Document";
   for (const std::string& n : names) out << "," << CsvField(n);
   out << "\r\n";
-  for (const Row& row : rows) {
-    out << row.quantity << "," << CsvField(row.reference->identifier) << "," << CsvField(row.reference->name) << ","
-        << CsvField(row.document);
+  for (const BomRow& row : rows) {
+    if (indented) out << row.level << ",";
+    out << CsvField(row.item) << ",";
+    if (indented) out << CsvField(row.parent) << ",";
+    out << row.quantity << "," << KindName(row.assembly) << "," << CsvField(row.reference) << ","
+        << CsvField(row.name) << "," << CsvField(row.document);
     for (const std::string& n : names) {
-      const ModelAttribute* a = FindAttribute(*row.reference, n);
+      const ModelAttribute* a = FindAttribute(row, n);
       out << "," << (a ? CsvField(a->value) : std::string());
     }
     out << "\r\n";
   }
 }
 
-void PrintJson(const std::vector<Row>& rows, std::ostream& out) {
+void WriteBomJson(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out) {
   JsonWriter json(out);
   json.BeginArray();
-  for (const Row& row : rows) {
+  for (const BomRow& row : rows) {
     json.BeginObject();
-    json.Key("quantity");
-    json.Integer(static_cast<long long>(row.quantity > static_cast<Count>(std::numeric_limits<long long>::max())
-                                            ? std::numeric_limits<long long>::max()
-                                            : row.quantity));
-    json.Field("reference", row.reference->identifier);
-    json.Field("name", row.reference->name);
-    json.Key("document");
-    if (row.document.empty()) {
-      json.Null();
-    } else {
-      json.String(row.document);
+    if (kind == BomKind::kIndented) {
+      json.Key("level");
+      json.Integer(row.level);
     }
-    WriteAttributesJson(row.reference->attributes, json);
+    json.Field("item", row.item);
+    if (kind == BomKind::kIndented) json.Field("parent", row.parent);
+    json.Key("quantity");
+    json.Integer(JsonCount(row.quantity));
+    json.Field("kind", KindName(row.assembly));
+    json.Field("reference", row.reference);
+    json.Field("name", row.name);
+    json.Key("document");
+    json.StringOrNull(row.document.empty() ? nullptr : &row.document);
+    WriteAttributesJson(row.attributes, json);
     json.EndObject();
   }
   json.EndArray();
   json.Finish();
 }
 
-}  // namespace
-
-std::vector<BillOfMaterials::Row> BillOfMaterials::SummaryRows(const ModelSnapshot& snapshot, const std::string& file) {
-  return Rows(snapshot, file);
+std::vector<BomChange> CompareBoms(const ProductTree& oldTree, const ProductTree& newTree) {
+  std::vector<BomRow> oldRows = BomRows(oldTree, BomKind::kSummary);
+  std::vector<BomRow> newRows = BomRows(newTree, BomKind::kSummary);
+  std::unordered_map<std::string, const BomRow*> inNew;
+  for (const BomRow& row : newRows) inNew.emplace(row.reference, &row);
+  std::unordered_set<std::string> inOld;
+  std::vector<BomChange> changes;
+  auto add = [&](const BomRow* oldRow, const BomRow* newRow) {
+    const BomRow& named = newRow ? *newRow : *oldRow;
+    BomChange c;
+    c.reference = named.reference;
+    c.name = named.name;
+    c.assembly = named.assembly;
+    c.oldQuantity = oldRow ? oldRow->quantity : 0;
+    c.newQuantity = newRow ? newRow->quantity : 0;
+    if (c.oldQuantity == c.newQuantity) return;
+    constexpr Count kMax = static_cast<Count>(std::numeric_limits<long long>::max());
+    if (c.newQuantity > c.oldQuantity) {
+      c.delta = static_cast<long long>(std::min(c.newQuantity - c.oldQuantity, kMax));
+    } else {
+      c.delta = -static_cast<long long>(std::min(c.oldQuantity - c.newQuantity, kMax));
+    }
+    changes.push_back(std::move(c));
+  };
+  for (const BomRow& row : oldRows) {
+    inOld.insert(row.reference);
+    auto found = inNew.find(row.reference);
+    add(&row, found == inNew.end() ? nullptr : found->second);
+  }
+  for (const BomRow& row : newRows) {
+    if (!inOld.count(row.reference)) add(nullptr, &row);
+  }
+  return changes;
 }
 
-void BillOfMaterials::Run(const std::string& file, const std::string& format, std::ostream& out) {
+void WriteBomChangesCsv(const std::vector<BomChange>& changes, std::ostream& out) {
+  out << "Reference,Name,Kind,Old,New,Delta\r\n";
+  for (const BomChange& c : changes) {
+    out << CsvField(c.reference) << "," << CsvField(c.name) << "," << KindName(c.assembly) << "," << c.oldQuantity
+        << "," << c.newQuantity << "," << (c.delta > 0 ? "+" : "") << c.delta << "\r\n";
+  }
+}
+
+void WriteBomChangesJson(const std::vector<BomChange>& changes, std::ostream& out) {
+  JsonWriter json(out);
+  json.BeginArray();
+  for (const BomChange& c : changes) {
+    json.BeginObject();
+    json.Field("reference", c.reference);
+    json.Field("name", c.name);
+    json.Field("kind", KindName(c.assembly));
+    json.Key("old");
+    json.Integer(JsonCount(c.oldQuantity));
+    json.Key("new");
+    json.Integer(JsonCount(c.newQuantity));
+    json.Key("delta");
+    json.Integer(c.delta);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Finish();
+}
+
+void BillOfMaterials::Run(const std::string& file, BomKind kind, const std::string& format, std::ostream& out) {
   ModelSnapshot snapshot = ModelSnapshot::Load(file);
   if (!snapshot.root) throw ToolError(file + ": no product structure (the file has no \"Root\" element)");
-  std::vector<Row> rows = Rows(snapshot, file);
+  ProductTree tree(snapshot, file);
+  std::vector<BomRow> rows = BomRows(tree, kind);
   if (format == "json") {
-    PrintJson(rows, out);
+    WriteBomJson(rows, kind, out);
   } else {
-    PrintCsv(rows, out);
+    WriteBomCsv(rows, kind, out);
   }
 }
 

@@ -130,15 +130,15 @@ void PartsLists(JsonWriter& json, const ModelSnapshot& s, const std::string& fil
   json.EndArray();
   json.Key("rows");
   json.BeginArray();
-  for (const BillOfMaterials::Row& row : BillOfMaterials::SummaryRows(s, file)) {
+  for (const BomRow& row : BomRows(ProductTree(s, file), BomKind::kSummary)) {
     json.BeginObject();
     json.Key("ref");
-    json.Integer(static_cast<long long>(row.reference - s.references.data()));
+    json.Integer(static_cast<long long>(row.referenceIndex));
     json.Key("cells");
     json.BeginArray();
     json.Integer(Quantity(row.quantity));
-    json.String(row.reference->identifier);
-    json.String(row.reference->name);
+    json.String(row.reference);
+    json.String(row.name);
     json.String(row.document);
     json.EndArray();
     json.EndObject();

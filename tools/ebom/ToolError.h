@@ -13,11 +13,25 @@ enum ExitStatus { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 class ToolError : public std::runtime_error {
  public:
   explicit ToolError(const std::string& message, int status = kExitFailed)
-      : std::runtime_error(message), status_(status) {}
+      : std::runtime_error(message), status_(status), usage_(status == kExitUsage) {}
+  // A failure whose status is its own, not a usage error (no usage hint),
+  // such as the status 2 of a comparison that could not be made.
+  static ToolError WithStatus(const std::string& message, int status) {
+    ToolError e(message, status);
+    e.usage_ = false;
+    return e;
+  }
+  // Ends a command that has printed all it had to say with status, such as a
+  // comparison that found differences; main() prints nothing more.
+  static ToolError Silent(int status) { return WithStatus(std::string(), status); }
+
   int Status() const { return status_; }
+  bool IsUsage() const { return usage_; }
+  bool IsSilent() const { return *what() == '\0'; }
 
  private:
   int status_;
+  bool usage_;
 };
 
 }  // namespace ebomtool

@@ -39,6 +39,8 @@ int Run(int argc, char** argv) {
   AddBomCommand(app, commands);
   AddDatafileCommand(app, commands);
   AddReportCommand(app, commands);
+  AddDiffCommand(app, commands);
+  AddWhereUsedCommand(app, commands);
 
   // A first word that is no option must name a command; say so plainly rather
   // than that a command is missing.
@@ -78,8 +80,12 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const ToolError& e) {
+    if (e.IsSilent()) {
+      std::cout.flush();
+      return std::cout ? e.Status() : kExitFailed;
+    }
     std::cerr << "ebom: " << e.what() << "\n";
-    if (e.Status() == kExitUsage) std::cerr << "Run 'ebom --help' for usage.\n";
+    if (e.IsUsage()) std::cerr << "Run 'ebom --help' for usage.\n";
     return e.Status();
   } catch (const std::bad_alloc&) {
     std::cerr << "ebom: out of memory\n";

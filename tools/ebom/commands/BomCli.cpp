@@ -1,4 +1,4 @@
-// `ebom bom FILE [--format csv|json]`
+// `ebom bom FILE [--kind summary|parts|indented|top] [--format csv|json]`
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,15 +11,21 @@ namespace ebomtool {
 void AddBomCommand(CLI::App& app, CommandTable& commands) {
   struct Arguments {
     std::string file;
+    std::string kind = "summary";
     std::string format = "csv";
   };
   auto a = std::make_shared<Arguments>();
-  CLI::App* cmd = app.add_subcommand("bom", "Print the flat bill of materials of an E-BOM file.");
+  CLI::App* cmd = app.add_subcommand("bom", "Print a bill of materials of an E-BOM file.");
   cmd->add_option("FILE", a->file, "E-BOM file")->required();
+  cmd->add_option("--kind", a->kind,
+                  "summary (every reference, quantity in the whole product), parts (leaf parts only), "
+                  "indented (multi-level) or top (first level)")
+      ->check(CLI::IsMember({"summary", "parts", "indented", "top"}))
+      ->capture_default_str();
   cmd->add_option("--format", a->format, "csv or json")
       ->check(CLI::IsMember({"csv", "json"}))
       ->capture_default_str();
-  commands.push_back({cmd, [a] { BillOfMaterials::Run(a->file, a->format, std::cout); }});
+  commands.push_back({cmd, [a] { BillOfMaterials::Run(a->file, *BomKindFromName(a->kind), a->format, std::cout); }});
 }
 
 }  // namespace ebomtool

@@ -25,5 +25,7 @@ void AddInspectCommand(CLI::App& app, CommandTable& commands);
 void AddBomCommand(CLI::App& app, CommandTable& commands);
 void AddDatafileCommand(CLI::App& app, CommandTable& commands);
 void AddReportCommand(CLI::App& app, CommandTable& commands);
+void AddDiffCommand(CLI::App& app, CommandTable& commands);
+void AddWhereUsedCommand(CLI::App& app, CommandTable& commands);
 
 }  // namespace ebomtool
