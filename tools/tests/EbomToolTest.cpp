@@ -45,7 +45,7 @@ TEST_F(GearboxTest, ShowAndBomMatchTheReviewedOutput) {
 
   ToolResult bom = RunTool({"bom", exported_});
   ASSERT_EQ(bom.status, 0) << bom.err;
-  EXPECT_EQ(bom.out, ReadFileText(kData + "/gearbox.bom.csv"));
+  EXPECT_EQ(bom.out, ReadFileText(kData + "/gearbox.bom.summary.csv"));
 
   // The whole model: the document tree with its "PointsTo" links, the
   // Exposition under the top-level document, the qualified source key, the

@@ -1,0 +1,405 @@
+// Runs the built ebom tool's comparing and listing commands: diff over a
+// table of small product pairs exported through the module, the tolerances
+// on both sides of their limits, the kinds of BOM and where-used on the
+// example against reviewed output, and a file compared with itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ToolRun.h"
+
+namespace {
+
+using nlohmann::json;
+
+const std::string kExample = EBOM_EXAMPLES_DIR "/gearbox.json";
+const std::string kData = EBOM_TEST_DATA_DIR;
+
+// A small product with something of every kind that diff compares.
+json BaseProduct() {
+  return json::parse(R"({
+    "product": {"reference": "Top", "id": "Top.1", "name": "Top"},
+    "references": {
+      "Top": {"kind": "assembly", "document": "C:/P/Top.VEKProduct", "instances": [
+        {"reference": "Frame", "id": "Frame.1", "name": "Frame"},
+        {"reference": "Sub", "id": "Sub.1", "name": "Sub one", "position": [1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 0, 0]},
+        {"reference": "Screw", "id": "TopScrew.1", "name": "Top screw 1", "position": [1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 5, 0]},
+        {"reference": "Screw", "id": "TopScrew.2", "name": "Top screw 2", "position": [1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 9, 0]}]},
+      "Frame": {"kind": "part", "document": "C:/P/Frame.VEKPart",
+        "attributes": [{"name": "Mass", "value": "2.5", "type": "Double"}, {"name": "Finish", "value": "painted", "type": "String"}],
+        "representations": [{"path": "C:/P/Frame.jt"}, {"path": "C:/P/Frame.igs"}]},
+      "Sub": {"kind": "assembly", "document": "C:/P/Sub.VEKProduct", "instances": [
+        {"reference": "Screw", "id": "Screw.1", "name": "Screw A"},
+        {"reference": "Screw", "id": "Screw.2", "name": "Screw B", "position": [1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 8]}]},
+      "Screw": {"kind": "part", "document": "C:/P/Screw.VEKPart"},
+      "Bolt": {"kind": "part"}
+    },
+    "issuedDocuments": [
+      {"path": "C:/P/Frame.pdf", "issuedFrom": "C:/P/Frame.VEKPart", "attributes": [{"name": "Revision", "value": "A"}]},
+      {"path": "C:/P/Old.pdf", "issuedFrom": "C:/P/Frame.VEKPart"}],
+    "techObjects": {"appObjects": [
+      {"identifier": "Weld.1", "name": "Weld", "application": "Welding", "data": [{"application": "Welding", "data": "seam=1"}]},
+      {"identifier": "Glue.1", "name": "Glue", "application": "Bonding", "data": [{"application": "Bonding", "data": "bead"}]}]}
+  })");
+}
+
+json& TopInstance(json& p, const std::string& id) {
+  for (json& i : p["references"]["Top"]["instances"]) {
+    if (i["id"] == id) return i;
+  }
+  throw std::runtime_error("no instance " + id);
+}
+
+void EraseTopInstance(json& p, const std::string& id) {
+  json& list = p["references"]["Top"]["instances"];
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i]["id"] == id) {
+      list.erase(i);
+      return;
+    }
+  }
+}
+
+json RotationAboutZ(double degrees, double x, double y, double z) {
+  double a = degrees * M_PI / 180;
+  return json::array({std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a), 0, 0, 0, 1, x, y, z});
+}
+
+struct ChangeCase {
+  const char* name;
+  std::function<void(json&)> change;
+  std::vector<std::string> lines;  // the expected text output
+};
+
+const std::vector<ChangeCase>& ChangeCases() {
+  static const std::vector<ChangeCase> cases = {
+      {"sub-assembly added",
+       [](json& p) {
+         p["references"]["Top"]["instances"].push_back(
+             {{"reference", "Sub"}, {"id", "Sub.2"}, {"position", {1, 0, 0, 0, 1, 0, 0, 0, 1, 20, 0, 0}}});
+       },
+       {"+ instance Top.1/Sub.2 (Sub, 2 instances below)"}},
+      {"instance removed", [](json& p) { EraseTopInstance(p, "TopScrew.2"); },
+       {"- instance Top.1/TopScrew.2 (Screw)"}},
+      {"instance renamed", [](json& p) { TopInstance(p, "Frame.1")["id"] = "Frame.7"; },
+       {"~ instance Top.1/Frame.7 renamed from Top.1/Frame.1"}},
+      {"instance moved",
+       [](json& p) { TopInstance(p, "Sub.1")["position"] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 12, 0, -1.5}; },
+       {"~ instance Top.1/Sub.1 moved by (2, 0, -1.5), distance 2.5"}},
+      {"instance rotated", [](json& p) { TopInstance(p, "TopScrew.1")["position"] = RotationAboutZ(90, 0, 5, 0); },
+       {"~ instance Top.1/TopScrew.1 rotated 90 degrees"}},
+      {"instance of another reference", [](json& p) { TopInstance(p, "TopScrew.1")["reference"] = "Bolt"; },
+       {"~ instance Top.1/TopScrew.1 reference: Screw -> Bolt", "+ reference Bolt \"Bolt\""}},
+      {"instance name", [](json& p) { TopInstance(p, "Sub.1")["name"] = "Sub first"; },
+       {"~ instance Top.1/Sub.1 name: \"Sub one\" -> \"Sub first\""}},
+      {"reference name", [](json& p) { p["product"]["name"] = "Top rev B"; },
+       {"~ instance Top.1 name: \"Top\" -> \"Top rev B\"", "~ reference Top.1 name: \"Top\" -> \"Top rev B\""}},
+      {"attribute changed", [](json& p) { p["references"]["Frame"]["attributes"][0] = {{"name", "Mass"}, {"value", "2.6"}, {"type", "Double"}}; },
+       {"~ reference Frame attribute Mass: \"2.5\" (Double) -> \"2.6\" (Double)"}},
+      {"attribute added",
+       [](json& p) {
+         p["references"]["Frame"]["attributes"].push_back({{"name", "Colour"}, {"value", "red"}, {"type", "String"}});
+       },
+       {"+ reference Frame attribute Colour = \"red\" (String)"}},
+      {"attribute removed", [](json& p) { p["references"]["Frame"]["attributes"].erase(1); },
+       {"- reference Frame attribute Finish = \"painted\" (String)"}},
+      {"representation added",
+       [](json& p) { p["references"]["Frame"]["representations"].push_back({{"path", "C:/P/Frame.stp"}}); },
+       {"+ reference Frame representation Rep_id_C:/P/Frame.stp (DETAILED, shape C:/P/Frame.stp)",
+        "+ document C:/P/Frame.stp (type \"Unknown\", file \"C:/P/Frame.stp\")"}},
+      {"representation removed", [](json& p) { p["references"]["Frame"]["representations"].erase(1); },
+       {"- reference Frame representation Rep_id_C:/P/Frame.igs (DETAILED, shape C:/P/Frame.igs)",
+        "- document C:/P/Frame.igs (type \"Unknown\", file \"C:/P/Frame.igs\")"}},
+      {"document changed", [](json& p) { p["issuedDocuments"][0]["attributes"][0]["value"] = "B"; },
+       {"~ document C:/P/Frame.pdf attribute Revision: \"A\" -> \"B\""}},
+      {"document added",
+       [](json& p) { p["issuedDocuments"].push_back({{"path", "C:/P/Weld.pdf"}, {"issuedFrom", "C:/P/Top.VEKProduct"}}); },
+       {"+ document C:/P/Weld.pdf (type \"Unknown\", file \"C:/P/Weld.pdf\")"}},
+      {"document removed", [](json& p) { p["issuedDocuments"].erase(1); },
+       {"- document C:/P/Old.pdf (type \"Unknown\", file \"C:/P/Old.pdf\")"}},
+      {"technological object changed",
+       [](json& p) { p["techObjects"]["appObjects"][0]["data"][0]["data"] = "seam=2"; },
+       {"~ techObject Weld.1 data: \"VEKTarnexVersion: 0.2, Welding: seam=1\" -> \"VEKTarnexVersion: 0.2, Welding: seam=2\""}},
+      {"technological object added",
+       [](json& p) {
+         p["techObjects"]["appObjects"].push_back(
+             {{"identifier", "Paint.1"}, {"name", "Paint"}, {"application", "Coating"},
+              {"data", {{{"application", "Coating"}, {"data", "RAL 5010"}}}}});
+       },
+       {"+ techObject Paint.1 (application \"Coating\", name \"Paint\")"}},
+      {"technological object removed", [](json& p) { p["techObjects"]["appObjects"].erase(1); },
+       {"- techObject Glue.1 (application \"Bonding\", name \"Glue\")"}},
+  };
+  return cases;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class DiffTest : public ::testing::Test {
+ protected:
+  // Exports a product to NAME.xml in the scratch directory.
+  std::string Export(const json& product, const std::string& name) {
+    WriteFileText(dir_.Path(name + ".json"), product.dump());
+    ToolResult r = RunTool({"export", dir_.Path(name + ".json"), "-o", dir_.Path(name + ".xml")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return dir_.Path(name + ".xml");
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(DiffTest, EachKindOfChangeIsOneReviewLine) {
+  std::string base = Export(BaseProduct(), "base");
+  for (const ChangeCase& c : ChangeCases()) {
+    SCOPED_TRACE(c.name);
+    json changed = BaseProduct();
+    c.change(changed);
+    std::string after = Export(changed, "after");
+    ToolResult r = RunTool({"diff", base, after});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(Lines(r.out), c.lines);
+  }
+}
+
+TEST_F(DiffTest, OneOfEachInTextAndJson) {
+  json changed = BaseProduct();
+  std::vector<std::string> expected;
+  for (const ChangeCase& c : ChangeCases()) {
+    c.change(changed);
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+  }
+  std::string base = Export(BaseProduct(), "base");
+  std::string after = Export(changed, "after");
+  ToolResult text = RunTool({"diff", base, after});
+  ASSERT_EQ(text.status, 1) << text.err;
+  std::vector<std::string> lines = Lines(text.out);
+  std::vector<std::string> sorted = lines;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sorted, expected);
+  // Instances come first, depth first along the new tree; then references,
+  // documents and technological objects.
+  EXPECT_EQ(lines.front(), "~ instance Top.1 name: \"Top\" -> \"Top rev B\"");
+  EXPECT_EQ(lines[1], "- instance Top.1/TopScrew.2 (Screw)");
+  EXPECT_EQ(lines.back(), "+ techObject Paint.1 (application \"Coating\", name \"Paint\")");
+
+  ToolResult data = RunTool({"diff", base, after, "--format", "json"});
+  ASSERT_EQ(data.status, 1) << data.err;
+  json j = json::parse(data.out);
+  EXPECT_EQ(j.at("old"), base);
+  ASSERT_EQ(j.at("changes").size(), lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const json& c = j.at("changes")[i];
+    EXPECT_EQ(lines[i].substr(0, 1), c.at("mark").get<std::string>()) << lines[i];
+    EXPECT_NE(lines[i].find(c.at("subject").get<std::string>()), std::string::npos) << lines[i];
+  }
+  auto find = [&](const std::string& kind) {
+    for (const json& c : j.at("changes")) {
+      if (c.at("change") == kind) return c;
+    }
+    return json();
+  };
+  EXPECT_EQ(find("instance-added").at("below"), 2);
+  EXPECT_EQ(find("instance-renamed").at("oldPath"), "Top.1/Frame.1");
+  EXPECT_EQ(find("instance-moved").at("translation"), json::array({2, 0, -1.5}));
+  EXPECT_EQ(find("attribute-changed").at("oldType"), "Double");
+  EXPECT_TRUE(find("attribute-added").at("old").is_null());
+
+  ToolResult quiet = RunTool({"diff", "--quiet", base, after});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out, "");
+}
+
+TEST_F(DiffTest, PartsListDifferenceGivesTheSignedDeltas) {
+  json changed = BaseProduct();
+  ChangeCases()[0].change(changed);  // a second Sub: two more screws
+  ChangeCases()[5].change(changed);  // a top screw becomes a bolt
+  EraseTopInstance(changed, "Frame.1");
+  std::string base = Export(BaseProduct(), "base");
+  std::string after = Export(changed, "after");
+  ToolResult csv = RunTool({"diff", "--bom", base, after});
+  EXPECT_EQ(csv.status, 1) << csv.err;
+  EXPECT_EQ(csv.out,
+            "Reference,Name,Kind,Old,New,Delta\r\n"
+            "Frame,Frame,part,1,0,-1\r\n"
+            "Sub,Sub,assembly,1,2,+1\r\n"
+            "Screw,Screw,part,4,5,+1\r\n"
+            "Bolt,Bolt,part,0,1,+1\r\n");
+  ToolResult data = RunTool({"diff", "--bom", base, after, "--format", "json"});
+  EXPECT_EQ(data.status, 1) << data.err;
+  EXPECT_EQ(json::parse(data.out).at(0),
+            json::parse(R"({"reference": "Frame", "name": "Frame", "kind": "part", "old": 1, "new": 0, "delta": -1})"));
+}
+
+TEST_F(DiffTest, RenamedOnlyWhenParentReferenceAndPositionAgree) {
+  json moved = BaseProduct();
+  TopInstance(moved, "Frame.1")["id"] = "Frame.7";
+  TopInstance(moved, "Frame.7")["position"] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 0, 0};
+  json otherReference = BaseProduct();
+  TopInstance(otherReference, "TopScrew.2")["id"] = "Bolt.1";
+  TopInstance(otherReference, "Bolt.1")["reference"] = "Bolt";
+  std::string base = Export(BaseProduct(), "base");
+
+  ToolResult r = RunTool({"diff", base, Export(moved, "moved")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"- instance Top.1/Frame.1 (Frame)",
+                                                     "+ instance Top.1/Frame.7 (Frame)"}));
+  r = RunTool({"diff", base, Export(otherReference, "other")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"- instance Top.1/TopScrew.2 (Screw)",
+                                                     "+ instance Top.1/Bolt.1 (Bolt)", "+ reference Bolt \"Bolt\""}));
+}
+
+TEST_F(DiffTest, TolerancesOnBothSidesOfTheLimit) {
+  struct Case {
+    const char* name;
+    double shift;    // along x
+    double degrees;  // about z
+    std::vector<std::string> options;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"translation below the default", 5e-7, 0, {}, false},
+      {"translation above the default", 2e-6, 0, {}, true},
+      {"translation below --tolerance", 0.05, 0, {"--tolerance", "0.1"}, false},
+      {"translation above --tolerance", 0.2, 0, {"--tolerance", "0.1"}, true},
+      {"rotation below the default", 0, 5e-7, {}, false},
+      {"rotation above the default", 0, 2e-6, {}, true},
+      {"rotation below --angle-tolerance", 0, 0.5, {"--angle-tolerance", "1"}, false},
+      {"rotation above --angle-tolerance", 0, 2, {"--angle-tolerance", "1"}, true},
+      {"a large tolerance does not hide a rotation", 0, 2, {"--tolerance", "1000"}, true},
+  };
+  std::string base = Export(BaseProduct(), "base");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json changed = BaseProduct();
+    TopInstance(changed, "Sub.1")["position"] = RotationAboutZ(c.degrees, 10 + c.shift, 0, 0);
+    std::vector<std::string> args{"diff", base, Export(changed, "after")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ToolResult r = RunTool(args);
+    EXPECT_EQ(r.status, c.moved ? 1 : 0) << r.err << r.out;
+    EXPECT_EQ(r.out.find("~ instance Top.1/Sub.1 "), c.moved ? 0 : std::string::npos) << r.out;
+  }
+}
+
+TEST_F(DiffTest, SameFileAndSameProductExportedAgainReportNothing) {
+  std::string once = Export(json::parse(ReadFileText(kExample)), "once");
+  std::string again = Export(json::parse(ReadFileText(kExample)), "again");
+  struct Case {
+    std::vector<std::string> options;
+    std::string out;  // empty for JSON: checked by its list of changes
+  };
+  const Case cases[] = {{{}, ""},
+                        {{"--tolerance", "0", "--angle-tolerance", "0"}, ""},
+                        {{"--bom"}, "Reference,Name,Kind,Old,New,Delta\r\n"},
+                        {{"--format", "json"}, ""}};
+  for (const auto& pair : {std::make_pair(once, once), std::make_pair(once, again)}) {
+    for (const Case& c : cases) {
+      std::vector<std::string> args{"diff", pair.first, pair.second};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      ToolResult r = RunTool(args);
+      EXPECT_EQ(r.status, 0) << r.err << r.out;
+      if (c.options.size() == 2 && c.options[1] == "json") {
+        EXPECT_TRUE(json::parse(r.out).at("changes").empty()) << r.out;
+      } else {
+        EXPECT_EQ(r.out, c.out);
+      }
+    }
+  }
+}
+
+TEST_F(DiffTest, TroubleExitsWithTwo) {
+  std::string base = Export(BaseProduct(), "base");
+  WriteFileText(dir_.Path("other.xml"), "<?xml version=\"1.0\"?>\n<BOM Version=\"0.2\"/>\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"diff", base, dir_.Path("missing.xml")}, "missing.xml: cannot open"},
+      {{"diff", dir_.Path("other.xml"), base}, "other.xml: not an E-BOM file"},
+      {{"diff", "--bom", base, dir_.Path("other.xml")}, "other.xml: not an E-BOM file"},
+      {{"diff", base}, "NEW is required"},
+      {{"diff", base, base, "--format", "csv"}, "--format csv needs --bom"},
+      {{"diff", base, base, "--tolerance", "-1"}, "--tolerance"},
+  };
+  for (const Case& c : cases) {
+    ToolResult r = RunTool(c.args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+class GearboxListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exported_ = dir_.Path("gearbox.xml");
+    ToolResult r = RunTool({"export", kExample, "-o", exported_});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+
+  ScratchDir dir_;
+  std::string exported_;
+};
+
+TEST_F(GearboxListTest, EveryKindOfBomMatchesTheReviewedOutput) {
+  for (std::string kind : {"summary", "parts", "indented", "top"}) {
+    for (std::string format : {"csv", "json"}) {
+      SCOPED_TRACE(kind + " " + format);
+      ToolResult r = RunTool({"bom", exported_, "--kind", kind, "--format", format});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, ReadFileText(kData + "/gearbox.bom." + kind + "." + format));
+    }
+  }
+  // The summary is the default, and no BOM lists the coordinate system.
+  ToolResult plain = RunTool({"bom", exported_});
+  EXPECT_EQ(plain.out, ReadFileText(kData + "/gearbox.bom.summary.csv"));
+  EXPECT_EQ(plain.out.find("CoordSys"), std::string::npos);
+}
+
+TEST_F(GearboxListTest, WhereUsedFindsAPartAtEveryLevel) {
+  ToolResult r = RunTool({"where-used", exported_, "BoltM8x25", "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  json j = json::parse(r.out);
+  EXPECT_EQ(j.at("total"), 8);
+  EXPECT_EQ(j.at("paths"), json::array({"Gearbox.1/Shaft.1/Bolt.1", "Gearbox.1/Shaft.1/Bolt.2",
+                                        "Gearbox.1/Shaft.2/Bolt.1", "Gearbox.1/Shaft.2/Bolt.2",
+                                        "Gearbox.1/CoverBolt.1", "Gearbox.1/CoverBolt.2", "Gearbox.1/CoverBolt.3",
+                                        "Gearbox.1/CoverBolt.4"}));
+  EXPECT_EQ(j.at("parents"), json::parse(R"([
+    {"reference": "Gearbox.1", "name": "Gearbox GB-200", "quantity": 4, "instances": 4},
+    {"reference": "Shaft", "name": "Shaft", "quantity": 2, "instances": 4}])"));
+
+  ToolResult text = RunTool({"where-used", exported_, "Bearing6204"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "Reference Bearing6204 \"Bearing6204\"\n"
+            "Instances (4):\n"
+            "  Gearbox.1/Shaft.1/Bearing.1\n"
+            "  Gearbox.1/Shaft.1/Bearing.2\n"
+            "  Gearbox.1/Shaft.2/Bearing.1\n"
+            "  Gearbox.1/Shaft.2/Bearing.2\n"
+            "Parents (1):\n"
+            "  Shaft \"Shaft\": 2 in each, 4 in all\n"
+            "Total: 4\n");
+
+  ToolResult none = RunTool({"where-used", exported_, "Bolt"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_NE(none.err.find("gearbox.xml: no reference \"Bolt\""), std::string::npos) << none.err;
+}
+
+}  // namespace
