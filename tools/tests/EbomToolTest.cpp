@@ -465,7 +465,7 @@ TEST(EbomTool, HelpAndVersion) {
   ToolResult version = RunTool({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("ebom ", 0), 0u) << version.out;
-  for (std::string command : {"", "export", "show", "inspect", "bom", "datafile"}) {
+  for (std::string command : {"", "export", "show", "inspect", "bom", "datafile", "diff", "where-used"}) {
     SCOPED_TRACE(command);
     std::vector<std::string> args;
     if (!command.empty()) args.push_back(command);
