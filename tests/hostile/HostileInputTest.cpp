@@ -8,10 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -35,6 +38,10 @@ constexpr long kMemoryWatchdogKb = 1536L * 1024;
 // The most a tool command may print about one of these files (a few MB at
 // most): far more means the output grows without bound with the input.
 constexpr long long kToolOutputCapBytes = 256LL << 20;
+
+// A read of a small file ends in well under a second; one that waits for a
+// pipe never does.
+constexpr int kRaceWatchdogSeconds = 20;
 
 constexpr const char* kSecretMarker = "SECRET-7f3a9c-must-never-be-read";
 
@@ -159,6 +166,28 @@ const std::vector<HostileCase>& Cases() {
        [](const Traps&, const char* v) {
          return Ebom(v, Exposition("<Child Identifier=\"bad\xC3\x28\xFF\xFE\" Name=\"\x80\x80\"/>"));
        }},
+      {"Utf8LeadByteF5", Expect::Refused,
+       [](const Traps&, const char* v) {
+         std::string s = ValidFile(v);
+         s.replace(s.find("bolt"), 4, "b\xF5\x80\x80\x80t");
+         return s;
+       }},
+      {"BytesAfterRoot", Expect::Refused, [](const Traps&, const char* v) { return ValidFile(v) + "\xFF\xFE"; }},
+      {"NulAfterRoot", Expect::Refused,
+       [](const Traps&, const char* v) { return ValidFile(v) + std::string(1, '\0'); }},
+      {"OverlongUtf8", Expect::Refused,
+       [](const Traps&, const char* v) {
+         std::string s = ValidFile(v);
+         s.replace(s.find("bolt"), 4, "\xC0\xAF\xE0\x80\xAF");
+         return s;
+       }},
+      {"HundredThousandAttributesOnOneElement", Expect::Refused,
+       [](const Traps&, const char* v) {
+         std::string many = "<Document Identifier=\"m\"";
+         for (int i = 0; i < 100000; ++i) many += " a" + std::to_string(i) + "=\"v\"";
+         std::string s = ValidFile(v);
+         return s.insert(s.find("<Exposition"), many + "/>\n");
+       }},
       {"Utf16WithByteOrderMark", Expect::Either,
        [](const Traps&, const char* v) {
          std::string utf8 = ValidFile(v);
@@ -194,6 +223,8 @@ const std::vector<HostileCase>& Cases() {
       {"DirectoryAsPath", Expect::Refused, nullptr},
       {"NamedPipeAsPath", Expect::Refused, nullptr},
       {"PathDoesNotExist", Expect::Refused, nullptr},
+      {"HttpUriAsPath", Expect::Refused, nullptr},
+      {"FileUriOfAnotherHost", Expect::Refused, nullptr},
       {"ComponentIsItsOwnChild", Expect::Either,
        [](const Traps&, const char* v) {
          return Ebom(v, Exposition("<Child Identifier=\"R\" Name=\"again\"/><Child Identifier=\"A\" "
@@ -330,6 +361,14 @@ TEST_P(HostileInput, FailsSafely) {
   } else if (hostile.content) {
     VEKWriteWholeFile(path, hostile.content(traps_, entry.version));
   }
+  // A URI for the file: nothing may be fetched from the listener.
+  if (std::string(hostile.name) == "HttpUriAsPath") {
+    VEKWriteWholeFile(path, ValidFile(entry.version));
+    path = "http://127.0.0.1:" + std::to_string(traps_.port) + "/input.xml";
+  } else if (std::string(hostile.name) == "FileUriOfAnotherHost") {
+    VEKWriteWholeFile(path, ValidFile(entry.version));
+    path = "file://127.0.0.1" + path;
+  }
   struct stat before {};
   bool existed = ::stat(path.c_str(), &before) == 0;
   std::string bytesBefore = existed && S_ISREG(before.st_mode) ? VEKReadWholeFile(path) : "";
@@ -379,6 +418,56 @@ std::string CaseName(const ::testing::TestParamInfo<std::tuple<size_t, size_t>>&
   return std::string(Entries()[std::get<0>(info.param)].name) + "_" +
          Cases()[std::get<1>(info.param)].name;
 }
+
+// The path swapped between a regular file and a named pipe that nobody
+// writes, as fast as it goes, while an entry reads it again and again: every
+// read ends (with the file read, or refused), none waits for the pipe.
+class SwappedForPipe : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(SwappedForPipe, NeverHangs) {
+  const Entry& entry = Entries()[GetParam()];
+  VEKScratchDir dir;
+  const std::string path = dir / "input.xml";
+  const std::string good = ValidFile(entry.version);
+  VEKWriteWholeFile(path, good);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    for (int i = 0; !stop; ++i) {
+      std::string next = dir / ("next-" + std::to_string(i % 2));
+      if (i % 2 == 0) {
+        if (::mkfifo(next.c_str(), 0644) != 0) continue;
+      } else {
+        VEKWriteWholeFile(next, good);
+      }
+      ::rename(next.c_str(), path.c_str());
+    }
+  });
+  int calls = 0;
+  std::string failure;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (std::chrono::steady_clock::now() < end && failure.empty()) {
+    VEKIsolatedOutcome o;
+    if (entry.library) {
+      o = VEKRunIsolated([&] { return entry.library(path, dir.Path()); }, kRaceWatchdogSeconds);
+    } else {
+#ifdef EBOM_TOOL_PATH
+      std::vector<std::string> argv = {EBOM_TOOL_PATH};
+      for (const std::string& a : entry.toolArgs) argv.push_back(a == "FILE" ? path : a);
+      o = VEKRunProgram(argv, dir / "tool-output.txt", kToolOutputCapBytes, kRaceWatchdogSeconds);
+#endif
+    }
+    ++calls;
+    if (!o.finished || o.signaled || (o.code != 0 && o.code != 1)) failure = o.Describe();
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(failure, "") << "after " << calls << " reads";
+  EXPECT_GT(calls, 0);
+}
+
+std::string EntryName(const ::testing::TestParamInfo<size_t>& info) { return Entries()[info.param].name; }
+
+INSTANTIATE_TEST_SUITE_P(EveryEntry, SwappedForPipe, ::testing::Range<size_t>(0, Entries().size()), EntryName);
 
 INSTANTIATE_TEST_SUITE_P(EveryEntry, HostileInput,
                          ::testing::Combine(::testing::Range<size_t>(0, Entries().size()),

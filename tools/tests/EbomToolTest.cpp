@@ -250,6 +250,33 @@ TEST(EbomTool, DashWritesToStandardOutput) {
   EXPECT_EQ(r.out, ReadFileText(dir.Path("d.xml")));
 }
 
+// "-" reads standard input, and a pipe or /dev/stdin is read as a file is,
+// for every reading command; a file: URI names a local file.
+TEST_F(GearboxTest, ReadingCommandsReadStandardInputPipesAndFileUris) {
+  const std::string text = ReadFileText(exported_);
+  const std::string expected = RunTool({"show", exported_}).out;
+  ASSERT_NE(expected, "");
+  for (std::string command : {"show", "inspect", "bom"}) {
+    SCOPED_TRACE(command);
+    const std::string reference = RunTool({command, exported_}).out;
+    ToolResult piped = RunToolWithInput({command, "-"}, text);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, reference);
+    ToolResult devStdin = RunToolWithInput({command, "/dev/stdin"}, text);
+    EXPECT_EQ(devStdin.status, 0) << devStdin.err;
+    EXPECT_EQ(devStdin.out, reference);
+    ToolResult redirected = RunToolWithInput({command, "-"}, "", exported_);
+    EXPECT_EQ(redirected.status, 0) << redirected.err;
+    EXPECT_EQ(redirected.out, reference);
+    ToolResult uri = RunTool({command, "file://" + exported_});
+    EXPECT_EQ(uri.status, 0) << uri.err;
+    EXPECT_EQ(uri.out, reference);
+  }
+  ToolResult bad = RunToolWithInput({"show", "-"}, "<E-BOM Version=\"0.2\">\n<a></b>");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err.rfind("ebom: standard input: not well-formed XML (line 2, column 6", 0), 0u) << bad.err;
+}
+
 // The document tree opens a level per new assembly document and closes it
 // after its entries; an assembly document that is already present is linked
 // but opens no level, so its entries link from the level still open and
@@ -355,6 +382,7 @@ void WriteFixtures(const ScratchDir& dir) {
   WriteFileText(dir.Path("two-data.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
       "techObjects": {"appObjects": [{"identifier": "T", "name": "", "application": "",
         "ptdLinks": [{"name": "L", "data": [{"application": "a", "data": "1"}, {"application": "a", "data": "2"}]}]}]}})");
+  WriteFileText(dir.Path("bad-utf8.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.2\">\n<Document Identifier=\"b\xF5\x80\x80\x80t\"/>\n</E-BOM>\n");
   WriteFileText(dir.Path("ok.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}}})");
   std::filesystem::create_hard_link(dir.Path("ok.json"), dir.Path("ok-link.json"));
   WriteFileText(dir.Path("huge.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
@@ -371,6 +399,11 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
   const std::vector<ErrorCase> cases = {
       {"missing file", {"show", "@missing.xml"}, 1, "@missing.xml: cannot open: No such file or directory"},
       {"a directory", {"inspect", "@"}, 1, "cannot open: it is a directory"},
+      {"a JSON product", {"show", "@ok.json"}, 1, "@ok.json: this looks like a JSON product; use ebom export"},
+      {"a JSON product, bom", {"bom", "@ok.json"}, 1, "this looks like a JSON product; use ebom export"},
+      {"invalid UTF-8", {"inspect", "@bad-utf8.xml"}, 1,
+       "@bad-utf8.xml: invalid UTF-8 (line 3, column 24: byte 0xF5 cannot begin a character at byte offset"},
+      {"a URL", {"show", "http://127.0.0.1:9/g.xml"}, 1, "http://127.0.0.1:9/g.xml: unsupported URI scheme"},
       {"malformed XML", {"show", "@malformed.xml"}, 1, "@malformed.xml: not well-formed XML (line 3, column"},
       {"malformed past the head", {"inspect", "@late-error.xml"}, 1, "@late-error.xml: not well-formed XML (line 5"},
       {"malformed past the head, bom", {"bom", "@late-error.xml"}, 1, "not well-formed XML (line 5"},

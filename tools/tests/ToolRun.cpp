@@ -36,9 +36,10 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(dir_, ec);
 }
 
-ToolResult RunTool(const std::vector<std::string>& args) { return RunProgram(EBOM_TOOL, args); }
+namespace {
 
-ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+ToolResult Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                 const std::string& stdinPath) {
   ScratchDir capture;
   std::string outPath = capture.Path("out");
   std::string errPath = capture.Path("err");
@@ -50,12 +51,29 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  int feed[2] = {-1, -1};
+  if (!stdinPath.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
+  } else if (::pipe(feed) == 0) {
+    posix_spawn_file_actions_adddup2(&actions, feed[0], 0);
+    posix_spawn_file_actions_addclose(&actions, feed[0]);
+    posix_spawn_file_actions_addclose(&actions, feed[1]);
+  }
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   int spawned = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  if (feed[0] >= 0) {
+    ::close(feed[0]);
+    // The tool reads it all; a write error only means it stopped early.
+    for (size_t done = 0; spawned == 0 && done < input.size();) {
+      ssize_t n = ::write(feed[1], input.data() + done, input.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    ::close(feed[1]);
+  }
   ToolResult result;
   if (spawned != 0) {
     result.err = "cannot start " + argv[0];
@@ -69,4 +87,17 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
   result.out = ReadFileText(outPath);
   result.err = ReadFileText(errPath);
   return result;
+}
+
+}  // namespace
+
+ToolResult RunTool(const std::vector<std::string>& args) { return Spawn(EBOM_TOOL, args, "", "/dev/null"); }
+
+ToolResult RunToolWithInput(const std::vector<std::string>& args, const std::string& input,
+                            const std::string& stdinPath) {
+  return Spawn(EBOM_TOOL, args, input, stdinPath);
+}
+
+ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  return Spawn(program, args, "", "/dev/null");
 }

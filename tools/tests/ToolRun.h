@@ -12,6 +12,10 @@ struct ToolResult {
 
 // Runs the tool with args (no shell involved), standard input closed.
 ToolResult RunTool(const std::vector<std::string>& args);
+// The same with standard input a pipe that carries input, or with standard
+// input the file stdinPath when input is empty and stdinPath is given.
+ToolResult RunToolWithInput(const std::vector<std::string>& args, const std::string& input,
+                            const std::string& stdinPath = "");
 // The same for another program of the build.
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args);
 
