@@ -312,6 +312,7 @@ const std::vector<Entry>& Entries() {
       {"ToolShow", "0.2", nullptr, {"show", "FILE"}},
       {"ToolInspect", "0.2", nullptr, {"inspect", "FILE"}},
       {"ToolBom", "0.2", nullptr, {"bom", "FILE"}},
+      {"ToolReport", "0.2", nullptr, {"report", "FILE", "-o", "-"}},
       {"ToolDatafileAppend", "0.1", nullptr, {"datafile", "FILE", "--document", "/p/x.VEKPart", "--append"}},
 #endif
   };
