@@ -11,6 +11,7 @@
 
 #include "Command.h"
 #include "ToolError.h"
+#include "UsageCheck.h"
 
 #ifndef EBOM_VERSION
 #define EBOM_VERSION "unknown"
@@ -42,18 +43,21 @@ int Run(int argc, char** argv) {
   AddDiffCommand(app, commands);
   AddWhereUsedCommand(app, commands);
 
-  // A first word that is no option must name a command; say so plainly rather
-  // than that a command is missing.
-  if (argc > 1 && argv[1][0] != '-') {
-    try {
-      app.get_subcommand(argv[1]);
-    } catch (const CLI::OptionNotFound&) {
-      std::cerr << "ebom: unknown command \"" << argv[1] << "\"\nRun 'ebom --help' for usage.\n";
-      return kExitUsage;
-    }
-  }
+  // The hint of a usage error names the help of the command it concerns.
+  CLI::App* named = NamedCommand(app, argc, argv);
+  const std::string help = named ? "ebom " + named->get_name() + " --help" : "ebom --help";
+  auto usage = [&](const std::string& message) {
+    std::cerr << "ebom: " << message << "\nRun '" << help << "' for usage.\n";
+    return kExitUsage;
+  };
+  // Words are left over for the check below, which names the first alone.
+  for (CLI::App* sub : app.get_subcommands({})) sub->allow_extras();
   try {
+    CheckWords(app, argc, argv);
     app.parse(argc, argv);
+    for (const Command& command : commands) {
+      if (command.app->parsed()) CheckNothingLeft(*command.app);
+    }
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();  // the help of the command named, if any
     return Flushed();
@@ -64,12 +68,18 @@ int Run(int argc, char** argv) {
     std::cout << e.what() << "\n";
     return Flushed();
   } catch (const CLI::ParseError& e) {
-    std::cerr << "ebom: " << e.what() << "\nRun 'ebom --help' for usage.\n";
-    return kExitUsage;
+    return usage(e.what());
+  } catch (const ToolError& e) {
+    return usage(e.what());
   }
 
-  for (const Command& command : commands) {
-    if (command.app->parsed()) command.run();
+  try {
+    for (const Command& command : commands) {
+      if (command.app->parsed()) command.run();
+    }
+  } catch (const ToolError& e) {
+    if (!e.IsUsage()) throw;
+    return usage(e.what());
   }
   return Flushed();
 }
@@ -85,7 +95,6 @@ int main(int argc, char** argv) {
       return std::cout ? e.Status() : kExitFailed;
     }
     std::cerr << "ebom: " << e.what() << "\n";
-    if (e.IsUsage()) std::cerr << "Run 'ebom --help' for usage.\n";
     return e.Status();
   } catch (const std::bad_alloc&) {
     std::cerr << "ebom: out of memory\n";

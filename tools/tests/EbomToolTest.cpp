@@ -471,7 +471,16 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
       {"unknown format", {"show", "@old.xml", "--format", "xml"}, 2, "--format"},
       {"setting without value", {"datafile", "@d.xml", "--document", "x", "--set", "Gx"}, 2,
        "--set \"Gx\": expected NAME=VALUE"},
-      {"tech append alone", {"export", "@ok.json", "-o", "@o.xml", "--tech-append"}, 2, "--tech-append needs --tech-file"},
+      {"tech append alone", {"export", "@ok.json", "-o", "@o.xml", "--tech-append"}, 2,
+       "--tech-append needs --tech-file\nRun 'ebom export --help' for usage.\n"},
+      {"mistyped command", {"shwo", "@old.xml"}, 2, "unknown command \"shwo\"; did you mean show?\n"},
+      {"mistyped option", {"show", "@old.xml", "--fromat", "json"}, 2,
+       "ebom: unknown option \"--fromat\" for show; did you mean --format?\nRun 'ebom show --help' for usage.\n"},
+      {"mistyped option with its value", {"export", "@ok.json", "-o", "@o.xml", "--tech-flie=t.xml"}, 2,
+       "unknown option \"--tech-flie\" for export; did you mean --tech-file?"},
+      {"mistyped option of the tool", {"--verison"}, 2, "unknown option \"--verison\"; did you mean --version?"},
+      {"unexpected arguments", {"bom", "@old.xml", "extra", "more"}, 2,
+       "ebom: unexpected argument \"extra\"\nRun 'ebom bom --help' for usage.\n"},
   };
   auto expand = [&](std::string text) {
     for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {

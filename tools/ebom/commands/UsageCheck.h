@@ -1,0 +1,32 @@
+// Checks the words of a command line against the commands and options the
+// tool knows before they are parsed, so that a mistyped command or option is
+// named alone, with the closest known one as a suggestion ("did you mean
+// show?"), and so that the usage hint can name the command's own help.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace ebomtool {
+
+// The candidate closest to word when it is close enough to be a likely typo
+// (at most a third of its letters wrong, and at most two); empty otherwise.
+std::string ClosestWord(const std::string& word, const std::vector<std::string>& candidates);
+
+// The subcommand of app named by the first word of the command line, or null
+// (no command, or an option first).
+CLI::App* NamedCommand(CLI::App& app, int argc, char** argv);
+
+// Throws a usage ToolError for a first word that names no command, or an
+// option that neither the named command nor app knows: "unknown command
+// "shwo"; did you mean show?", "unknown option "--fromat" for show; did you
+// mean --format?".
+void CheckWords(CLI::App& app, int argc, char** argv);
+
+// Throws a usage ToolError naming the first word that the parse left over:
+// "unexpected argument "extra"".
+void CheckNothingLeft(const CLI::App& command);
+
+}  // namespace ebomtool
