@@ -9,9 +9,11 @@
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <unordered_map>
 
 #include "BillOfMaterials.h"
 #include "JsonWriter.h"
+#include "ProductTree.h"
 #include "ReportAssets.h"
 #include "ToolError.h"
 
@@ -112,39 +114,63 @@ void Documents(JsonWriter& json, const ModelSnapshot& s) {
   json.EndArray();
 }
 
-long long Quantity(unsigned long long q) {
-  constexpr unsigned long long kMax = static_cast<unsigned long long>(std::numeric_limits<long long>::max());
-  return static_cast<long long>(q > kMax ? kMax : q);
-}
-
-// Each parts list: {"kind", "columns", "rows": [{"ref", "cells"}]}; "ref" is
-// the reference a row counts, which links the row with its instances.
+// Each parts list: {"kind", "columns", "rows": [{"ref", "parentRef", "cells"}]}.
+// "ref" is the reference a row counts and, in the lists counted per parent,
+// "parentRef" the parent's reference (-1 for the top product when it has
+// none): together they link the row with its instances.
 void PartsLists(JsonWriter& json, const ModelSnapshot& s, const std::string& file) {
+  std::unordered_map<std::string, size_t> referenceIndex;
+  for (size_t r = 0; r < s.references.size(); ++r) referenceIndex.emplace(s.references[r].identifier, r);
+  ProductTree tree(s, file);
   json.Key("partsLists");
   json.BeginArray();
-  json.BeginObject();
-  json.Field("kind", "summary");
-  json.Key("columns");
-  json.BeginArray();
-  for (const char* column : {"Quantity", "Reference", "Name", "Document"}) json.String(column);
-  json.EndArray();
-  json.Key("rows");
-  json.BeginArray();
-  for (const BomRow& row : BomRows(ProductTree(s, file), BomKind::kSummary)) {
+  const std::pair<BomKind, const char*> kinds[] = {
+      {BomKind::kSummary, "summary"}, {BomKind::kParts, "parts"}, {BomKind::kIndented, "indented"}, {BomKind::kTop, "top"}};
+  for (const auto& [kind, kindName] : kinds) {
+    const bool indented = kind == BomKind::kIndented;
+    const bool perParent = indented || kind == BomKind::kTop;
     json.BeginObject();
-    json.Key("ref");
-    json.Integer(static_cast<long long>(row.referenceIndex));
-    json.Key("cells");
+    json.Field("kind", kindName);
+    json.Key("columns");
     json.BeginArray();
-    json.Integer(Quantity(row.quantity));
-    json.String(row.reference);
-    json.String(row.name);
-    json.String(row.document);
+    if (indented) {
+      for (const char* column : {"Level", "Item", "Parent"}) json.String(column);
+    } else {
+      json.String("Item");
+    }
+    for (const char* column : {"Quantity", "Kind", "Reference", "Name", "Document"}) json.String(column);
+    json.EndArray();
+    json.Key("rows");
+    json.BeginArray();
+    for (const BomRow& row : BomRows(tree, kind)) {
+      json.BeginObject();
+      json.Key("ref");
+      json.Integer(static_cast<long long>(row.referenceIndex));
+      if (perParent) {
+        auto parent = referenceIndex.find(row.parent);
+        json.Key("parentRef");
+        Index(json, parent == referenceIndex.end() ? std::nullopt : std::optional<size_t>(parent->second));
+      }
+      json.Key("cells");
+      json.BeginArray();
+      if (indented) {
+        json.Integer(row.level);
+        json.String(row.item);
+        json.String(row.parent);
+      } else {
+        json.String(row.item);
+      }
+      json.Integer(JsonCount(row.quantity));
+      json.String(row.assembly ? "assembly" : "part");
+      json.String(row.reference);
+      json.String(row.name);
+      json.String(row.document);
+      json.EndArray();
+      json.EndObject();
+    }
     json.EndArray();
     json.EndObject();
   }
-  json.EndArray();
-  json.EndObject();
   json.EndArray();
 }
 

@@ -87,17 +87,32 @@ TEST(ReportPage, GearboxCarriesItsTreeAndTheSameBomAsTheBomCommand) {
     }
   }
 
-  ToolResult bom = RunTool({"bom", dir.Path("gearbox.xml"), "--format", "json"});
-  ASSERT_EQ(bom.status, 0) << bom.err;
-  const json& summary = data.at("partsLists").at(0);
-  EXPECT_EQ(summary.at("kind"), "summary");
-  json expected = json::parse(bom.out);
-  ASSERT_EQ(summary.at("rows").size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) {
-    const json& row = summary.at("rows").at(i);
-    EXPECT_EQ(row.at("cells").at(0), expected[i].at("quantity"));
-    EXPECT_EQ(row.at("cells").at(1), expected[i].at("reference"));
-    EXPECT_EQ(data.at("references").at(row.at("ref").get<size_t>()).at("id"), expected[i].at("reference"));
+  // Every kind of parts list is the bom command's, row by row, with the
+  // reference (and parent reference) that links a row with its instances.
+  const json& references = data.at("references");
+  const std::vector<std::string> kinds{"summary", "parts", "indented", "top"};
+  ASSERT_EQ(data.at("partsLists").size(), kinds.size());
+  for (size_t k = 0; k < kinds.size(); ++k) {
+    SCOPED_TRACE(kinds[k]);
+    const json& list = data.at("partsLists").at(k);
+    EXPECT_EQ(list.at("kind"), kinds[k]);
+    ToolResult bom = RunTool({"bom", dir.Path("gearbox.xml"), "--kind", kinds[k], "--format", "json"});
+    ASSERT_EQ(bom.status, 0) << bom.err;
+    json expected = json::parse(bom.out);
+    ASSERT_EQ(list.at("rows").size(), expected.size());
+    std::vector<std::string> columns = list.at("columns");
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const json& row = list.at("rows").at(i);
+      for (size_t c = 0; c < columns.size(); ++c) {
+        std::string field = columns[c];
+        field[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(field[0])));
+        EXPECT_EQ(row.at("cells").at(c), expected[i].at(field)) << field;
+      }
+      EXPECT_EQ(references.at(row.at("ref").get<size_t>()).at("id"), expected[i].at("reference"));
+      if (expected[i].contains("parent")) {
+        EXPECT_EQ(references.at(row.at("parentRef").get<size_t>()).at("id"), expected[i].at("parent"));
+      }
+    }
   }
 
   // The housing drawing keeps its link to the part it was issued from.
@@ -155,7 +170,7 @@ TEST(ReportPage, ProductsWithoutStructureOrPositionsStillMakeAPage) {
                                   "</Structure></Exposition></E-BOM>\n"));
   ASSERT_EQ(flat.at("components").size(), 3u);
   for (const json& c : flat.at("components")) EXPECT_EQ(c.at(4), 0);
-  EXPECT_EQ(flat.at("partsLists").at(0).at("rows").at(0).at("cells").at(0), 2);
+  EXPECT_EQ(flat.at("partsLists").at(0).at("rows").at(0).at("cells").at(1), 2);  // Quantity
 }
 
 TEST(ReportPage, RefusalsNameTheFileAndTheReason) {

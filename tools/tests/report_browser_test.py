@@ -240,20 +240,46 @@ class ReportPageTest(unittest.TestCase):
         self.search("")
         self.assertEqual(len(self.row_names()), 9)
 
+    def part_row(self, reference, item=None):
+        d = self.driver
+        rows = [r for r in d.find_all("#parts tbody tr")
+                if reference in d.text(r) and (item is None or d.text(r).startswith(item + " "))]
+        self.assertEqual(len(rows), 1, reference)
+        return rows[0]
+
+    def selected_rows(self):
+        d = self.driver
+        return sorted(d.text(e) for e in d.find_all("#tree-rows .row.sel .name"))
+
+    def choose_kind(self, kind):
+        d = self.driver
+        select = d.find("#kind")
+        option = [o for o in d.find_all("option", select) if d.text(o) == kind]
+        self.assertEqual(len(option), 1, kind)
+        d.click(select)
+        d.click(option[0])
+
     def test_3_part_row_selects_its_instances(self):
         d = self.driver
-        rows = d.find_all("#parts tbody tr")
-        bolt = [r for r in rows if "BoltM8x25" in d.text(r)]
-        self.assertEqual(len(bolt), 1)
-        self.assertTrue(d.text(bolt[0]).startswith("8 "), d.text(bolt[0]))
-        d.click(bolt[0])
+        bolt = self.part_row("BoltM8x25")
+        self.assertIn(" 8 part BoltM8x25", d.text(bolt))  # Item, Quantity, Kind, Reference
+        d.click(bolt)
         marked = [d.text(r) for r in d.find_all("#parts tbody tr.sel")]
         self.assertEqual(len(marked), 1)
         self.assertIn("BoltM8x25", marked[0])
-        selected = [d.text(e) for e in d.find_all("#tree-rows .row.sel .name")]
-        self.assertEqual(sorted(selected), sorted(["Cover bolt %d" % i for i in range(1, 5)] +
-                                                  ["Flange bolt 1", "Flange bolt 2"] * 2))
+        self.assertEqual(self.selected_rows(), sorted(["Cover bolt %d" % i for i in range(1, 5)] +
+                                                      ["Flange bolt 1", "Flange bolt 2"] * 2))
         self.assertIn("8 instances selected", d.text(d.find("#details")))
+        # In the indented list a row counts the instances under its parent.
+        self.choose_kind("indented")
+        d.click(self.part_row("BoltM8x25", "2 2.3"))
+        self.assertEqual(self.selected_rows(), ["Flange bolt 1", "Flange bolt 1", "Flange bolt 2", "Flange bolt 2"])
+        # The parts list holds no assemblies.
+        self.choose_kind("parts")
+        texts = [d.text(r) for r in d.find_all("#parts tbody tr")]
+        self.assertEqual(len(texts), 4)
+        self.assertFalse([t for t in texts if "Shaft " in t or "assembly" in t], texts)
+        self.choose_kind("summary")
 
     def test_4_instance_shows_details_and_its_part_row(self):
         d = self.driver

@@ -1,4 +1,4 @@
-// `ebom report FILE -o PAGE.html [--kind summary]`
+// `ebom report FILE -o PAGE.html [--kind summary|parts|indented|top]`
 #include <iostream>
 #include <memory>
 #include <string>
@@ -24,7 +24,7 @@ void AddReportCommand(CLI::App& app, CommandTable& commands) {
   cmd->add_option("FILE", a->file, "E-BOM file")->required();
   cmd->add_option("-o,--output", a->out, "the HTML page to write; - for standard output")->required();
   cmd->add_option("--kind", a->kind, "parts list shown first")
-      ->check(CLI::IsMember({"summary"}))
+      ->check(CLI::IsMember({"summary", "parts", "indented", "top"}))
       ->capture_default_str();
   commands.push_back({cmd, [a] {
                         RefuseSharedFiles({{a->out, "the report page (-o)"}}, {{a->file, "the E-BOM file"}});

@@ -120,7 +120,7 @@
   }
   expand();
 
-  var byRef = null, byComp = null;
+  var byRef = null;
   function groupBy(keyOf, size) {
     var groups = new Array(size);
     for (var i = 0; i < n; i++) {
@@ -133,10 +133,6 @@
   function instancesOfRef(r) {
     if (!byRef) byRef = groupBy(function (i) { return compRef(instComp[i]); }, refs.length);
     return byRef[r] || [];
-  }
-  function instancesOfComp(c) {
-    if (!byComp) byComp = groupBy(function (i) { return instComp[i]; }, comps.length);
-    return byComp[c] || [];
   }
 
   function pathOf(i) {
@@ -675,6 +671,31 @@
 
   // ---- Findings -------------------------------------------------------------------
 
+  // A finding names the instance (its identifier path) or the reference in
+  // whose element of the file it lies.
+  var byPath = null, refById = null;
+  function instancesOfFinding(f) {
+    if (f.instance) {
+      if (!byPath) {
+        byPath = new Map();
+        for (var i = 0; i < n; i++) {
+          var p = pathOf(i);
+          if (!byPath.has(p)) byPath.set(p, []);
+          byPath.get(p).push(i);
+        }
+      }
+      return byPath.get(f.instance) || [];
+    }
+    if (f.reference) {
+      if (!refById) {
+        refById = new Map();
+        refs.forEach(function (r, k) { if (!refById.has(r.id)) refById.set(r.id, k); });
+      }
+      return refById.has(f.reference) ? instancesOfRef(refById.get(f.reference)) : [];
+    }
+    return [];
+  }
+
   function renderFindings() {
     var findings = D.findings || [];
     var ul = $('findings');
@@ -689,8 +710,7 @@
       li.appendChild(el('span', 'code', f.code));
       var where = f.line ? ' (line ' + f.line + (f.column ? ', column ' + f.column : '') + ')' : '';
       li.appendChild(el('div', null, f.message + where));
-      var inst = [];
-      (f.components || []).forEach(function (c) { inst = inst.concat(instancesOfComp(c)); });
+      var inst = instancesOfFinding(f);
       if (inst.length) {
         li.appendChild(link(inst.length === 1 ? pathOf(inst[0]) : 'select its ' + inst.length + ' instances',
                             function () { select(inst, inst.length === 1 ? inst[0] : -1, 'findings'); }));
