@@ -34,6 +34,7 @@
 #include <xercesc/sax/Parser.hpp>
 
 #include "VEKAssemblyGenerator.h"
+#include "VEKCheckedInput.h"
 #include "VEKPexXMLLoader.h"
 #include "VEKUnicodeString.h"
 #include "VEKXMLParser.h"
@@ -107,7 +108,24 @@ bool DoBareParse(int n) {
   return ok;
 }
 
+// The byte checks every reading entry runs as the parser reads (UTF-8,
+// NUL, DOCTYPE, attributes per element), alone over the same file: their
+// share of a load.
+bool DoInputChecks(int n) {
+  VEKLoadDiagnostic diagnostic;
+  int fd = VEKOpenInput(VEKUtf8ToUtf16(AssemblyFile(n)), VEKRegularFilesOnly, diagnostic);
+  if (fd < 0) return false;
+  VEKInputScanner scanner;
+  std::vector<unsigned char> buffer(64 * 1024);
+  ssize_t got;
+  while ((got = ::read(fd, buffer.data(), buffer.size())) > 0) scanner.Feed(buffer.data(), static_cast<size_t>(got));
+  scanner.Finish();
+  ::close(fd);
+  return got == 0 && !scanner.Faulted();
+}
+
 bool DoCase(const std::string& name, int n) {
+  if (name == "InputChecks") return DoInputChecks(n);
   if (name == "Export") return DoExport(n, nullptr);
   if (name == "LoadFile") return DoLoadFile(n);
   if (name == "LoadXmlFile") return DoLoadXmlFile(n);
@@ -224,7 +242,7 @@ double Seconds(const benchmark::BenchmarkReporter::Run& r) {
 }
 
 void PrintTable(const std::vector<benchmark::BenchmarkReporter::Run>& runs) {
-  const char* cases[] = {"Export", "LoadFile", "LoadXmlFile", "BareParse"};
+  const char* cases[] = {"Export", "LoadFile", "LoadXmlFile", "InputChecks", "BareParse"};
   std::map<std::string, std::map<int, Figures>> f;
   for (const auto& r : runs) {
     std::string full = r.benchmark_name();
@@ -332,7 +350,7 @@ int main(int argc, char** argv) {
   }
 
   for (int n : g_sizes) {
-    for (const char* c : {"Export", "LoadFile", "LoadXmlFile", "BareParse"}) {
+    for (const char* c : {"Export", "LoadFile", "LoadXmlFile", "InputChecks", "BareParse"}) {
       std::string name = std::string(c) + "/" + std::to_string(n);
       std::string caseName = c;
       benchmark::RegisterBenchmark(name.c_str(), [caseName, n](benchmark::State& s) {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <new>
 
 #include <xercesc/dom/DOMException.hpp>
@@ -53,6 +54,27 @@ constexpr size_t kHeadBytes = 512;
 }  // namespace
 
 // --- the byte checks ---
+
+namespace {
+
+// For each state of the markup scan, the bytes it passes over: ASCII other
+// than NUL, line ends and what the state looks for. kNone passes over
+// nothing (the root's start tag, whose name and Version are kept).
+struct PlainRows {
+  enum { kNone, kText, kName, kInTag, kDouble, kSingle, kEndTag, kPi, kComment, kCData, kRows };
+  bool rows[kRows][256] = {};
+  PlainRows() {
+    const char* looksFor[kRows] = {"", "<", " \t/>", "\"'=>", "\"", "'", ">", "?", "->", "]>"};
+    for (int r = 1; r < kRows; ++r) {
+      for (int b = 1; b < 0x80; ++b) rows[r][b] = b != '\n' && b != '\r' && !std::strchr(looksFor[r], b);
+    }
+  }
+  static const PlainRows& Get() { return instance; }
+  static const PlainRows instance;
+};
+const PlainRows PlainRows::instance;
+
+}  // namespace
 
 struct VEKInputScanner::State {
   enum class Encoding { Unknown, Utf8, Utf16LE, Utf16BE };
@@ -136,6 +158,10 @@ struct VEKInputScanner::State {
 
   static void Keep(std::string& text, unsigned c) {
     if (text.size() >= kKeptTextLimit) return;
+    if (c < 0x80) {
+      text.push_back(static_cast<char>(c));
+      return;
+    }
     std::u16string unit;
     if (c >= 0x10000) {
       unit.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
@@ -289,6 +315,7 @@ struct VEKInputScanner::State {
         if (c == '>') lex = Lex::Text;
         break;
     }
+    plain = PlainBytes();
     Advance(c);
   }
 
@@ -352,6 +379,27 @@ struct VEKInputScanner::State {
     Fault(VEKLoadInvalidUtf8, what + " at byte offset " + std::to_string(offset), atLine, atColumn);
   }
 
+  // Bytes that the markup scan passes over in the current state (see
+  // PlainRows), kept up to date by Character.
+  const bool* plain = PlainRows::Get().rows[PlainRows::kText];
+
+  const bool* PlainBytes() const {
+    const PlainRows& t = PlainRows::Get();
+    if (inRoot) return t.rows[PlainRows::kNone];
+    switch (lex) {
+      case Lex::Text: return t.rows[PlainRows::kText];
+      case Lex::StartName: return t.rows[PlainRows::kName];
+      case Lex::InTag: return t.rows[PlainRows::kInTag];
+      case Lex::Value: return t.rows[quote == '"' ? PlainRows::kDouble : PlainRows::kSingle];
+      case Lex::EndTag:
+      case Lex::Decl: return t.rows[PlainRows::kEndTag];
+      case Lex::Pi: return t.rows[PlainRows::kPi];
+      case Lex::Comment: return t.rows[dashes == 0 ? PlainRows::kComment : PlainRows::kNone];
+      case Lex::CData: return t.rows[dashes == 0 ? PlainRows::kCData : PlainRows::kNone];
+      default: return t.rows[PlainRows::kNone];
+    }
+  }
+
   // Returns the bytes that may pass.
   size_t FeedUtf8(const unsigned char* p, size_t n) {
     for (size_t i = 0; i < n; ++i) {
@@ -363,10 +411,18 @@ struct VEKInputScanner::State {
             Utf8Fault("a NUL byte", line, column, offset);
             return i;
           }
-          // Plain text outside markup only moves the position.
-          if (lex == Lex::Text && b != '<' && b != '\n' && b != '\r') {
-            ++column;
+          // A run of bytes that the markup scan of this state passes over
+          // only moves the position.
+          if (plain[b]) {
+            size_t end = i + 1;
+            while (end < n && plain[p[end]]) ++end;
+            if (lex == Lex::StartName && elementName.size() < kKeptTextLimit) {
+              elementName.append(reinterpret_cast<const char*>(p + i),
+                                 std::min(end - i, kKeptTextLimit - elementName.size()));
+            }
+            column += end - i;
             afterCarriageReturn = false;
+            i = end - 1;
             continue;
           }
           Character(b);
