@@ -300,6 +300,7 @@ struct Entry {
   const char* version;  // the E-BOM version this entry reads
   std::function<int(const std::string& path, const std::string& scratch)> library;
   std::vector<std::string> toolArgs;  // the file's place is "FILE"
+  const char* program = nullptr;      // run instead of the tool when given
 };
 
 const std::vector<Entry>& Entries() {
@@ -314,6 +315,9 @@ const std::vector<Entry>& Entries() {
       {"ToolBom", "0.2", nullptr, {"bom", "FILE"}},
       {"ToolReport", "0.2", nullptr, {"report", "FILE", "-o", "-"}},
       {"ToolDatafileAppend", "0.1", nullptr, {"datafile", "FILE", "--document", "/p/x.VEKPart", "--append"}},
+#endif
+#ifdef EBOM_FACE_LOAD_PATH
+      {"FaceLoad", "0.2", nullptr, {"FILE"}, EBOM_FACE_LOAD_PATH},
 #endif
   };
   return entries;
@@ -381,8 +385,13 @@ TEST_P(HostileInput, FailsSafely) {
     std::string scratch = dir_.Path();
     o = VEKRunIsolated([&] { return entry.library(path, scratch); }, kWatchdogSeconds);
   } else {
+#if defined(EBOM_TOOL_PATH) || defined(EBOM_FACE_LOAD_PATH)
 #ifdef EBOM_TOOL_PATH
-    std::vector<std::string> argv = {EBOM_TOOL_PATH};
+    const char* tool = EBOM_TOOL_PATH;
+#else
+    const char* tool = "";
+#endif
+    std::vector<std::string> argv = {entry.program ? entry.program : tool};
     for (const std::string& a : entry.toolArgs) argv.push_back(a == "FILE" ? path : a);
     std::string outPath = dir_ / "tool-output.txt";
     o = VEKRunProgram(argv, outPath, kToolOutputCapBytes, kWatchdogSeconds);

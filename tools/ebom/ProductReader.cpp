@@ -508,8 +508,12 @@ ProductDescription ProductReader::ReadText(const std::string& text, const std::s
     for (const CoordinateSystemConstraint& c : product.constraints) unique(c.id, c.where + "/id");
     for (const AppObject& o : product.appObjects) unique(o.identifier, o.where + "/identifier");
   }
-  TreeCheck(product, fileName).Run();
+  CheckTree(product, fileName);
   return product;
+}
+
+void ProductReader::CheckTree(ProductDescription& product, const std::string& fileName) {
+  TreeCheck(product, fileName).Run();
 }
 
 }  // namespace ebomtool

@@ -25,6 +25,12 @@ class ProductReader {
   static ProductDescription ReadFile(const std::string& path);
   // The same for a text already in memory; fileName is used in messages.
   static ProductDescription ReadText(const std::string& text, const std::string& fileName);
+  // The checks of a product's instance tree, for a product built in memory:
+  // every instance names a described reference, no assembly contains itself,
+  // the expanded tree stays within the limits above, no identifier is used
+  // twice below one assembly; sets each instance's kind from its reference.
+  // Throws ToolError "<fileName>: <where>: reason".
+  static void CheckTree(ProductDescription& product, const std::string& fileName);
 };
 
 }  // namespace ebomtool

@@ -2,7 +2,8 @@
 # versioned libraries, the public headers alone under include/ebom, none of
 # them pulling in Xerces-C unless its public signatures need it; the client
 # project in package-client/ built with find_package(EBOM) and again with
-# pkg-config, and run; the installed tool. Called by ctest with BUILD_DIR,
+# pkg-config, and run; the C++ face's example program built against the
+# package and run on the gearbox; the installed tool. Called by ctest with BUILD_DIR,
 # CLIENT_DIR, WORK_DIR, EBOM_VERSION and CXX (the compiler for the pkg-config build).
 cmake_minimum_required(VERSION 3.16)
 foreach(_var BUILD_DIR CLIENT_DIR WORK_DIR EBOM_VERSION CXX)
@@ -31,9 +32,11 @@ foreach(_lib VEKOrbXML VEKHost)
   endif()
 endforeach()
 file(GLOB _pc_dir LIST_DIRECTORIES true ${_prefix}/lib*/pkgconfig)
-if(NOT EXISTS ${_pc_dir}/ebom.pc)
-  message(FATAL_ERROR "no pkg-config file ebom.pc beside the CMake package")
-endif()
+foreach(_pc ebom ebomcxx)
+  if(NOT EXISTS ${_pc_dir}/${_pc}.pc)
+    message(FATAL_ERROR "no pkg-config file ${_pc}.pc beside the CMake package")
+  endif()
+endforeach()
 
 # The public headers alone; the writer's, the reader's and the builders' stay
 # inside. Only the export component's header names Xerces-C (forward
@@ -51,23 +54,37 @@ foreach(_header IN LISTS _headers)
   endif()
 endforeach()
 run(${CMAKE_COMMAND} -S ${CLIENT_DIR} -B ${WORK_DIR}/client -DCMAKE_PREFIX_PATH=${_prefix}
-    -DEBOM_VERSION=${EBOM_VERSION})
+    -DEBOM_VERSION=${EBOM_VERSION} -DEXAMPLES_DIR=${EXAMPLES_DIR})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/client)
 run(${WORK_DIR}/client/package_client)
 message(STATUS "${run_output}")
 
-# The same client through pkg-config alone.
+# The same programs built with pkg-config alone: the client with ebom.pc,
+# the face's example with ebomcxx.pc.
 find_program(_pkg_config NAMES pkg-config pkgconf REQUIRED)
 set(ENV{PKG_CONFIG_PATH} ${_pc_dir})
-execute_process(COMMAND ${_pkg_config} --cflags --libs ebom RESULT_VARIABLE _result
-  OUTPUT_VARIABLE _flags ERROR_VARIABLE _err OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT _result EQUAL 0)
-  message(FATAL_ERROR "pkg-config --cflags --libs ebom failed: ${_err}")
-endif()
-separate_arguments(_flags UNIX_COMMAND "${_flags}")
 get_filename_component(_libdir ${_pc_dir} DIRECTORY)
-run(${CXX} -std=c++17 ${CLIENT_DIR}/main.cpp ${_flags} -Wl,-rpath,${_libdir} -o ${WORK_DIR}/pc_client)
+function(build_with_pkg_config package source output)
+  execute_process(COMMAND ${_pkg_config} --cflags --libs ${package} RESULT_VARIABLE _result
+    OUTPUT_VARIABLE _flags ERROR_VARIABLE _err OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "pkg-config --cflags --libs ${package} failed: ${_err}")
+  endif()
+  separate_arguments(_flags UNIX_COMMAND "${_flags}")
+  run(${CXX} -std=c++17 ${source} ${_flags} -Wl,-rpath,${_libdir} -o ${output})
+endfunction()
+build_with_pkg_config(ebom ${CLIENT_DIR}/main.cpp ${WORK_DIR}/pc_client)
 run(${WORK_DIR}/pc_client)
+build_with_pkg_config(ebomcxx ${EXAMPLES_DIR}/product_tree.cpp ${WORK_DIR}/pc_product_tree)
+
+# The C++ face's example on the gearbox that the installed tool exports.
+run(${_prefix}/bin/ebom export ${EXAMPLES_DIR}/gearbox.json -o ${WORK_DIR}/gearbox.xml)
+run(${WORK_DIR}/pc_product_tree ${WORK_DIR}/gearbox.xml)
+run(${WORK_DIR}/client/product_tree ${WORK_DIR}/gearbox.xml ${WORK_DIR}/copy.xml)
+if(NOT run_output MATCHES "Gearbox GB-200" OR NOT run_output MATCHES "the same values")
+  message(FATAL_ERROR "the installed face's example printed:\n${run_output}")
+endif()
+
 run(${_prefix}/bin/ebom --version)
 if(NOT run_output MATCHES "^ebom [0-9]")
   message(FATAL_ERROR "the installed tool printed: ${run_output}")
