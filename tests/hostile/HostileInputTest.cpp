@@ -323,6 +323,19 @@ const std::vector<Entry>& Entries() {
   return entries;
 }
 
+// The command line of an entry that runs a program: the tool unless the
+// entry names its own, with the input's path in the place of "FILE".
+std::vector<std::string> ProgramArguments(const Entry& entry, const std::string& path) {
+#ifdef EBOM_TOOL_PATH
+  const char* tool = EBOM_TOOL_PATH;
+#else
+  const char* tool = "";
+#endif
+  std::vector<std::string> argv = {entry.program ? entry.program : tool};
+  for (const std::string& a : entry.toolArgs) argv.push_back(a == "FILE" ? path : a);
+  return argv;
+}
+
 // --- the traps ---
 
 class HostileInput : public ::testing::TestWithParam<std::tuple<size_t, size_t>> {
@@ -386,13 +399,7 @@ TEST_P(HostileInput, FailsSafely) {
     o = VEKRunIsolated([&] { return entry.library(path, scratch); }, kWatchdogSeconds);
   } else {
 #if defined(EBOM_TOOL_PATH) || defined(EBOM_FACE_LOAD_PATH)
-#ifdef EBOM_TOOL_PATH
-    const char* tool = EBOM_TOOL_PATH;
-#else
-    const char* tool = "";
-#endif
-    std::vector<std::string> argv = {entry.program ? entry.program : tool};
-    for (const std::string& a : entry.toolArgs) argv.push_back(a == "FILE" ? path : a);
+    std::vector<std::string> argv = ProgramArguments(entry, path);
     std::string outPath = dir_ / "tool-output.txt";
     o = VEKRunProgram(argv, outPath, kToolOutputCapBytes, kWatchdogSeconds);
     output = VEKReadWholeFile(outPath);
@@ -466,9 +473,8 @@ TEST_P(SwappedForPipe, NeverHangs) {
     if (entry.library) {
       o = VEKRunIsolated([&] { return entry.library(path, dir.Path()); }, kRaceWatchdogSeconds);
     } else {
-#ifdef EBOM_TOOL_PATH
-      std::vector<std::string> argv = {EBOM_TOOL_PATH};
-      for (const std::string& a : entry.toolArgs) argv.push_back(a == "FILE" ? path : a);
+#if defined(EBOM_TOOL_PATH) || defined(EBOM_FACE_LOAD_PATH)
+      std::vector<std::string> argv = ProgramArguments(entry, path);
       o = VEKRunProgram(argv, dir / "tool-output.txt", kToolOutputCapBytes, kRaceWatchdogSeconds);
 #endif
     }
