@@ -54,8 +54,9 @@ class Session {
   Session(const ProductDescription& product, const ExportDriver::Options& options, const std::string& file)
       : product_(product), options_(options), file_(file) {}
 
-  void Run() {
+  ExportDriver::Summary Run() {
     Create();
+    if (options_.progress) total_ = ExpandedSize(product_.product);
     // The document tree goes first: the component opens a level for an
     // assembly document's entries, and links them from it, only when it
     // creates that document, and the product structure creates every
@@ -83,6 +84,12 @@ class Session {
       throw ToolError(options_.output + ": cannot write the export file: " + Reason(saved) + " (Save returned " +
                       Hex(saved) + ")");
     }
+    ExportDriver::Summary summary;
+    summary.instances = sent_;
+    summary.references = static_cast<long>(referencesMade_.size());
+    summary.documents = static_cast<long>(created_.size());
+    summary.techObjects = static_cast<long>(product_.constraints.size() + product_.appObjects.size());
+    return summary;
   }
 
  private:
@@ -169,6 +176,25 @@ class Session {
                     "), and the component links a document to its source only when it creates it");
   }
 
+  // Instances of the expanded tree below and with instance; the size of an
+  // assembly's subtree is counted once per reference.
+  long ExpandedSize(const Instance& instance) {
+    if (instance.kind == InstanceKind::CoordinateSystem) return 1;
+    auto known = subtreeSizes_.find(instance.reference);
+    if (known != subtreeSizes_.end()) return known->second;
+    long size = 1;
+    for (const Instance& child : product_.references.at(instance.reference).instances) size += ExpandedSize(child);
+    subtreeSizes_.emplace(instance.reference, size);
+    return size;
+  }
+
+  void Sent(const Instance& instance, bool top) {
+    ++sent_;
+    if (!top) referencesMade_.insert(instance.kind == InstanceKind::CoordinateSystem ? std::string("CoordSysReference")
+                                                                                    : instance.reference);
+    if (options_.progress) options_.progress(sent_, total_);
+  }
+
   void SendInstance(const Instance& instance, bool top) {
     const double* position = instance.position ? instance.position->data() : nullptr;
     OptionalArgument id(instance.id);
@@ -176,6 +202,7 @@ class Session {
     if (instance.kind == InstanceKind::CoordinateSystem) {
       Check(structure_->AddCoordinateSystem(*id.get(), *name.get(), position), "AddCoordinateSystem",
             instance.where);
+      Sent(instance, top);
       return;
     }
     const Reference& reference = product_.references.at(instance.reference);
@@ -193,6 +220,7 @@ class Session {
                           : structure_->AddPart(referenceName, &alreadyExported, document.get(), position,
                                                 issuedFrom.get(), id.get(), name.get());
     Check(hr, assembly ? "AddAssembly" : "AddPart", instance.where);
+    Sent(instance, top);
     if (firstUse && reference.document) Created(DocumentKey(*reference.document), reference.where + "/document");
 
     // A reference's own data goes with its first instance; a second
@@ -389,12 +417,17 @@ class Session {
   // Documents made so far, by the key the component files them under, with
   // the JSON pointer of the entry that made them.
   std::map<std::u16string, std::string> created_;
+  std::set<std::string> referencesMade_;
+  std::map<std::string, long> subtreeSizes_;
+  long sent_ = 0;
+  long total_ = 0;
 };
 
 }  // namespace
 
-void ExportDriver::Run(const ProductDescription& product, const Options& options, const std::string& productFile) {
-  Session(product, options, productFile).Run();
+ExportDriver::Summary ExportDriver::Run(const ProductDescription& product, const Options& options,
+                                        const std::string& productFile) {
+  return Session(product, options, productFile).Run();
 }
 
 }  // namespace ebomtool

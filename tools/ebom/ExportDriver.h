@@ -21,6 +21,7 @@
 // that caused it. Nothing is written before Save except the tech file.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,10 +35,21 @@ class ExportDriver {
     std::string output;                   // the export file, passed to Save
     std::optional<std::string> techFile;  // a separate file for the technological objects
     bool appendTech = false;              // load the tech file and add to it
+    // Called after each instance is sent, with the instances sent so far and
+    // the instances of the whole expanded product.
+    std::function<void(long done, long total)> progress;
   };
 
   // productFile names the JSON file in messages.
-  static void Run(const ProductDescription& product, const Options& options, const std::string& productFile);
+  // What the export wrote: the elements of each kind in the files.
+  struct Summary {
+    long instances = 0;         // the Root and every Child
+    long references = 0;        // "Reference" elements
+    long documents = 0;         // "Document" elements
+    long techObjects = 0;       // "AppObject" elements added, in the export file or the tech file
+  };
+
+  static Summary Run(const ProductDescription& product, const Options& options, const std::string& productFile);
 };
 
 }  // namespace ebomtool

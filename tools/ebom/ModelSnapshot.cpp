@@ -3,6 +3,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "Progress.h"
 #include "ReadingInput.h"
 #include "TextConversion.h"
 #include "ToolError.h"
@@ -222,7 +223,10 @@ ModelSnapshot ModelSnapshot::Load(const std::string& file) {
 ModelSnapshot ModelSnapshot::Load(const ReadingInput& input) {
   std::unique_ptr<VEKPexXMLLoader> loader(VEKPexXMLLoader::GetXMLLoaderInstance());
   if (!loader) throw ToolError("cannot create a loader");
-  if (!loader->LoadDescriptor(input.Descriptor(), VEKUnicodeString(input.Name().c_str()))) {
+  ReadProgress progress(input.Descriptor(), input.Name());
+  bool loaded = loader->LoadDescriptor(input.Descriptor(), VEKUnicodeString(input.Name().c_str()));
+  progress.Stop();
+  if (!loaded) {
     ThrowLoadFailure(input.Name(), loader->GetLoadDiagnostic(), "0.2");
   }
   RequireEbomRoot(input.Name(), loader->GetLoadDiagnostic());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DataFileView.h"
+#include "Progress.h"
 #include "ReadingInput.h"
 #include "JsonWriter.h"
 #include "TextConversion.h"
@@ -219,8 +220,11 @@ void TreeShow::Run(const std::string& file, const std::string& format, std::ostr
   ServerReference holder;
   if (!holder.server) throw ToolError("cannot create the XML server");
   std::u16string name = VEKUtf8ToUtf16(input.Name());
-  if (FAILED(holder.server->LoadXmlDescriptor(input.Descriptor(),
-                                              reinterpret_cast<const unsigned short*>(name.c_str())))) {
+  ReadProgress progress(input.Descriptor(), input.Name());
+  HRESULT loaded =
+      holder.server->LoadXmlDescriptor(input.Descriptor(), reinterpret_cast<const unsigned short*>(name.c_str()));
+  progress.Stop();
+  if (FAILED(loaded)) {
     // A data file has documents and their properties but no product structure.
     if (DataFileView::IsDataFile(holder.server->GetLoadDiagnostic())) {
       if (format == "dot") {

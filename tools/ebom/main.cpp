@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Command.h"
+#include "Progress.h"
 #include "ToolError.h"
 #include "UsageCheck.h"
 
@@ -32,6 +33,12 @@ int Run(int argc, char** argv) {
   CLI::App app("Moves product data in and out of E-BOM XML files through the E-BOM module.", "ebom");
   app.set_version_flag("--version", std::string("ebom ") + EBOM_VERSION);
   app.require_subcommand(1);
+  // Given before or after the command: the commands fall through to these.
+  bool progress = false;
+  bool quiet = false;
+  app.add_flag("--progress", progress,
+               "show progress and the summary of an export on standard error even when it is no terminal");
+  app.add_flag("--quiet", quiet, "show neither progress nor the summary of an export");
 
   CommandTable commands;
   AddExportCommand(app, commands);
@@ -51,13 +58,18 @@ int Run(int argc, char** argv) {
     return kExitUsage;
   };
   // Words are left over for the check below, which names the first alone.
-  for (CLI::App* sub : app.get_subcommands({})) sub->allow_extras();
+  app.allow_extras();
+  for (CLI::App* sub : app.get_subcommands({})) {
+    sub->allow_extras();
+    sub->fallthrough();
+  }
   try {
     CheckWords(app, argc, argv);
     app.parse(argc, argv);
     for (const Command& command : commands) {
       if (command.app->parsed()) CheckNothingLeft(*command.app);
     }
+    CheckNothingLeft(app);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();  // the help of the command named, if any
     return Flushed();
@@ -73,6 +85,7 @@ int Run(int argc, char** argv) {
     return usage(e.what());
   }
 
+  EnableProgress(progress, quiet);
   try {
     for (const Command& command : commands) {
       if (command.app->parsed()) command.run();

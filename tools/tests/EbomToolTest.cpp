@@ -31,6 +31,7 @@ class GearboxTest : public ::testing::Test {
     ToolResult r = RunTool({"export", kExample, "-o", exported_});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.out, "");
+    ASSERT_EQ(r.err, "");  // no progress or summary when standard error is no terminal
   }
 
   ScratchDir dir_;
@@ -585,6 +586,43 @@ TEST(EbomTool, TextOutputKeepsEachValueOnItsLine) {
             std::string::npos)
       << inspect.out;
   EXPECT_NE(inspect.out.find("  A.1 \"Top\\tname\" -> A.1"), std::string::npos) << inspect.out;
+}
+
+}  // namespace
+
+namespace {
+
+// Progress and the summary of an export go to standard error, and only when
+// asked for here, where standard error is no terminal; --quiet silences them.
+TEST(EbomTool, ProgressAndSummaryWhenAskedFor) {
+  ScratchDir dir;
+  const std::string out = dir.Path("g.xml");
+  ToolResult r = RunTool({"export", kExample, "-o", out, "--progress"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "ebom: wrote " + out + ": 19 instances, 6 references, 13 documents, 2 technological objects\n");
+
+  r = RunTool({"--progress", "export", kExample, "-o", out, "--tech-file", dir.Path("t.xml")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "ebom: wrote " + out + ": 19 instances, 6 references, 13 documents; " + dir.Path("t.xml") +
+                ": 2 technological objects\n");
+  r = RunTool({"export", kExample, "-o", "-", "--progress"});
+  EXPECT_NE(r.err.find("ebom: wrote standard output: 19 instances"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.rfind("<?xml", 0), 0u);
+
+  r = RunTool({"export", kExample, "-o", out, "--progress", "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  // A reading command says what it read.
+  ToolResult plain = RunTool({"show", out});
+  ToolResult shown = RunTool({"show", out, "--progress"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, plain.out);
+  EXPECT_EQ(shown.err.rfind("ebom: " + out + ": ", 0), 0u) << shown.err;
+  EXPECT_NE(shown.err.find(" read in "), std::string::npos) << shown.err;
+  EXPECT_EQ(plain.err, "");
 }
 
 }  // namespace

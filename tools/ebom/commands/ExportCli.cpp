@@ -1,4 +1,5 @@
 // `ebom export PRODUCT -o FILE [--tech-file FILE [--tech-append]]`
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -8,10 +9,19 @@
 #include "Command.h"
 #include "ExportDriver.h"
 #include "OutputFiles.h"
+#include "Progress.h"
 #include "ProductReader.h"
 #include "ToolError.h"
 
 namespace ebomtool {
+namespace {
+
+// "1 instance", "12 instances".
+std::string Count(long n, const std::string& what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+}  // namespace
 
 void AddExportCommand(CLI::App& app, CommandTable& commands) {
   struct Arguments {
@@ -46,9 +56,31 @@ void AddExportCommand(CLI::App& app, CommandTable& commands) {
                         options.output = output.Path();
                         if (tech) options.techFile = tech->Path();
                         options.appendTech = a->appendTech;
-                        ExportDriver::Run(ProductReader::ReadFile(a->product), options, a->product);
+                        ProgressLine line;
+                        options.progress = [&line, &output](long done, long total) {
+                          // The save that follows the last instance takes a while of its own.
+                          if (done == total && line.Elapsed() >= 1.0) {
+                            line.Draw("export: " + std::to_string(total) + " instances sent, writing " +
+                                      output.Name());
+                            return;
+                          }
+                          if (!line.Due()) return;
+                          double rate = done / std::max(line.Elapsed(), 1e-3);
+                          line.Draw("export: " + std::to_string(done) + " of " + std::to_string(total) +
+                                    " instances (" + std::to_string(100 * done / std::max(total, 1L)) + "%), " +
+                                    std::to_string(static_cast<long>(rate)) + "/s");
+                        };
+                        ExportDriver::Summary summary =
+                            ExportDriver::Run(ProductReader::ReadFile(a->product), options, a->product);
+                        line.Clear();
                         if (tech) tech->Deliver(std::cout);
                         output.Deliver(std::cout);
+                        std::string counts = "wrote " + output.Name() + ": " + Count(summary.instances, "instance") +
+                                             ", " + Count(summary.references, "reference") + ", " +
+                                             Count(summary.documents, "document");
+                        std::string techCounts = Count(summary.techObjects, "technological object");
+                        ShowSummary(tech ? counts + "; " + tech->Name() + ": " + techCounts
+                                         : counts + ", " + techCounts);
                       }});
 }
 

@@ -71,33 +71,53 @@ std::string ClosestWord(const std::string& word, const std::vector<std::string>&
   return !best.empty() && bestDistance <= allowed ? best : std::string();
 }
 
+namespace {
+
+// Position of the first word that is no option of the tool's own (the
+// tool's options are flags), or argc.
+int CommandWord(int argc, char** argv) {
+  int i = 1;
+  while (i < argc && argv[i][0] == '-' && std::string(argv[i]) != "-" && std::string(argv[i]) != "--") ++i;
+  return i;
+}
+
+}  // namespace
+
 CLI::App* NamedCommand(CLI::App& app, int argc, char** argv) {
-  if (argc < 2 || argv[1][0] == '-') return nullptr;
+  int at = CommandWord(argc, argv);
+  if (at >= argc) return nullptr;
   for (CLI::App* sub : app.get_subcommands({})) {
-    if (sub->check_name(argv[1])) return sub;
+    if (sub->check_name(argv[at])) return sub;
   }
   return nullptr;
 }
 
 void CheckWords(CLI::App& app, int argc, char** argv) {
   CLI::App* command = NamedCommand(app, argc, argv);
-  if (argc > 1 && argv[1][0] != '-' && !command) {
+  int commandAt = CommandWord(argc, argv);
+  if (commandAt < argc && std::string(argv[commandAt]) != "--" && !command) {
     std::vector<std::string> names;
     for (CLI::App* sub : app.get_subcommands({})) names.push_back(sub->get_name());
-    throw ToolError("unknown command \"" + std::string(argv[1]) + "\"" + DidYouMean(ClosestWord(argv[1], names)),
+    throw ToolError("unknown command \"" + std::string(argv[commandAt]) + "\"" +
+                        DidYouMean(ClosestWord(argv[commandAt], names)),
                     kExitUsage);
   }
-  const CLI::App& scope = command ? *command : app;
-  for (int i = command ? 2 : 1; i < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
+    if (i == commandAt) continue;
+    const CLI::App& scope = command && i > commandAt ? *command : app;
     std::string word = argv[i];
     if (word == "--") break;  // only arguments follow
     if (word.size() < 2 || word[0] != '-') continue;
     const CLI::Option* option = FindOption(scope, word);
-    if (!option && command) option = FindOption(app, word);  // --help, --version
+    if (!option && &scope != &app) option = FindOption(app, word);  // --help, --progress
     if (!option) {
       std::string name = word.substr(0, word.find('='));
-      throw ToolError("unknown option \"" + name + "\"" + (command ? " for " + command->get_name() : std::string()) +
-                          DidYouMean(ClosestWord(name, OptionNames(scope))),
+      std::vector<std::string> known = OptionNames(scope);
+      if (&scope != &app) {
+        for (const std::string& n : OptionNames(app)) known.push_back(n);
+      }
+      throw ToolError("unknown option \"" + name + "\"" + (&scope != &app ? " for " + command->get_name() : std::string()) +
+                          DidYouMean(ClosestWord(name, known)),
                       kExitUsage);
     }
     // The value of an option that takes one may itself begin with "-".
