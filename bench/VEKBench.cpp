@@ -1,7 +1,10 @@
 // Benchmarks of the module's three heavy roads on generated assemblies, with a
-// bare SAX parse of the same file as the floor, all in one run. Prints the
-// usual benchmark lines and then one table: time per instance, MB/s of the
-// file, peak memory, and each case's ratio to the bare parse.
+// bare SAX parse of the same file as the floor, all in one run, and of the
+// tool's `diff` of two such files (Snapshot: the tool's load of one file,
+// the module's loader and the copy of its model; Diff: both files loaded and
+// compared). Prints the usual benchmark lines and then one table: time per
+// instance, MB/s of the file, peak memory, the time in a fresh process
+// (cold), and each case's ratio to the bare parse.
 //
 //   ebom_bench [--sizes=1000,10000,100000] [--breadth=10] [--repeated=0.05]
 //              [--dir=DIR] [benchmark flags]
@@ -13,18 +16,20 @@
 // Peak memory is measured honestly per case: each case runs once more in a
 // fresh child process (this program with --peak), which reports how far its
 // high-water mark of resident memory (VmHWM) rose above its resident size just
-// before the operation.
+// before the operation, and how long that first, cold run took.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -33,6 +38,9 @@
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/sax/Parser.hpp>
 
+#include "ModelDiff.h"
+#include "ModelSnapshot.h"
+#include "ProductTree.h"
 #include "VEKAssemblyGenerator.h"
 #include "VEKCheckedInput.h"
 #include "VEKPexXMLLoader.h"
@@ -52,6 +60,36 @@ double g_repeated = 0.05;
 
 std::string AssemblyFile(int n) { return g_dir + "/assembly-" + std::to_string(n) + ".xml"; }
 std::string ExportFile(int n) { return g_dir + "/export-" + std::to_string(n) + ".xml"; }
+std::string ChangedFile(int n) { return g_dir + "/changed-" + std::to_string(n) + ".xml"; }
+
+// Inserts text after every step-th occurrence of mark.
+std::string InsertAfterEvery(const std::string& text, const std::string& mark, size_t step, const std::string& insert) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 100);
+  size_t from = 0;
+  size_t count = 0;
+  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + mark.size())) {
+    if (++count % step != 0) continue;
+    out.append(text, from, at + mark.size() - from);
+    out += insert;
+    from = at + mark.size();
+  }
+  out.append(text, from, std::string::npos);
+  return out;
+}
+
+// The second file of the diff case: the assembly with every 20th instance
+// moved along x (a "1" before its T1 value) and every 50th renamed.
+bool WriteChangedCopy(int n) {
+  std::ifstream in(AssemblyFile(n), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) return false;
+  text = InsertAfterEvery(text, "<T1>", 20, "1");
+  text = InsertAfterEvery(text, "<Child Identifier = \"", 50, "R");
+  std::ofstream out(ChangedFile(n), std::ios::binary);
+  out << text;
+  return static_cast<bool>(out);
+}
 
 long long FileSize(const std::string& path) {
   struct stat st {};
@@ -124,12 +162,40 @@ bool DoInputChecks(int n) {
   return got == 0 && !scanner.Faulted();
 }
 
+// The tool's load of one file: the module's loader and the plain copy of the
+// model that diff compares.
+bool DoSnapshot(int n) {
+  try {
+    ebomtool::ModelSnapshot s = ebomtool::ModelSnapshot::Load(AssemblyFile(n));
+    return s.root.has_value();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// `ebom diff` without the printing: both files loaded and compared.
+bool DoDiff(int n) {
+  try {
+    ebomtool::ModelSnapshot a = ebomtool::ModelSnapshot::Load(AssemblyFile(n));
+    ebomtool::ModelSnapshot b = ebomtool::ModelSnapshot::Load(ChangedFile(n));
+    ebomtool::ProductTree oldTree(a, AssemblyFile(n));
+    ebomtool::ProductTree newTree(b, ChangedFile(n));
+    oldTree.CheckExpansion(AssemblyFile(n));
+    newTree.CheckExpansion(ChangedFile(n));
+    return !ebomtool::DiffModels(oldTree, newTree, ebomtool::DiffOptions{}).empty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 bool DoCase(const std::string& name, int n) {
   if (name == "InputChecks") return DoInputChecks(n);
   if (name == "Export") return DoExport(n, nullptr);
   if (name == "LoadFile") return DoLoadFile(n);
   if (name == "LoadXmlFile") return DoLoadXmlFile(n);
   if (name == "BareParse") return DoBareParse(n);
+  if (name == "Snapshot") return DoSnapshot(n);
+  if (name == "Diff") return DoDiff(n);
   return false;
 }
 
@@ -144,19 +210,27 @@ long long StatusKb(const char* key) {
   return -1;
 }
 
-// Child side: prints the rise of the high-water mark in bytes, or -1.
+// Child side: prints the rise of the high-water mark in bytes (or -1) and the
+// seconds the operation took.
 int PeakChild(const std::string& name, int n) {
   VEKXMLParser::Initialize();
   long long before = StatusKb("VmRSS:");
+  auto start = std::chrono::steady_clock::now();
   bool ok = DoCase(name, n);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   long long peak = StatusKb("VmHWM:");
-  std::printf("%lld\n", ok && before >= 0 && peak >= 0 ? (peak - before) * 1024 : -1);
+  std::printf("%lld %.9f\n", ok && before >= 0 && peak >= 0 ? (peak - before) * 1024 : -1, seconds);
   return ok ? 0 : 1;
 }
 
-double MeasurePeak(const std::string& name, int n) {
+struct ColdRun {
+  double peakBytes = -1;
+  double seconds = -1;
+};
+
+ColdRun MeasurePeak(const std::string& name, int n) {
   int fds[2];
-  if (::pipe(fds) != 0) return -1;
+  if (::pipe(fds) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
@@ -178,8 +252,10 @@ double MeasurePeak(const std::string& name, int n) {
   ::close(fds[0]);
   int status = 0;
   if (rc != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return -1;
-  return std::atof(out.c_str());
+    return {};
+  ColdRun cold;
+  if (std::sscanf(out.c_str(), "%lf %lf", &cold.peakBytes, &cold.seconds) != 2) return {};
+  return cold;
 }
 
 // --- benchmark cases ---
@@ -201,11 +277,13 @@ void RunCase(benchmark::State& state, const std::string& name, int n) {
   state.SetItemsProcessed(state.iterations() * n);
   state.SetBytesProcessed(state.iterations() * bytes);
   state.counters["file_bytes"] = static_cast<double>(bytes);
-  // Peak memory does not vary between repetitions: measured once per case.
-  static std::map<std::string, double> peaks;
+  // Peak memory does not vary between repetitions: measured once per case,
+  // with the cold time of that first run in a fresh process.
+  static std::map<std::string, ColdRun> peaks;
   std::string key = name + "/" + std::to_string(n);
   if (!peaks.count(key)) peaks[key] = MeasurePeak(name, n);
-  state.counters["peak_bytes"] = peaks[key];
+  state.counters["peak_bytes"] = peaks[key].peakBytes;
+  state.counters["cold_seconds"] = peaks[key].seconds;
 }
 
 // Keeps every run for the table printed after the usual output; with
@@ -229,6 +307,7 @@ struct Figures {
   double seconds = 0;  // per iteration
   double fileBytes = 0;
   double peakBytes = 0;
+  double coldSeconds = -1;
 };
 
 double Seconds(const benchmark::BenchmarkReporter::Run& r) {
@@ -242,7 +321,7 @@ double Seconds(const benchmark::BenchmarkReporter::Run& r) {
 }
 
 void PrintTable(const std::vector<benchmark::BenchmarkReporter::Run>& runs) {
-  const char* cases[] = {"Export", "LoadFile", "LoadXmlFile", "InputChecks", "BareParse"};
+  const char* cases[] = {"Export", "LoadFile", "LoadXmlFile", "InputChecks", "BareParse", "Snapshot", "Diff"};
   std::map<std::string, std::map<int, Figures>> f;
   for (const auto& r : runs) {
     std::string full = r.benchmark_name();
@@ -254,12 +333,14 @@ void PrintTable(const std::vector<benchmark::BenchmarkReporter::Run>& runs) {
     x.seconds = Seconds(r);
     auto fb = r.counters.find("file_bytes");
     auto pb = r.counters.find("peak_bytes");
+    auto cs = r.counters.find("cold_seconds");
     x.fileBytes = fb == r.counters.end() ? 0 : fb->second.value;
     x.peakBytes = pb == r.counters.end() ? -1 : pb->second.value;
+    x.coldSeconds = cs == r.counters.end() ? -1 : cs->second.value;
   }
 
-  std::printf("\n%-12s %9s %9s %14s %8s %10s %10s %9s\n", "case", "instances", "file MB",
-              "us/instance", "MB/s", "peak MB", "peak/file", "x bare");
+  std::printf("\n%-12s %9s %9s %14s %8s %10s %10s %9s %9s %11s\n", "case", "instances", "file MB",
+              "us/instance", "MB/s", "peak MB", "peak/file", "x bare", "cold ms", "cold x bare");
   for (int n : g_sizes) {
     const Figures& bare = f["BareParse"][n];
     for (const char* c : cases) {
@@ -269,9 +350,11 @@ void PrintTable(const std::vector<benchmark::BenchmarkReporter::Run>& runs) {
         continue;
       }
       double mb = x.fileBytes / 1e6;
-      std::printf("%-12s %9d %9.2f %14.3f %8.1f %10.1f %10.2f %9.2f\n", c, n, mb, x.seconds / n * 1e6,
-                  mb / x.seconds, x.peakBytes / 1e6, x.peakBytes / x.fileBytes,
-                  bare.ok ? x.seconds / bare.seconds : 0.0);
+      bool cold = x.coldSeconds >= 0 && bare.ok && bare.coldSeconds > 0;
+      std::printf("%-12s %9d %9.2f %14.3f %8.1f %10.1f %10.2f %9.2f %9.1f %11.2f\n", c, n, mb,
+                  x.seconds / n * 1e6, mb / x.seconds, x.peakBytes / 1e6, x.peakBytes / x.fileBytes,
+                  bare.ok ? x.seconds / bare.seconds : 0.0, x.coldSeconds * 1e3,
+                  cold ? x.coldSeconds / bare.coldSeconds : 0.0);
     }
   }
 
@@ -297,6 +380,11 @@ void PrintTable(const std::vector<benchmark::BenchmarkReporter::Run>& runs) {
     verdict(x.ok && bare.ok, x.seconds / bare.seconds, 4, "LoadXmlFile / bare parse" + at);
     verdict(l.ok && l.peakBytes >= 0, l.peakBytes / l.fileBytes, 4, "LoadFile peak memory / file size" + at);
     verdict(e.ok && e.peakBytes >= 0, e.peakBytes / e.fileBytes, 20, "export peak memory / file size" + at);
+    // diff loads two files of the same size: its cost against loading both.
+    const Figures& d = f["Diff"][n];
+    verdict(d.ok && l.ok, d.seconds / (2 * l.seconds), 3, "diff / LoadFile of both files" + at);
+    verdict(d.ok && l.ok && d.coldSeconds > 0 && l.coldSeconds > 0, d.coldSeconds / (2 * l.coldSeconds), 3,
+            "diff / LoadFile of both files, cold" + at);
   }
 }
 
@@ -347,10 +435,12 @@ int main(int argc, char** argv) {
     if (r != S_OK)
       std::fprintf(stderr, "generating %d instances failed: %s (0x%08x)\n", n, failure.c_str(),
                    static_cast<unsigned>(r));
+    else if (!WriteChangedCopy(n))
+      std::fprintf(stderr, "writing the changed copy of %d instances failed\n", n);
   }
 
   for (int n : g_sizes) {
-    for (const char* c : {"Export", "LoadFile", "LoadXmlFile", "InputChecks", "BareParse"}) {
+    for (const char* c : {"Export", "LoadFile", "LoadXmlFile", "InputChecks", "BareParse", "Snapshot", "Diff"}) {
       std::string name = std::string(c) + "/" + std::to_string(n);
       std::string caseName = c;
       benchmark::RegisterBenchmark(name.c_str(), [caseName, n](benchmark::State& s) {
