@@ -8,6 +8,7 @@
 
 #include "BillOfMaterials.h"
 #include "JsonWriter.h"
+#include "TextEscape.h"
 #include "ToolError.h"
 
 namespace ebomtool {
@@ -556,10 +557,11 @@ void DiffTechObjects(const ModelSnapshot& o, const ModelSnapshot& n, std::vector
 
 // --- printing ---
 
-std::string Quoted(const std::optional<std::string>& text) { return text ? "\"" + *text + "\"" : "(none)"; }
+// Values in quotation marks, escaped so that every change stays on its line.
+std::string Quoted(const std::optional<std::string>& text) { return text ? QuotedText(*text) : "(none)"; }
 
 std::string TypedValue(const std::optional<std::string>& value, const std::string& type) {
-  return Quoted(value) + " (" + type + ")";
+  return Quoted(value) + " (" + OneLine(type) + ")";
 }
 
 // Nine significant digits: a rotation of 90 degrees reads 90, not
@@ -611,16 +613,16 @@ std::vector<ModelChange> DiffModels(const ProductTree& oldTree, const ProductTre
 
 void WriteChangesText(const std::vector<ModelChange>& changes, std::ostream& out) {
   for (const ModelChange& c : changes) {
-    out << ChangeMark(c.kind) << ' ' << Info(c.kind).what << ' ' << c.subject;
+    out << ChangeMark(c.kind) << ' ' << Info(c.kind).what << ' ' << OneLine(c.subject);
     switch (c.kind) {
       case ChangeKind::kInstanceAdded:
       case ChangeKind::kInstanceRemoved:
-        out << " (" << (c.reference.empty() ? "no reference" : c.reference);
+        out << " (" << (c.reference.empty() ? "no reference" : OneLine(c.reference));
         if (c.below > 0) out << ", " << InstanceCount(c.below) << " below";
         out << ")";
         break;
       case ChangeKind::kInstanceRenamed:
-        out << " renamed from " << c.oldPath;
+        out << " renamed from " << OneLine(c.oldPath);
         break;
       case ChangeKind::kInstanceMoved:
         if (!(c.distance == 0)) {
@@ -630,7 +632,7 @@ void WriteChangesText(const std::vector<ModelChange>& changes, std::ostream& out
         if (!(c.angle == 0)) out << (c.distance == 0 ? "" : ",") << " rotated " << Rounded(c.angle) << " degrees";
         break;
       case ChangeKind::kInstanceReference:
-        out << " reference: " << *c.oldValue << " -> " << *c.newValue;
+        out << " reference: " << OneLine(*c.oldValue) << " -> " << OneLine(*c.newValue);
         break;
       case ChangeKind::kInstanceName:
       case ChangeKind::kReferenceName:
@@ -643,24 +645,24 @@ void WriteChangesText(const std::vector<ModelChange>& changes, std::ostream& out
         out << " " << Quoted(c.oldValue);
         break;
       case ChangeKind::kAttributeAdded:
-        out << " attribute " << c.field << " = " << TypedValue(c.newValue, c.newType);
+        out << " attribute " << OneLine(c.field) << " = " << TypedValue(c.newValue, c.newType);
         break;
       case ChangeKind::kAttributeRemoved:
-        out << " attribute " << c.field << " = " << TypedValue(c.oldValue, c.oldType);
+        out << " attribute " << OneLine(c.field) << " = " << TypedValue(c.oldValue, c.oldType);
         break;
       case ChangeKind::kAttributeChanged:
-        out << " attribute " << c.field << ": " << TypedValue(c.oldValue, c.oldType) << " -> "
+        out << " attribute " << OneLine(c.field) << ": " << TypedValue(c.oldValue, c.oldType) << " -> "
             << TypedValue(c.newValue, c.newType);
         break;
       case ChangeKind::kRepresentationAdded:
-        out << " representation " << c.field << " (" << c.newType << ", shape " << *c.newValue << ")";
+        out << " representation " << OneLine(c.field) << " (" << OneLine(c.newType) << ", shape " << OneLine(*c.newValue) << ")";
         break;
       case ChangeKind::kRepresentationRemoved:
-        out << " representation " << c.field << " (" << c.oldType << ", shape " << *c.oldValue << ")";
+        out << " representation " << OneLine(c.field) << " (" << OneLine(c.oldType) << ", shape " << OneLine(*c.oldValue) << ")";
         break;
       case ChangeKind::kRepresentationChanged:
-        out << " representation " << c.field << ": " << c.oldType << ", shape " << *c.oldValue << " -> "
-            << c.newType << ", shape " << *c.newValue;
+        out << " representation " << OneLine(c.field) << ": " << OneLine(c.oldType) << ", shape "
+            << OneLine(*c.oldValue) << " -> " << OneLine(c.newType) << ", shape " << OneLine(*c.newValue);
         break;
       case ChangeKind::kDocumentAdded:
       case ChangeKind::kDocumentRemoved:
@@ -673,7 +675,7 @@ void WriteChangesText(const std::vector<ModelChange>& changes, std::ostream& out
         break;
       case ChangeKind::kDocumentChanged:
       case ChangeKind::kTechObjectChanged:
-        out << " " << c.field << ": " << Quoted(c.oldValue) << " -> " << Quoted(c.newValue);
+        out << " " << OneLine(c.field) << ": " << Quoted(c.oldValue) << " -> " << Quoted(c.newValue);
         break;
     }
     out << "\n";

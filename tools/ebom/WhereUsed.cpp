@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "JsonWriter.h"
+#include "TextEscape.h"
 #include "ToolError.h"
 
 namespace ebomtool {
@@ -66,12 +67,12 @@ std::optional<WhereUsedPlaces> FindWhereUsed(const ProductTree& tree, const std:
 }
 
 void WriteWhereUsedText(const WhereUsedPlaces& places, std::ostream& out) {
-  out << "Reference " << places.reference << " \"" << places.name << "\"\n";
+  out << "Reference " << OneLine(places.reference) << " " << QuotedText(places.name) << "\n";
   out << "Instances (" << places.paths.size() << "):\n";
-  for (const std::string& path : places.paths) out << "  " << path << "\n";
+  for (const std::string& path : places.paths) out << "  " << OneLine(path) << "\n";
   out << "Parents (" << places.parents.size() << "):\n";
   for (const WhereUsedParent& p : places.parents) {
-    out << "  " << p.reference << " \"" << p.name << "\": " << p.quantity << " in each, " << p.instances
+    out << "  " << OneLine(p.reference) << " " << QuotedText(p.name) << ": " << p.quantity << " in each, " << p.instances
         << " in all\n";
   }
   out << "Total: " << places.total << "\n";
