@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release (a build directory of their own) and runs
-# them: export through the five interfaces and Save, LoadFile, LoadXmlFile and
-# a bare SAX parse of the same file, at 1,000, 10,000 and 100,000 instances.
+# them: export through the five interfaces and Save, LoadFile, LoadXmlFile, the
+# tool's load of a file and its diff of two, and a bare SAX parse of the same
+# file, at 1,000, 10,000 and 100,000 instances.
 # Progress goes to standard error; standard output gets one table with time per
-# instance, MB/s, peak memory and each case's ratio to the bare parse, then
+# instance, MB/s, peak memory, the time in a fresh process (cold) and each
+# case's ratio to the bare parse, then
 # the targets met or missed. Arguments go to ebom_bench (e.g. --sizes=1000,10000
 # --benchmark_repetitions=5).
 set -euo pipefail
