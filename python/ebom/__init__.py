@@ -13,6 +13,9 @@ at once.
 
 from ._ebom import (
     Attribute,
+    BomChange,
+    BomRow,
+    Change,
     Data,
     Document,
     Instance,
@@ -22,11 +25,15 @@ from ._ebom import (
     Reference,
     Representation,
     TechObject,
+    WhereUsed,
 )
-from ._api import Error, ExportError, LoadError, export, load
+from ._api import Error, ExportError, LoadError, bom, diff, export, load, where_used
 
 __all__ = [
     "Attribute",
+    "BomChange",
+    "BomRow",
+    "Change",
     "Data",
     "Document",
     "Error",
@@ -39,6 +46,10 @@ __all__ = [
     "Reference",
     "Representation",
     "TechObject",
+    "WhereUsed",
+    "bom",
+    "diff",
     "export",
     "load",
+    "where_used",
 ]

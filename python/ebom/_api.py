@@ -51,6 +51,58 @@ def load(path) -> Product:
     return payload
 
 
+def _loaded(product) -> Product:
+    return product if isinstance(product, Product) else load(product)
+
+
+def _computed(work):
+    try:
+        return work()
+    except _ebom.Failure as e:
+        raise Error(str(e)) from None
+
+
+def bom(product, kind: str = "summary"):
+    """The rows of a bill of materials of a loaded product (or of the file at a path).
+
+    kind is "summary" (every reference below the top product with its quantity
+    in the whole product), "parts" (leaf parts only: what to buy), "indented"
+    (one row per reference under each parent, quantity per parent, with
+    ``level`` and ``parent``) or "top" (the first level). Each row has
+    ``item``, ``quantity``, ``kind`` ("assembly" or "part"), ``reference``,
+    ``name``, ``document`` and ``attributes``; the same rows as ``ebom bom``.
+    Coordinate systems are no BOM items.
+    """
+    product = _loaded(product)
+    return _computed(lambda: _ebom.bom(product, kind))
+
+
+def diff(old, new, tolerance: float = 1e-6, angle_tolerance: float = 1e-6, bom: bool = False):
+    """What changed from old to new (loaded products or paths), as ``ebom diff`` reports it.
+
+    Each change has ``change`` ("instance-added", "attribute-changed", ...),
+    ``mark`` ("+", "-", "~"), ``subject`` (an instance path such as
+    "Gearbox.1/Shaft.2/Bolt.1", or an identifier), ``field``, ``old_value``,
+    ``new_value`` and, for a moved instance, ``translation``, ``distance`` and
+    ``angle`` (degrees). tolerance is in the file's length unit,
+    angle_tolerance in degrees. With bom=True, the changed quantities of the
+    parts lists instead (``reference``, ``old_quantity``, ``new_quantity``,
+    ``delta``). An empty list: nothing differs.
+    """
+    old, new = _loaded(old), _loaded(new)
+    if bom:
+        return _computed(lambda: _ebom.diff_bom(old, new))
+    return _computed(lambda: _ebom.diff(old, new, tolerance, angle_tolerance))
+
+
+def where_used(product, reference: str):
+    """Every place the reference (its identifier) is used: ``paths`` of its
+    instances, ``parents`` (assemblies with the quantity in each) and ``total``;
+    None when the product has no such reference."""
+    product = _loaded(product)
+    return _computed(lambda: _ebom.where_used(product, reference))
+
+
 def export(product: Union[dict, str], path, tech_file=None, tech_append: bool = False) -> None:
     """Writes an E-BOM file through the export component, as ``ebom export`` does.
 

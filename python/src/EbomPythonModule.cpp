@@ -17,6 +17,7 @@
 #include <pybind11/stl.h>
 
 #include <exception>
+#include <stdexcept>
 #include <memory>
 #include <new>
 #include <optional>
@@ -25,16 +26,25 @@
 #include <utility>
 #include <vector>
 
+#include "BillOfMaterials.h"
 #include "ExportDriver.h"
+#include "ModelDiff.h"
 #include "ModelSnapshot.h"
 #include "ProductReader.h"
 #include "ReadingInput.h"
 #include "ToolError.h"
+#include "WhereUsed.h"
 
 namespace py = pybind11;
 using namespace ebomtool;
 
 namespace {
+
+// A failure of a computation over loaded products (a component below itself,
+// a tree too large to walk); the package raises it as ebom.Error.
+struct Error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 using Snapshot = std::shared_ptr<const ModelSnapshot>;
 
@@ -170,6 +180,56 @@ py::tuple ExportJson(const std::string& text, const std::string& sourceName, con
   });
   if (failed) return py::make_tuple(false, failed->ToPython());
   return py::make_tuple(true, py::none());
+}
+
+// The product tree of a loaded product, for the BOM, the diff and
+// where-used; raises ebom.Error when a component lies below itself.
+ProductTree TreeOf(const Product& p) {
+  try {
+    return ProductTree(*p.snapshot, p.path);
+  } catch (const ToolError& e) {
+    throw Error(e.what());
+  }
+}
+
+std::vector<BomRow> Bom(const Product& p, const std::string& kindName) {
+  std::optional<BomKind> kind = BomKindFromName(kindName);
+  if (!kind) throw py::value_error("kind must be summary, parts, indented or top, not " + Quoted(kindName));
+  py::gil_scoped_release release;
+  return BomRows(TreeOf(p), *kind);
+}
+
+std::vector<ModelChange> Diff(const Product& oldProduct, const Product& newProduct, double tolerance,
+                              double angleTolerance) {
+  py::gil_scoped_release release;
+  ProductTree oldTree = TreeOf(oldProduct);
+  ProductTree newTree = TreeOf(newProduct);
+  try {
+    oldTree.CheckExpansion(oldProduct.path);
+    newTree.CheckExpansion(newProduct.path);
+  } catch (const ToolError& e) {
+    throw Error(e.what());
+  }
+  DiffOptions options;
+  options.tolerance = tolerance;
+  options.angleTolerance = angleTolerance;
+  return DiffModels(oldTree, newTree, options);
+}
+
+std::vector<BomChange> DiffBom(const Product& oldProduct, const Product& newProduct) {
+  py::gil_scoped_release release;
+  return CompareBoms(TreeOf(oldProduct), TreeOf(newProduct));
+}
+
+std::optional<WhereUsedPlaces> FindUses(const Product& p, const std::string& reference) {
+  py::gil_scoped_release release;
+  ProductTree tree = TreeOf(p);
+  try {
+    tree.CheckExpansion(p.path);
+  } catch (const ToolError& e) {
+    throw Error(e.what());
+  }
+  return FindWhereUsed(tree, reference);
 }
 
 template <class V, class Class>
@@ -329,6 +389,81 @@ PYBIND11_MODULE(_ebom, m) {
                std::to_string(s.documents.size()) + ", tech_objects=" + std::to_string(s.appObjects.size()) + ")";
       });
 
+  py::register_exception<Error>(m, "Failure");
+
+  py::class_<BomRow>(m, "BomRow")
+      .def_readonly("item", &BomRow::item)
+      .def_readonly("level", &BomRow::level)
+      .def_readonly("parent", &BomRow::parent)
+      .def_readonly("quantity", &BomRow::quantity)
+      .def_property_readonly("kind", [](const BomRow& r) { return r.assembly ? "assembly" : "part"; })
+      .def_readonly("reference", &BomRow::reference)
+      .def_readonly("name", &BomRow::name)
+      .def_readonly("document", &BomRow::document)
+      .def_readonly("attributes", &BomRow::attributes)
+      .def("__repr__", [](const BomRow& r) {
+        return "BomRow(item=" + Quoted(r.item) + ", quantity=" + std::to_string(r.quantity) + ", kind=" +
+               (r.assembly ? "'assembly'" : "'part'") + ", reference=" + Quoted(r.reference) + ")";
+      });
+
+  py::class_<BomChange>(m, "BomChange")
+      .def_readonly("reference", &BomChange::reference)
+      .def_readonly("name", &BomChange::name)
+      .def_property_readonly("kind", [](const BomChange& c) { return c.assembly ? "assembly" : "part"; })
+      .def_readonly("old_quantity", &BomChange::oldQuantity)
+      .def_readonly("new_quantity", &BomChange::newQuantity)
+      .def_readonly("delta", &BomChange::delta)
+      .def("__repr__", [](const BomChange& c) {
+        return "BomChange(reference=" + Quoted(c.reference) + ", old_quantity=" + std::to_string(c.oldQuantity) +
+               ", new_quantity=" + std::to_string(c.newQuantity) + ", delta=" + std::to_string(c.delta) + ")";
+      });
+
+  py::class_<ModelChange>(m, "Change")
+      .def_property_readonly("change", [](const ModelChange& c) { return ChangeKindName(c.kind); })
+      .def_property_readonly("mark", [](const ModelChange& c) { return std::string(1, ChangeMark(c.kind)); })
+      .def_readonly("subject", &ModelChange::subject)
+      .def_readonly("field", &ModelChange::field)
+      .def_readonly("old_value", &ModelChange::oldValue)
+      .def_readonly("new_value", &ModelChange::newValue)
+      .def_readonly("old_type", &ModelChange::oldType)
+      .def_readonly("new_type", &ModelChange::newType)
+      .def_readonly("old_path", &ModelChange::oldPath)
+      .def_readonly("reference", &ModelChange::reference)
+      .def_readonly("below", &ModelChange::below)
+      .def_readonly("translation", &ModelChange::translation)
+      .def_readonly("distance", &ModelChange::distance)
+      .def_readonly("angle", &ModelChange::angle)
+      .def("__repr__", [](const ModelChange& c) {
+        return std::string("Change(") + ChangeMark(c.kind) + " " + ChangeKindName(c.kind) + " " + Quoted(c.subject) +
+               (c.field.empty() ? "" : " " + Quoted(c.field)) + ")";
+      });
+
+  py::class_<WhereUsedParent>(m, "WhereUsedParent")
+      .def_readonly("reference", &WhereUsedParent::reference)
+      .def_readonly("name", &WhereUsedParent::name)
+      .def_readonly("quantity", &WhereUsedParent::quantity)
+      .def_readonly("instances", &WhereUsedParent::instances)
+      .def("__repr__", [](const WhereUsedParent& p) {
+        return "WhereUsedParent(reference=" + Quoted(p.reference) + ", quantity=" + std::to_string(p.quantity) +
+               ", instances=" + std::to_string(p.instances) + ")";
+      });
+
+  py::class_<WhereUsedPlaces>(m, "WhereUsed")
+      .def_readonly("reference", &WhereUsedPlaces::reference)
+      .def_readonly("name", &WhereUsedPlaces::name)
+      .def_readonly("paths", &WhereUsedPlaces::paths)
+      .def_readonly("parents", &WhereUsedPlaces::parents)
+      .def_readonly("total", &WhereUsedPlaces::total)
+      .def("__repr__", [](const WhereUsedPlaces& w) {
+        return "WhereUsed(reference=" + Quoted(w.reference) + ", total=" + std::to_string(w.total) +
+               ", parents=" + std::to_string(w.parents.size()) + ")";
+      });
+
+  m.def("bom", &Bom, py::arg("product"), py::arg("kind") = "summary");
+  m.def("diff", &Diff, py::arg("old"), py::arg("new"), py::arg("tolerance") = 1e-6,
+        py::arg("angle_tolerance") = 1e-6);
+  m.def("diff_bom", &DiffBom, py::arg("old"), py::arg("new"));
+  m.def("where_used", &FindUses, py::arg("product"), py::arg("reference"));
   m.def("load", &Load, py::arg("path"), "(True, Product) or (False, failure details) for the E-BOM file at path.");
   m.def("export_json", &ExportJson, py::arg("text"), py::arg("source_name"), py::arg("output"),
         py::arg("tech_file") = std::nullopt, py::arg("append_tech") = false,
