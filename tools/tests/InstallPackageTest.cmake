@@ -85,6 +85,33 @@ if(NOT run_output MATCHES "Gearbox GB-200" OR NOT run_output MATCHES "the same v
   message(FATAL_ERROR "the installed face's example printed:\n${run_output}")
 endif()
 
+# Every program of docs/library.md, built against the package and run on the
+# gearbox in a directory of its own (some write files there).
+file(STRINGS ${DOCS_DIR}/library.md _doc_lines)
+set(_in_block FALSE)
+set(_block 0)
+file(MAKE_DIRECTORY ${WORK_DIR}/docs)
+foreach(_line IN LISTS _doc_lines)
+  if(_line STREQUAL "```cpp")
+    set(_in_block TRUE)
+    math(EXPR _block "${_block} + 1")
+    file(WRITE ${WORK_DIR}/docs/program${_block}.cpp "")
+  elseif(_in_block AND _line STREQUAL "```")
+    set(_in_block FALSE)
+    build_with_pkg_config("ebom;ebomcxx" ${WORK_DIR}/docs/program${_block}.cpp ${WORK_DIR}/docs/program${_block})
+    execute_process(COMMAND ${WORK_DIR}/docs/program${_block} ${WORK_DIR}/gearbox.xml
+      WORKING_DIRECTORY ${WORK_DIR}/docs RESULT_VARIABLE _result OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+    if(NOT _result EQUAL 0)
+      message(FATAL_ERROR "program ${_block} of docs/library.md failed (${_result}):\n${_out}\n${_err}")
+    endif()
+  elseif(_in_block)
+    file(APPEND ${WORK_DIR}/docs/program${_block}.cpp "${_line}\n")
+  endif()
+endforeach()
+if(_block LESS 7)
+  message(FATAL_ERROR "docs/library.md: ${_block} programs found, expected seven")
+endif()
+
 run(${_prefix}/bin/ebom --version)
 if(NOT run_output MATCHES "^ebom [0-9]")
   message(FATAL_ERROR "the installed tool printed: ${run_output}")

@@ -19,8 +19,8 @@
 // What survives a round trip (Export, then Load, gives the same values): the
 // instance tree, the references, the documents' identifiers, names, paths,
 // types, links and the attributes of their "IssuedFrom" links, and the
-// technological objects. The process-wide numeric locale is switched to "C"
-// while a load or an export runs (safe across threads, see README).
+// technological objects. Loads and exports may run on several threads at
+// once; while one runs, the process's numeric locale is "C" (docs/library.md).
 #pragma once
 
 #include <array>
