@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "FaceErrors.h"
+#include "FaceSnapshot.h"
 #include "ModelSnapshot.h"
 #include "ProductReader.h"
 #include "TextConversion.h"
@@ -145,10 +146,11 @@ class Converter {
 
 }  // namespace
 
-LoadResult Load(const std::string& path) noexcept {
+namespace internal {
+
+LoadResult FromSnapshot(const ebomtool::ModelSnapshot& snapshot, const std::string& path) noexcept {
   LoadResult result;
   result.error = Guarded(Errc::failed, "cannot load", [&]() -> Error {
-    ebomtool::ModelSnapshot snapshot = ebomtool::ModelSnapshot::Load(path);
     try {
       result.product = Converter(snapshot, path).Convert();
     } catch (const NotATree& e) {
@@ -158,6 +160,19 @@ LoadResult Load(const std::string& path) noexcept {
   });
   if (result.error) result.product = Product();
   return result;
+}
+
+}  // namespace internal
+
+LoadResult Load(const std::string& path) noexcept {
+  LoadResult result;
+  ebomtool::ModelSnapshot snapshot;
+  result.error = Guarded(Errc::failed, "cannot load", [&]() -> Error {
+    snapshot = ebomtool::ModelSnapshot::Load(path);
+    return Error();
+  });
+  if (result.error) return result;
+  return internal::FromSnapshot(snapshot, path);
 }
 
 }  // namespace ebom

@@ -103,15 +103,23 @@ def where_used(product, reference: str):
     return _computed(lambda: _ebom.where_used(product, reference))
 
 
-def export(product: Union[dict, str], path, tech_file=None, tech_append: bool = False) -> None:
-    """Writes an E-BOM file through the export component, as ``ebom export`` does.
+def export(product: Union[Product, dict, str], path, tech_file=None, tech_append: bool = False) -> None:
+    """Writes an E-BOM file through the export component.
 
-    product is a dict in the tool's JSON product format (docs/product-format.md)
-    or that JSON as text; the file written is byte for byte the one the tool
-    writes for it. tech_file sends the technological objects to a file of
-    their own (tech_append: add them to that existing file). Raises ExportError
-    naming the item at fault.
+    product is a Product that ``load`` returned (written again as the C++
+    face exports its value tree: loading the new file gives the same
+    product), or a dict in the tool's JSON product format
+    (docs/product-format.md) or that JSON as text, for which the file written
+    is byte for byte the one ``ebom export`` writes. tech_file sends the
+    technological objects to a file of their own (tech_append: add them to
+    that existing file). Raises ExportError naming the item at fault.
     """
+    tech = _fspath(tech_file) if tech_file is not None else None
+    if isinstance(product, Product):
+        ok, payload = _ebom.export_product(product, _fspath(path), tech, tech_append)
+        if not ok:
+            raise ExportError(payload["message"])
+        return
     if isinstance(product, str):
         text = product
     elif isinstance(product, dict):
@@ -120,8 +128,7 @@ def export(product: Union[dict, str], path, tech_file=None, tech_append: bool = 
         except (TypeError, ValueError) as e:
             raise ExportError(f"product: {e}") from None
     else:
-        raise TypeError("export takes a product dict or its JSON text")
-    ok, payload = _ebom.export_json(text, "product", _fspath(path),
-                                    _fspath(tech_file) if tech_file is not None else None, tech_append)
+        raise TypeError("export takes a loaded Product, a product dict or its JSON text")
+    ok, payload = _ebom.export_json(text, "product", _fspath(path), tech, tech_append)
     if not ok:
         raise ExportError(payload["message"])

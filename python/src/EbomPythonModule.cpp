@@ -28,6 +28,7 @@
 
 #include "BillOfMaterials.h"
 #include "ExportDriver.h"
+#include "FaceSnapshot.h"
 #include "ModelDiff.h"
 #include "ModelSnapshot.h"
 #include "ProductReader.h"
@@ -230,6 +231,28 @@ std::optional<WhereUsedPlaces> FindUses(const Product& p, const std::string& ref
     throw Error(e.what());
   }
   return FindWhereUsed(tree, reference);
+}
+
+// Writes a loaded product again through the export component, as the C++
+// face exports its value tree.
+py::tuple ExportProduct(const Product& product, const std::string& output, const std::optional<std::string>& techFile,
+                        bool appendTech) {
+  ebom::Error error;
+  {
+    py::gil_scoped_release release;
+    ebom::LoadResult values = ebom::internal::FromSnapshot(*product.snapshot, product.path);
+    if (values.error) {
+      error = values.error;
+    } else {
+      ebom::ExportOptions options;
+      options.techFile = techFile.value_or("");
+      options.appendTech = appendTech;
+      error = ebom::Export(values.product, output, options);
+    }
+  }
+  if (!error) return py::make_tuple(true, py::none());
+  Failed failed{error.message, error.reason, error.line, error.column};
+  return py::make_tuple(false, failed.ToPython());
 }
 
 template <class V, class Class>
@@ -465,6 +488,8 @@ PYBIND11_MODULE(_ebom, m) {
   m.def("diff_bom", &DiffBom, py::arg("old"), py::arg("new"));
   m.def("where_used", &FindUses, py::arg("product"), py::arg("reference"));
   m.def("load", &Load, py::arg("path"), "(True, Product) or (False, failure details) for the E-BOM file at path.");
+  m.def("export_product", &ExportProduct, py::arg("product"), py::arg("output"), py::arg("tech_file") = std::nullopt,
+        py::arg("append_tech") = false, "Exports a loaded Product again: (True, None) or (False, details).");
   m.def("export_json", &ExportJson, py::arg("text"), py::arg("source_name"), py::arg("output"),
         py::arg("tech_file") = std::nullopt, py::arg("append_tech") = false,
         "Exports the product given as JSON text (the tool's product format): (True, None) or (False, details).");

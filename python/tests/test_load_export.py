@@ -147,3 +147,14 @@ def test_export_refuses_what_is_not_a_product(tmp_path, gearbox_dict):
         ebom.export(gearbox_dict, tmp_path / "nan.xml")
     with pytest.raises(TypeError):
         ebom.export(42, tmp_path / "x.xml")
+
+
+def test_a_loaded_product_exports_to_a_file_that_loads_the_same(tmp_path, gearbox_file):
+    first = ebom.load(gearbox_file)
+    again = tmp_path / "again.xml"
+    ebom.export(first, again)
+    second = ebom.load(again)
+    assert ebom.diff(first, second) == []
+    assert [(path, i.name, i.position) for path, i in first.walk()] == [
+        (path, i.name, i.position) for path, i in second.walk()]
+    assert without_empty(as_inspect_json(second)) == without_empty(as_inspect_json(first))
