@@ -1,0 +1,151 @@
+// The byte checks and the path rules of the reading entries, apart from any
+// parser: a fault is found at the same place however the bytes are split,
+// and paths and file: URIs name the local files they should.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "VEKCheckedInput.h"
+#include "VEKUnicodeString.h"
+
+namespace {
+
+// Findings after feeding bytes whole, or the head and then one byte at a time.
+VEKLoadDiagnostic Scan(const std::string& bytes, bool byteByByte, size_t* passed = nullptr) {
+  VEKInputScanner scanner;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t total = 0;
+  if (!byteByByte) {
+    total = scanner.Feed(p, bytes.size());
+  } else {
+    size_t head = bytes.size() < 512 ? bytes.size() : 512;
+    total = scanner.Feed(p, head);
+    for (size_t i = head; i < bytes.size(); ++i) total += scanner.Feed(p + i, 1);
+  }
+  scanner.Finish();
+  if (passed) *passed = total;
+  return scanner.Findings();
+}
+
+std::string Padded(const std::string& body) {
+  // Past the head, so that the byte-by-byte feed splits every sequence.
+  return "<?xml version=\"1.0\"?>\n<!--" + std::string(600, 'x') + "-->\n" + body;
+}
+
+TEST(InputScanner, FindsEachFaultAtOnePlaceHoweverTheBytesAreSplit) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    VEKLoadReason reason;
+    unsigned long long line, column;
+  };
+  const std::vector<Case> cases = {
+      {"good", Padded("<E-BOM Version=\"0.2\">\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</E-BOM>\r\n"), VEKLoadReasonNone, 0, 0},
+      {"lead byte F5", Padded("<a>b\xF5\x80\x80\x80t</a>"), VEKLoadInvalidUtf8, 3, 5},
+      {"lone continuation", Padded("<a>\x80</a>"), VEKLoadInvalidUtf8, 3, 4},
+      {"cut sequence", Padded("<a>\xE2\x82</a>"), VEKLoadInvalidUtf8, 3, 4},
+      {"overlong", Padded("<a>\xE0\x80\xAF</a>"), VEKLoadInvalidUtf8, 3, 4},
+      {"above U+10FFFF", Padded("<a>\xF4\x90\x80\x80</a>"), VEKLoadInvalidUtf8, 3, 4},
+      {"NUL", Padded(std::string("<a>\0</a>", 8)), VEKLoadInvalidUtf8, 3, 4},
+      {"CRLF and CR count one line each", Padded("\r\n\r<a>\xFF"), VEKLoadInvalidUtf8, 5, 4},
+      {"DOCTYPE", Padded("<!DOCTYPE a>"), VEKLoadDoctypeRefused, 3, 1},
+      {"DOCTYPE in CDATA is text", Padded("<a><![CDATA[<!DOCTYPE a>]]></a>"), VEKLoadReasonNone, 0, 0},
+      {"DOCTYPE in a PI is text", Padded("<?pi <!DOCTYPE a> ?><a/>"), VEKLoadReasonNone, 0, 0},
+      {"\"=\" in a value is no attribute", Padded("<a " + std::string("b=\"") + std::string(2000, '=') + "\"/>"),
+       VEKLoadReasonNone, 0, 0},
+  };
+  for (const Case& c : cases) {
+    for (bool split : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (split ? ", byte by byte" : ", whole"));
+      size_t passed = 0;
+      VEKLoadDiagnostic d = Scan(c.bytes, split, &passed);
+      EXPECT_EQ(d.reason, c.reason) << d.Describe();
+      EXPECT_EQ(d.line, c.line);
+      EXPECT_EQ(d.column, c.column);
+      if (c.reason == VEKLoadReasonNone) {
+        EXPECT_EQ(passed, c.bytes.size());
+      }
+      if (c.reason == VEKLoadInvalidUtf8 && std::string(c.what) != "cut sequence") {
+        EXPECT_LT(passed, c.bytes.size()) << "the bad bytes must not reach the parser";
+      }
+    }
+  }
+}
+
+TEST(InputScanner, CountsAttributesPerElement) {
+  auto element = [](size_t n) {
+    std::string s = "<a";
+    for (size_t i = 0; i < n; ++i) s += " n" + std::to_string(i) + "='v'";
+    return s + "/>";
+  };
+  for (bool split : {false, true}) {
+    EXPECT_EQ(Scan(Padded("<r>" + element(VEKMaxAttributesPerElement) + element(VEKMaxAttributesPerElement) + "</r>"),
+                   split)
+                  .reason,
+              VEKLoadReasonNone);
+    VEKLoadDiagnostic d = Scan(Padded("<r>" + element(VEKMaxAttributesPerElement + 1) + "</r>"), split);
+    EXPECT_EQ(d.reason, VEKLoadTooManyAttributes);
+    EXPECT_EQ(d.line, 3u);
+    EXPECT_NE(d.detail.find("element \"a\" at line 3, column 4"), std::string::npos) << d.detail;
+  }
+}
+
+TEST(InputScanner, KeepsTheRootAndItsVersion) {
+  VEKLoadDiagnostic d = Scan("<?xml version='1.0'?><!-- <x> --><E-BOM a='1' Version = '0.1' b=\"2\"><Child/></E-BOM>", false);
+  EXPECT_TRUE(d.rootSeen);
+  EXPECT_EQ(d.rootElement, "E-BOM");
+  EXPECT_TRUE(d.hasVersion);
+  EXPECT_EQ(d.version, "0.1");
+  d = Scan("<Catalogue\n/>", false);
+  EXPECT_EQ(d.rootElement, "Catalogue");
+  EXPECT_FALSE(d.hasVersion);
+}
+
+TEST(InputScanner, TellsTheEncodingFromTheHead) {
+  const std::string utf16 = std::string("\xFF\xFE<\0a\0/\0>\0", 10);
+  EXPECT_EQ(Scan(utf16, false).reason, VEKLoadReasonNone);
+  EXPECT_EQ(Scan(std::string("\xFE\xFF\0<\0a\0/\0>", 10), false).reason, VEKLoadReasonNone);
+  EXPECT_EQ(Scan(utf16 + std::string("\x00\xDC", 2), false).reason, VEKLoadInvalidUtf16);
+  EXPECT_EQ(Scan(utf16 + "x", false).reason, VEKLoadInvalidUtf16);  // odd byte at the end
+  EXPECT_EQ(Scan("\xEF\xBB\xBF<a/>", false).reason, VEKLoadReasonNone);
+  EXPECT_EQ(Scan("<?xml version='1.0' encoding='utf-8'?><a/>", false).reason, VEKLoadReasonNone);
+  EXPECT_EQ(Scan("<?xml version='1.0' encoding='windows-1252'?><a/>", false).reason, VEKLoadUnsupportedEncoding);
+  EXPECT_EQ(Scan(std::string("\0\0\0<", 4), false).reason, VEKLoadUnsupportedEncoding);
+  EXPECT_EQ(Scan(" \n[1, 2]", false).reason, VEKLoadJsonProduct);
+  EXPECT_EQ(Scan("", false).reason, VEKLoadNotWellFormed);
+}
+
+TEST(LocalPath, FileUrisNameLocalFilesAndOtherSchemesAreRefused) {
+  struct Case {
+    std::u16string path;
+    bool accepted;
+    std::string local;
+  };
+  const std::vector<Case> cases = {
+      {u"/p/a.xml", true, "/p/a.xml"},
+      {u"rel/a.xml", true, "rel/a.xml"},
+      {u"C:\\p\\a.xml", true, "C:\\p\\a.xml"},
+      {u"file:///p/my%20file%C3%A9.xml", true, "/p/my file\xC3\xA9.xml"},
+      {u"FILE://localhost/p/a.xml", true, "/p/a.xml"},
+      {u"file:/p/a.xml", true, "/p/a.xml"},
+      {u"file:///C:/p/a.xml", true, "C:/p/a.xml"},
+      {u"file:///p/a.xml#part", true, "/p/a.xml"},
+      {u"file://server/p/a.xml", false, ""},
+      {u"file:///p/a%00.xml", false, ""},
+      {u"file:///p/a%2.xml", false, ""},
+      {u"http://127.0.0.1/a.xml", false, ""},
+      {u"ftp://host/a.xml", false, ""},
+      {std::u16string(u"a\0b", 3), false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(VEKUtf16ToUtf8(c.path));
+    VEKLoadDiagnostic d;
+    std::string local;
+    EXPECT_EQ(VEKLocalPathOf(c.path, local, d), c.accepted) << d.Describe();
+    EXPECT_EQ(local, c.local);
+    EXPECT_EQ(d.Failed(), !c.accepted);
+  }
+}
+
+}  // namespace
