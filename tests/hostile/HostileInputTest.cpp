@@ -6,16 +6,16 @@
 // connecting to the URL one names.
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -453,9 +453,12 @@ TEST_P(SwappedForPipe, NeverHangs) {
   const std::string path = dir / "input.xml";
   const std::string good = ValidFile(entry.version);
   VEKWriteWholeFile(path, good);
-  std::atomic<bool> stop{false};
-  std::thread swapper([&] {
-    for (int i = 0; !stop; ++i) {
+  // The swapper is a process of its own: a thread's allocations would be
+  // copied, half done, into every child that reads.
+  const pid_t swapper = ::fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    for (int i = 0;; ++i) {
       std::string next = dir / ("next-" + std::to_string(i % 2));
       if (i % 2 == 0) {
         if (::mkfifo(next.c_str(), 0644) != 0) continue;
@@ -464,7 +467,7 @@ TEST_P(SwappedForPipe, NeverHangs) {
       }
       ::rename(next.c_str(), path.c_str());
     }
-  });
+  }
   int calls = 0;
   std::string failure;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
@@ -481,8 +484,8 @@ TEST_P(SwappedForPipe, NeverHangs) {
     ++calls;
     if (!o.finished || o.signaled || (o.code != 0 && o.code != 1)) failure = o.Describe();
   }
-  stop = true;
-  swapper.join();
+  ::kill(swapper, SIGKILL);
+  ::waitpid(swapper, nullptr, 0);
   EXPECT_EQ(failure, "") << "after " << calls << " reads";
   EXPECT_GT(calls, 0);
 }
