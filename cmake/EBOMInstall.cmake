@@ -58,6 +58,9 @@ endif()
 list(TRANSFORM EBOM_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/)
 install(FILES ${EBOM_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ebom)
 
+# The schema of the E-BOM files, beside the headers that read and write them.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/E-BOM.xsd DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ebom)
+
 set(EBOM_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/EBOM)
 install(EXPORT EBOMTargets NAMESPACE EBOM:: DESTINATION ${EBOM_PACKAGE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/EBOMConfig.cmake.in

@@ -12,6 +12,7 @@
 #include <string>
 
 #include <xercesc/dom/DOMNode.hpp>
+#include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/Parser.hpp>
 
@@ -29,6 +30,12 @@ class VEK_EXPORT VEKXMLParser {
   // initialised. The caller sets an error handler and, to keep the document
   // beyond the parser, calls adoptDocument().
   static std::unique_ptr<xercesc::XercesDOMParser> CreateDOMParser();
+  // A SAX 1 parser in the same safe settings that validates against XML
+  // Schema grammars the caller loads into it (loadGrammar, cached): namespaces
+  // and schema processing on, every element validated, and no schema ever
+  // loaded from a location that the file names. Null when the library cannot
+  // be initialised.
+  static std::unique_ptr<xercesc::SAXParser> CreateSchemaSAXParser();
   // The XML text of node and its subtree: a declaration line when node is a
   // document, then the tree with no added white space. "<", ">", "&" and the
   // quotation mark are escaped in attribute values and text; tab, line feed

@@ -70,6 +70,21 @@ class VEKSafeDOMParser : private SafetyHolder, public XercesDOMParser {
   }
 };
 
+// Validates against grammars loaded by the caller only; the file's
+// schemaLocation hints are never followed.
+class VEKSchemaSAXParser : private SafetyHolder, public SAXParser {
+ public:
+  VEKSchemaSAXParser() {
+    Harden(static_cast<SAXParser&>(*this), *this);
+    setDoNamespaces(true);
+    setDoSchema(true);
+    setValidationScheme(Val_Always);
+    setLoadSchema(false);
+    useCachedGrammarInParse(true);
+    const_cast<XMLScanner&>(getScanner()).setDisallowDTD(true);
+  }
+};
+
 bool g_initialized = false;
 
 // --- WriteXML ---
@@ -201,6 +216,15 @@ std::unique_ptr<XercesDOMParser> VEKXMLParser::CreateDOMParser() {
   if (Initialize() != S_OK) return nullptr;
   try {
     return std::unique_ptr<XercesDOMParser>(new VEKSafeDOMParser());
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<SAXParser> VEKXMLParser::CreateSchemaSAXParser() {
+  if (Initialize() != S_OK) return nullptr;
+  try {
+    return std::unique_ptr<SAXParser>(new VEKSchemaSAXParser());
   } catch (...) {
     return nullptr;
   }

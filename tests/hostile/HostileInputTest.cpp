@@ -315,6 +315,8 @@ const std::vector<Entry>& Entries() {
       {"ToolBom", "0.2", nullptr, {"bom", "FILE"}},
       {"ToolReport", "0.2", nullptr, {"report", "FILE", "-o", "-"}},
       {"ToolDatafileAppend", "0.1", nullptr, {"datafile", "FILE", "--document", "/p/x.VEKPart", "--append"}},
+      {"ToolValidate", "0.2", nullptr, {"validate", "FILE"}},
+      {"ToolValidateJson", "0.2", nullptr, {"validate", "--format", "json", "FILE"}},
 #endif
 #ifdef EBOM_FACE_LOAD_PATH
       {"FaceLoad", "0.2", nullptr, {"FILE"}, EBOM_FACE_LOAD_PATH},

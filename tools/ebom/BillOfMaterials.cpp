@@ -1,11 +1,13 @@
 #include "BillOfMaterials.h"
 
 #include <algorithm>
+#include <iostream>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "JsonWriter.h"
 #include "ModelJson.h"
+#include "ValidateHint.h"
 #include "ToolError.h"
 
 namespace ebomtool {
@@ -288,6 +290,7 @@ void WriteBomChangesJson(const std::vector<BomChange>& changes, std::ostream& ou
 
 void BillOfMaterials::Run(const std::string& file, BomKind kind, const std::string& format, std::ostream& out) {
   ModelSnapshot snapshot = ModelSnapshot::Load(file);
+  PrintValidateHint(file, std::cerr);
   if (!snapshot.root) throw ToolError(file + ": no product structure (the file has no \"Root\" element)");
   ProductTree tree(snapshot, file);
   std::vector<BomRow> rows = BomRows(tree, kind);

@@ -1,5 +1,6 @@
 #include "ModelInspect.h"
 
+#include <iostream>
 #include <optional>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "ModelSnapshot.h"
 #include "ReadingInput.h"
 #include "TextEscape.h"
+#include "ValidateHint.h"
 #include "TreeIndent.h"
 
 namespace ebomtool {
@@ -265,6 +267,7 @@ void ModelInspect::Run(const std::string& file, bool json, std::ostream& out) {
     }
     return;
   }
+  PrintValidateHint(input.Name(), std::cerr);
   if (json) {
     PrintJson(*snapshot, out);
   } else {

@@ -1,6 +1,7 @@
 #include "TreeShow.h"
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "ToolError.h"
 #include "TextEscape.h"
 #include "TreeIndent.h"
+#include "ValidateHint.h"
 #include "VEKXmlServer.h"
 
 namespace ebomtool {
@@ -242,6 +244,7 @@ void TreeShow::Run(const std::string& file, const std::string& format, std::ostr
     ThrowLoadFailure(input.Name(), holder.server->GetLoadDiagnostic(), "0.2");
   }
   RequireEbomRoot(input.Name(), holder.server->GetLoadDiagnostic());
+  PrintValidateHint(input.Name(), std::cerr);
   VEKXmlComponent* root = nullptr;
   if (FAILED(holder.server->GetRootComponent(root)) || !root) {
     throw ToolError(file + ": no product structure to show (the file has no \"Root\" element)");

@@ -49,6 +49,7 @@ int Run(int argc, char** argv) {
   AddReportCommand(app, commands);
   AddDiffCommand(app, commands);
   AddWhereUsedCommand(app, commands);
+  AddValidateCommand(app, commands);
 
   // The hint of a usage error names the help of the command it concerns.
   CLI::App* named = NamedCommand(app, argc, argv);

@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+#include <regex>
+
 #include <nlohmann/json.hpp>
 
 #include "ToolRun.h"
@@ -504,11 +506,107 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
   EXPECT_EQ(ReadFileText(dir.Path("ok.json")), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}}})");
 }
 
+// --- validate ---
+
+const std::string kFixtures = EBOM_TEST_DATA_DIR "/validate/";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  for (size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1)
+    lines.push_back(text.substr(begin, end - begin));
+  return lines;
+}
+
+TEST_F(GearboxTest, TheExportPassesValidateStrictlyWithoutAFinding) {
+  ToolResult r = RunTool({"validate", "--strict", exported_});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, exported_ + ": 0 errors, 0 warnings, 0 infos\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(EbomTool, ValidatePrintsOneLinePerFindingThenASummary) {
+  std::string file = kFixtures + "several_findings.xml";
+  ToolResult r = RunTool({"validate", file});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_GE(lines.size(), 6u) << r.out;
+  const std::regex finding("^" + file + R"(:[0-9]+:[0-9]+: (error|warning|info) [A-Z_]+: .+$)");
+  for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], finding)) << lines[i];
+  EXPECT_NE(r.out.find(file + ":9:199: error REFLINK_UNRESOLVED: RefLink Id \"Nut\" names no Reference and no Root\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(lines.back(), file + ": 3 errors, 2 warnings, 1 info");
+}
+
+TEST(EbomTool, ValidateJsonIsOneReportPerFile) {
+  std::string several = kFixtures + "several_findings.xml";
+  std::string valid = kFixtures + "valid.xml";
+  ToolResult r = RunTool({"validate", "--format", "json", several, valid});
+  EXPECT_EQ(r.status, 1);
+  json reports = json::parse(r.out);  // throws, and fails the test, on bad JSON
+  ASSERT_TRUE(reports.is_array());
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0]["file"], several);
+  EXPECT_EQ(reports[0]["valid"], false);
+  EXPECT_EQ(reports[0]["counts"], json({{"error", 3}, {"warning", 2}, {"info", 1}}));
+  ASSERT_EQ(reports[0]["findings"].size(), 6u);
+  size_t errors = 0;
+  for (const json& f : reports[0]["findings"]) {
+    for (const char* key : {"code", "severity", "message", "path"}) EXPECT_TRUE(f[key].is_string()) << f.dump();
+    EXPECT_TRUE(f["line"].is_number_unsigned() && f["column"].is_number_unsigned()) << f.dump();
+    if (f["severity"] == "error") ++errors;
+  }
+  EXPECT_EQ(errors, 3u);
+  const json& invalid = reports[0]["findings"][2];
+  EXPECT_EQ(invalid["code"], "POSITION_VALUE_INVALID");
+  EXPECT_EQ(invalid["line"], 9);
+  EXPECT_EQ(invalid["path"], "/E-BOM/Document/Exposition/Structure/Root/Child/Position/V2");
+  EXPECT_EQ(reports[1]["file"], valid);
+  EXPECT_EQ(reports[1]["valid"], true);
+}
+
+TEST(EbomTool, ValidateExitStatus) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const std::string warningOnly = kFixtures + "duplicate_child.xml";
+  const std::vector<Case> cases = {
+      {{"validate", kFixtures + "valid.xml"}, 0},
+      {{"validate", warningOnly}, 0},
+      {{"validate", "--strict", warningOnly}, 1},
+      {{"validate", kFixtures + "valid.xml", kFixtures + "reflink_unresolved.xml"}, 1},
+      {{"validate", kFixtures + "xml_malformed.xml"}, 1},
+      {{"validate", kFixtures + "no-such-file.xml"}, 1},
+      {{"validate"}, 2},
+      {{"validate", "--format", "yaml", kFixtures + "valid.xml"}, 2},
+  };
+  for (const Case& c : cases) {
+    ToolResult r = RunTool(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.out << r.err;
+  }
+}
+
+TEST(EbomTool, ReadingCommandsHintAtValidateAndKeepTheirOutput) {
+  std::string file = kFixtures + "several_findings.xml";
+  for (std::string command : {"show", "inspect", "bom"}) {
+    ToolResult r = RunTool({command, file});
+    EXPECT_EQ(r.status, 0) << command << r.err;
+    EXPECT_FALSE(r.out.empty()) << command;
+    EXPECT_EQ(r.err, "ebom: " + file + ": 3 errors; run ebom validate " + file + "\n") << command;
+    ToolResult clean = RunTool({command, kFixtures + "valid.xml"});
+    EXPECT_EQ(clean.status, 0) << command;
+    EXPECT_EQ(clean.err, "") << command;
+  }
+}
+
 TEST(EbomTool, HelpAndVersion) {
   ToolResult version = RunTool({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("ebom ", 0), 0u) << version.out;
-  for (std::string command : {"", "export", "show", "inspect", "bom", "datafile", "diff", "where-used"}) {
+  for (std::string command : {"", "export", "show", "inspect", "bom", "datafile", "diff", "where-used", "validate"}) {
     SCOPED_TRACE(command);
     std::vector<std::string> args;
     if (!command.empty()) args.push_back(command);

@@ -120,3 +120,13 @@ run(${_prefix}/bin/ebom_generate --help)
 if(NOT run_output MATCHES "^usage: ebom_generate")
   message(FATAL_ERROR "the installed generator printed: ${run_output}")
 endif()
+
+# The schema beside the headers; the installed tool validates with its own copy.
+if(NOT EXISTS ${_prefix}/include/ebom/E-BOM.xsd)
+  message(FATAL_ERROR "the schema is not installed beside the headers")
+endif()
+file(WRITE ${WORK_DIR}/check.xml "<?xml version=\"1.0\"?>\n<E-BOM Version=\"0.2\"><Document Type=\"Part\" Identifier=\"a\" Name=\"a\" FilePath=\"a\"/></E-BOM>\n")
+run(${_prefix}/bin/ebom validate ${WORK_DIR}/check.xml)
+if(NOT run_output MATCHES "0 errors, 0 warnings")
+  message(FATAL_ERROR "the installed tool's validate printed: ${run_output}")
+endif()

@@ -31,13 +31,13 @@ class VEKPexReaderHandler : public xercesc::DocumentHandler {
   VEKPexReaderHandler& operator=(const VEKPexReaderHandler&) = delete;
 
   void characters(const XMLCh* const chars, const XMLSize_t length) override;
-  void endDocument() override {}
+  void endDocument() override;
   void endElement(const XMLCh* const name) override;
   void ignorableWhitespace(const XMLCh* const, const XMLSize_t) override {}
   void processingInstruction(const XMLCh* const, const XMLCh* const) override {}
   void resetDocument() override {}
   void setDocumentLocator(const xercesc::Locator* const) override {}
-  void startDocument() override {}
+  void startDocument() override;
   void startElement(const XMLCh* const name, xercesc::AttributeList& attributes) override;
 
  private:

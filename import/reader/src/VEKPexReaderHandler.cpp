@@ -6,6 +6,7 @@
 
 #include "VEKDOMHelpers.h"
 #include "VEKPexComponentImpl.h"
+#include "VEKPexLoadTally.h"
 #include "VEKPexPositionValue.h"
 #include "VEKPexReaderElements.h"
 #include "VEKPexXMLLoaderImpl.h"
@@ -32,6 +33,12 @@ VEKPexReaderHandler::VEKPexReaderHandler(VEKPexXMLLoaderImpl& loader_) : loader(
 }
 
 VEKPexReaderHandler::~VEKPexReaderHandler() = default;
+
+void VEKPexReaderHandler::startDocument() { VEKPexStartLoadTally(); }
+
+void VEKPexReaderHandler::endDocument() {
+  if (accepting) VEKPexFinishLoadTally(*loader);
+}
 
 void VEKPexReaderHandler::characters(const XMLCh* const chars, const XMLSize_t length) {
   // The parser may hand one text over in pieces: collect until the end tag.
@@ -200,7 +207,11 @@ void VEKPexReaderHandler::EndChild() {
 void VEKPexReaderHandler::EndValue() {
   if (pendingValue < 0) return;
   double value = 0;
-  if (VEKPexReadPositionValue(valueText, numberBuffer, value)) positionValues[pendingValue] = value;
+  if (VEKPexReadPositionValue(valueText, numberBuffer, value)) {
+    positionValues[pendingValue] = value;
+  } else {
+    VEKPexTallyUnreadableValue();
+  }
   pendingValue = -1;
   valueText.clear();
   // A hostile value text must not keep its storage for the rest of the parse.

@@ -27,5 +27,6 @@ void AddDatafileCommand(CLI::App& app, CommandTable& commands);
 void AddReportCommand(CLI::App& app, CommandTable& commands);
 void AddDiffCommand(CLI::App& app, CommandTable& commands);
 void AddWhereUsedCommand(CLI::App& app, CommandTable& commands);
+void AddValidateCommand(CLI::App& app, CommandTable& commands);
 
 }  // namespace ebomtool

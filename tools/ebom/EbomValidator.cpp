@@ -1,0 +1,915 @@
+#include "EbomValidator.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/AttributeList.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/sax/InputSource.hpp>
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/BinInputStream.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/validators/common/Grammar.hpp>
+
+#include "JsonWriter.h"
+#include "LayoutComparator.h"
+#include "VEKUnicodeString.h"
+#include "VEKXMLParser.h"
+
+namespace ebomtool {
+namespace {
+
+// The namespaces of the export file and of the separate technological-object
+// file; the schema is applied in either, and in none.
+constexpr char16_t kExportNamespace[] = u"http://www.corvane.com/G7/Schema/E-BOM";
+constexpr char16_t kTechObjectNamespace[] = u"http://www.corvane.com/Schema/G7R4/E-BOM";
+constexpr char kSchemaNamespaceText[] = "http://www.corvane.com/G7/Schema/E-BOM";
+
+// Elements deeper than this show in a path as their first and last levels
+// only: a path per finding must not grow with a hostile nesting depth.
+constexpr size_t kPathHead = 6;
+constexpr size_t kPathTail = 12;
+// The longest position text kept for a message; longer ones are not numbers
+// the writer makes anyway.
+constexpr size_t kValueTextCap = 256;
+// Bytes of the file's head kept to tell a refused DOCTYPE from other errors.
+constexpr size_t kHeadBytes = 4096;
+
+std::string Utf8(std::u16string_view text) { return VEKUtf16ToUtf8(std::u16string(text)); }
+std::string Utf8(const XMLCh* text) { return text ? VEKUtf16ToUtf8(std::u16string(text)) : std::string(); }
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+enum class Kind {
+  kUnknown, kEbom, kExposition, kPointsTo, kIssuedFrom, kRep, kShape, kDocument, kDocLink, kStructure, kRoot,
+  kReference, kAttribute, kChild, kRefLink, kPosition, kTechObjects, kAppObject, kPtdLink, kPointedObject, kData,
+  kOwner, kValue,
+};
+
+// The twelve value elements in the order of the matrix entries.
+constexpr const char16_t* kValueNames[12] = {u"V1", u"V2", u"V3", u"V4", u"V5", u"V6",
+                                             u"V7", u"V8", u"V9", u"T1", u"T2", u"T3"};
+
+struct KindOf {
+  Kind kind;
+  int valueIndex;  // 0..11 for a value element
+};
+
+KindOf Classify(const XMLCh* name) {
+  static const std::unordered_map<std::u16string_view, KindOf> names = [] {
+    std::unordered_map<std::u16string_view, KindOf> m = {
+        {u"E-BOM", {Kind::kEbom, -1}},         {u"Exposition", {Kind::kExposition, -1}},
+        {u"PointsTo", {Kind::kPointsTo, -1}},  {u"IssuedFrom", {Kind::kIssuedFrom, -1}},
+        {u"Rep", {Kind::kRep, -1}},            {u"Shape", {Kind::kShape, -1}},
+        {u"Document", {Kind::kDocument, -1}},  {u"DocLink", {Kind::kDocLink, -1}},
+        {u"Structure", {Kind::kStructure, -1}}, {u"Root", {Kind::kRoot, -1}},
+        {u"Reference", {Kind::kReference, -1}}, {u"Attribute", {Kind::kAttribute, -1}},
+        {u"Child", {Kind::kChild, -1}},        {u"RefLink", {Kind::kRefLink, -1}},
+        {u"Position", {Kind::kPosition, -1}},  {u"TechObjects", {Kind::kTechObjects, -1}},
+        {u"AppObject", {Kind::kAppObject, -1}}, {u"PtdLink", {Kind::kPtdLink, -1}},
+        {u"PointedObject", {Kind::kPointedObject, -1}}, {u"Data", {Kind::kData, -1}},
+        {u"Owner", {Kind::kOwner, -1}},
+    };
+    for (int i = 0; i < 12; ++i) m.emplace(kValueNames[i], KindOf{Kind::kValue, i});
+    return m;
+  }();
+  auto found = names.find(std::u16string_view(name));
+  return found == names.end() ? KindOf{Kind::kUnknown, -1} : found->second;
+}
+
+bool IsXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// A decimal number as XML Schema writes one (an optional sign, digits with an
+// optional fraction, no exponent), within the range of a double.
+bool ReadDecimal(const std::u16string& text, double& value) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && IsXmlSpace(text[begin])) ++begin;
+  while (end > begin && IsXmlSpace(text[end - 1])) --end;
+  std::string digits;
+  size_t i = begin;
+  if (i < end && (text[i] == u'+' || text[i] == u'-')) {
+    if (text[i] == u'-') digits.push_back('-');
+    ++i;
+  }
+  size_t before = 0, after = 0;
+  bool point = false;
+  for (; i < end; ++i) {
+    char16_t c = text[i];
+    if (c >= u'0' && c <= u'9') {
+      (point ? after : before)++;
+      digits.push_back(static_cast<char>(c));
+    } else if (c == u'.' && !point) {
+      point = true;
+      digits.push_back('.');
+    } else {
+      return false;
+    }
+  }
+  if (before + after == 0) return false;
+  double parsed = 0;
+  auto r = std::from_chars(digits.data(), digits.data() + digits.size(), parsed, std::chars_format::fixed);
+  if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || !std::isfinite(parsed)) return false;
+  value = parsed;
+  return true;
+}
+
+// --- reading the file ---
+
+// Opens path for reading if it is a regular file; -1 and the reason if not.
+// A named pipe is opened without waiting for a writer and then refused.
+int OpenRegularFile(const std::string& path, std::string& reason) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    reason = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+// The parser's byte stream over the open file: every chunk read also goes to
+// the layout comparison, and the first bytes are kept.
+class FileBytes : public xercesc::BinInputStream {
+ public:
+  FileBytes(int fd, LayoutComparator& layout, std::string& head) : fd_(fd), layout_(layout), head_(head) {}
+  ~FileBytes() override { ::close(fd_); }
+
+  XMLFilePos curPos() const override { return position_; }
+  const XMLCh* getContentType() const override { return nullptr; }
+  XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
+    for (;;) {
+      ssize_t n = ::read(fd_, toFill, maxToRead);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return 0;
+      const char* bytes = reinterpret_cast<const char*>(toFill);
+      size_t count = static_cast<size_t>(n);
+      position_ += count;
+      layout_.Feed(bytes, count);
+      if (head_.size() < kHeadBytes) head_.append(bytes, std::min(count, kHeadBytes - head_.size()));
+      return count;
+    }
+  }
+
+ private:
+  int fd_;
+  XMLFilePos position_ = 0;
+  LayoutComparator& layout_;
+  std::string& head_;
+};
+
+class FileSource : public xercesc::InputSource {
+ public:
+  FileSource(int fd, const std::u16string& systemId, LayoutComparator& layout, std::string& head)
+      : InputSource(systemId.c_str()), fd_(fd), layout_(layout), head_(head) {}
+  ~FileSource() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  xercesc::BinInputStream* makeStream() const override {
+    if (fd_ < 0) return nullptr;
+    int fd = fd_;
+    fd_ = -1;  // the stream owns it now
+    return new FileBytes(fd, layout_, head_);
+  }
+
+ private:
+  mutable int fd_;
+  LayoutComparator& layout_;
+  std::string& head_;
+};
+
+// --- the checks ---
+
+// Thrown by the handler when the rest of the file is not worth checking (not
+// an E-BOM file, or a version the module does not read).
+struct StopCheck {};
+
+// A problem found before it is known whether it stands (see Checker).
+struct HeldError {
+  std::string message;
+  unsigned long long line;
+  unsigned long long column;
+  std::string path;
+};
+
+// A link whose target may still come later in the file.
+struct OpenLink {
+  std::u16string id;
+  unsigned long long line;
+  unsigned long long column;
+  std::string path;
+  std::string where;
+};
+
+using FirstLines = std::unordered_map<std::u16string, unsigned long long>;
+
+struct OpenElement {
+  Kind kind = Kind::kUnknown;
+  int valueIndex = -1;
+  std::u16string unknownName;  // the name of an element the format does not know
+  std::u16string identifier;   // of a Document, Root, Child, Reference or AppObject
+  unsigned long long line = 0;
+  unsigned long long column = 0;
+  bool hasPart = false;                  // a Child's RefLink, a Structure's Root
+  std::unique_ptr<FirstLines> childIds;  // Root, Child: the Identifiers of the Child elements in it
+  std::unique_ptr<FirstLines> attributeNames;  // owners: the Names of their Attribute elements
+};
+
+const char16_t* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kEbom: return u"E-BOM";
+    case Kind::kExposition: return u"Exposition";
+    case Kind::kPointsTo: return u"PointsTo";
+    case Kind::kIssuedFrom: return u"IssuedFrom";
+    case Kind::kRep: return u"Rep";
+    case Kind::kShape: return u"Shape";
+    case Kind::kDocument: return u"Document";
+    case Kind::kDocLink: return u"DocLink";
+    case Kind::kStructure: return u"Structure";
+    case Kind::kRoot: return u"Root";
+    case Kind::kReference: return u"Reference";
+    case Kind::kAttribute: return u"Attribute";
+    case Kind::kChild: return u"Child";
+    case Kind::kRefLink: return u"RefLink";
+    case Kind::kPosition: return u"Position";
+    case Kind::kTechObjects: return u"TechObjects";
+    case Kind::kAppObject: return u"AppObject";
+    case Kind::kPtdLink: return u"PtdLink";
+    case Kind::kPointedObject: return u"PointedObject";
+    case Kind::kData: return u"Data";
+    case Kind::kOwner: return u"Owner";
+    case Kind::kValue:
+    case Kind::kUnknown: break;
+  }
+  return u"";
+}
+
+// The data-file property names (besides FilePath) that a Document may carry.
+bool IsDataFileProperty(std::u16string_view name) {
+  static const std::unordered_set<std::u16string_view> names = {
+      u"FilePath", u"OriginalVolume", u"OriginalArea", u"QMXFilePath", u"Gx",   u"Gy",  u"Gz",
+      u"TranslationTime", u"OriginalType", u"COGx", u"COGy", u"COGz"};
+  return names.count(name) > 0;
+}
+
+// The document handler and error handler of the one pass. Schema errors
+// that another finding explains are held back until that is known: those
+// before the root element (a data file or an unknown namespace drops them),
+// and those inside a Position (a missing or unreadable value replaces them).
+class Checker : public xercesc::HandlerBase {
+ public:
+  Checker(ValidationReport& report, LayoutComparator& layout, const std::string& head)
+      : report_(report), layout_(layout), head_(head) {}
+
+  void setDocumentLocator(const xercesc::Locator* const locator) override { locator_ = locator; }
+
+  void startDocument() override { layout_.StartDocument(); }
+
+  void startElement(const XMLCh* const name, xercesc::AttributeList& attributes) override {
+    KindOf k = Classify(name);
+    bool isRoot = stack_.empty();
+    if (isRoot) CheckRoot(name, k.kind, attributes);
+    if (layout_.Active()) {
+      attributePairs_.clear();
+      for (XMLSize_t i = 0; i < attributes.getLength(); ++i)
+        attributePairs_.emplace_back(attributes.getName(i), attributes.getValue(i));
+      layout_.StartElement(name, attributePairs_);
+    }
+    OpenElement open;
+    open.kind = k.kind;
+    open.valueIndex = k.valueIndex;
+    if (k.kind == Kind::kUnknown) open.unknownName = name;
+    open.line = Line();
+    open.column = Column();
+    stack_.push_back(std::move(open));
+    FlushRecent(name);
+    if (mode_ == Mode::kDataFile) {
+      if (!isRoot) CheckDataFileElement(name, attributes);
+    } else if (mode_ == Mode::kEbom) {
+      CheckElement(attributes);
+    }
+    MarkEvent();
+  }
+
+  void endElement(const XMLCh* const name) override {
+    FlushRecent(nullptr);
+    if (stack_.empty()) return;
+    OpenElement& top = stack_.back();
+    if (mode_ == Mode::kEbom) {
+      if (top.kind == Kind::kValue && InPosition(1)) EndValue(top);
+      switch (top.kind) {
+        case Kind::kPosition:
+          if (positionOpen_) EndPosition();
+          break;
+        case Kind::kChild:
+          if (!top.hasPart)
+            Add(FindingCode::kChildWithoutReflink, {Utf8(top.identifier)}, top.line, top.column, Path());
+          break;
+        case Kind::kStructure:
+          if (!top.hasPart) Add(FindingCode::kStructureWithoutRoot, {}, top.line, top.column, Path());
+          break;
+        default:
+          break;
+      }
+    }
+    layout_.EndElement(name, stack_.size() == 1);
+    stack_.pop_back();
+    MarkEvent();
+  }
+
+  void characters(const XMLCh* const chars, const XMLSize_t length) override {
+    FlushRecent(nullptr);
+    layout_.Characters(chars, length);
+    if (collecting_ && valueText_.size() < kValueTextCap)
+      valueText_.append(chars, std::min<size_t>(length, kValueTextCap - valueText_.size()));
+    if (mode_ == Mode::kDataFile && !dataFileTextSeen_) {
+      for (XMLSize_t i = 0; i < length; ++i) {
+        if (IsXmlSpace(chars[i])) continue;
+        dataFileTextSeen_ = true;
+        Add(FindingCode::kDataFileContent, {"text"}, Line(), Column(), Path());
+        break;
+      }
+    }
+    MarkEvent();
+  }
+
+  void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length) override {
+    FlushRecent(nullptr);
+    layout_.Characters(chars, length);
+    MarkEvent();
+  }
+
+  void processingInstruction(const XMLCh* const target, const XMLCh* const data) override {
+    FlushRecent(nullptr);
+    layout_.ProcessingInstruction(target, data, stack_.empty());
+    MarkEvent();
+  }
+
+  void warning(const xercesc::SAXParseException& e) override { SchemaError(e); }
+  void error(const xercesc::SAXParseException& e) override { SchemaError(e); }
+  void fatalError(const xercesc::SAXParseException& e) override {
+    FlushRecent(nullptr);
+    if (fatal_) return;
+    fatal_ = true;
+    if (!rootSeen_ && head_.find("<!DOCTYPE") != std::string::npos) {
+      Add(FindingCode::kDoctypeRefused, {}, e.getLineNumber(), e.getColumnNumber(), Path());
+    } else {
+      Add(FindingCode::kXmlMalformed, {Utf8(e.getMessage())}, e.getLineNumber(), e.getColumnNumber(), Path());
+    }
+  }
+
+  // An error that ended the parse from outside the callbacks.
+  void Failed(FindingCode code, const std::string& message) {
+    if (fatal_) return;
+    fatal_ = true;
+    if (code == FindingCode::kXmlMalformed && !rootSeen_ && head_.find("<!DOCTYPE") != std::string::npos) {
+      Add(FindingCode::kDoctypeRefused, {}, Line(), Column(), Path());
+      return;
+    }
+    Add(code, {message}, Line(), Column(), Path());
+  }
+
+  // After the parse: the links whose targets never came, then the layout.
+  void Finish(bool parsedToTheEnd) {
+    FlushRecent(nullptr);
+    if (parsedToTheEnd && !fatal_ && !rootSeen_) Add(FindingCode::kXmlMalformed, {"no root element"}, 0, 0, "");
+    if (parsedToTheEnd && !fatal_ && mode_ == Mode::kEbom) {
+      for (const OpenLink& l : refLinks_) {
+        if (!references_.count(l.id) && !rootIds_.count(l.id))
+          Add(FindingCode::kReflinkUnresolved, {Utf8(l.id)}, l.line, l.column, l.path);
+      }
+      for (const OpenLink& l : docLinks_) {
+        if (!documents_.count(l.id))
+          Add(FindingCode::kDocumentLinkUnresolved, {Utf8(l.id), l.where}, l.line, l.column, l.path);
+      }
+      for (const OpenLink& l : shapes_) {
+        if (!documentPaths_.count(l.id))
+          Add(FindingCode::kShapeWithoutDocument, {Utf8(l.id)}, l.line, l.column, l.path);
+      }
+      layout_.EndDocument();
+    }
+    // The layout concerns E-BOM files of the version the writer makes.
+    const LayoutComparator::Difference* d = layout_.First();
+    if (d && mode_ == Mode::kEbom)
+      Add(FindingCode::kLayout, {d->expected, d->found}, d->line, d->column, "");
+  }
+
+  size_t Unlisted() const { return unlisted_; }
+
+ private:
+  enum class Mode { kBeforeRoot, kEbom, kDataFile };
+
+  unsigned long long Line() const { return locator_ ? locator_->getLineNumber() : 0; }
+  unsigned long long Column() const { return locator_ ? locator_->getColumnNumber() : 0; }
+
+  void MarkEvent() { positionMark_ = positionHeld_.size(); }
+
+  // The element levels-from-top up the stack (0: the top), or null.
+  OpenElement* Up(size_t levels) {
+    return stack_.size() > levels ? &stack_[stack_.size() - 1 - levels] : nullptr;
+  }
+  bool InPosition(size_t levels) {
+    OpenElement* e = Up(levels);
+    return e && e->kind == Kind::kPosition;
+  }
+
+  std::string Path() const {
+    std::u16string path;
+    auto append = [&](const OpenElement& e) {
+      path.push_back(u'/');
+      if (e.kind == Kind::kValue) {
+        path += kValueNames[e.valueIndex];
+      } else if (e.kind == Kind::kUnknown) {
+        path += e.unknownName;
+      } else {
+        path += KindName(e.kind);
+      }
+    };
+    if (stack_.size() <= kPathHead + kPathTail) {
+      for (const OpenElement& e : stack_) append(e);
+    } else {
+      for (size_t i = 0; i < kPathHead; ++i) append(stack_[i]);
+      path += u"/...(" + VEKUtf8ToUtf16(std::to_string(stack_.size() - kPathHead - kPathTail)) + u" levels)";
+      for (size_t i = stack_.size() - kPathTail; i < stack_.size(); ++i) append(stack_[i]);
+    }
+    return Utf8(path);
+  }
+
+  void Add(FindingCode code, const std::vector<std::string>& args, unsigned long long line,
+           unsigned long long column, const std::string& path) {
+    const FindingCodeInfo& info = InfoOf(code);
+    switch (info.severity) {
+      case Severity::kError: ++report_.errors; break;
+      case Severity::kWarning: ++report_.warnings; break;
+      case Severity::kInfo: ++report_.infos; break;
+    }
+    if (report_.findings.size() >= kMaxListedFindings) {
+      ++unlisted_;
+      return;
+    }
+    report_.findings.push_back({code, info.code, info.severity, FormatMessage(code, args), line, column, path});
+  }
+
+  void SchemaError(const xercesc::SAXParseException& e) {
+    if (mode_ == Mode::kDataFile || !schemaApplied_) return;
+    HeldError held{Utf8(e.getMessage()), e.getLineNumber(), e.getColumnNumber(), Path()};
+    if (stack_.empty()) {
+      recentHeld_.push_back(std::move(held));  // about the root: CheckRoot decides
+    } else if (InPosition(0) || (Up(0)->kind == Kind::kValue && InPosition(1))) {
+      positionHeld_.push_back(std::move(held));
+    } else {
+      recentHeld_.push_back(std::move(held));
+    }
+  }
+
+  // Schema errors raised since the last event. When the event is an
+  // element's start, they are about that element (an attribute it lacks or
+  // should not have, or the element itself): its name leads the message.
+  void FlushRecent(const XMLCh* startedName) {
+    if (recentHeld_.empty()) return;
+    for (HeldError& h : recentHeld_) {
+      if (startedName) {
+        h.message = Utf8(startedName) + ": " + h.message;
+        h.path = Path();
+      }
+      Add(FindingCode::kSchema, {h.message}, h.line, h.column, h.path);
+    }
+    recentHeld_.clear();
+  }
+
+  void Release(std::vector<HeldError>& held) {
+    for (const HeldError& h : held) Add(FindingCode::kSchema, {h.message}, h.line, h.column, h.path);
+    held.clear();
+  }
+
+  // The root decides how the rest is read; throws StopCheck when the reader
+  // would read nothing of the file.
+  void CheckRoot(const XMLCh* name, Kind kind, xercesc::AttributeList& attributes) {
+    rootSeen_ = true;
+    if (kind != Kind::kEbom) {
+      recentHeld_.clear();
+      Add(FindingCode::kNotEbom, {Utf8(name)}, Line(), Column(), "/" + Utf8(name));
+      throw StopCheck();
+    }
+    const XMLCh* version = attributes.getValue(u"Version");
+    std::u16string_view v = version ? std::u16string_view(version) : std::u16string_view();
+    if (version && v == u"0.1") {
+      mode_ = Mode::kDataFile;
+      recentHeld_.clear();
+      layout_.Stop();  // data files have a layout of their own
+      Add(FindingCode::kDataFile, {}, Line(), Column(), "/E-BOM");
+      for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
+        std::u16string_view a(attributes.getName(i));
+        if (a != u"Version" && a != u"GeneratedBy" && a != u"xmlns" && a != u"xmlns:xsi")
+          Add(FindingCode::kDataFileContent, {"attribute " + Quoted(Utf8(a)) + " of E-BOM"}, Line(), Column(),
+              "/E-BOM");
+      }
+      return;
+    }
+    if (!version || v != u"0.2") {
+      recentHeld_.clear();
+      Add(FindingCode::kVersionUnsupported, {version ? Quoted(Utf8(version)) : std::string("(none given)")}, Line(),
+          Column(), "/E-BOM");
+      throw StopCheck();
+    }
+    const XMLCh* ns = attributes.getValue(u"xmlns");
+    std::u16string_view n = ns ? std::u16string_view(ns) : std::u16string_view();
+    if (!n.empty() && n != kExportNamespace && n != kTechObjectNamespace) {
+      recentHeld_.clear();
+      Add(FindingCode::kNamespaceUnknown, {Utf8(n)}, Line(), Column(), "/E-BOM");
+      // The module's own checks still apply: the reader ignores namespaces.
+      mode_ = Mode::kEbom;
+      schemaApplied_ = false;
+      return;
+    }
+    mode_ = Mode::kEbom;
+  }
+
+  void CheckDataFileElement(const XMLCh* name, xercesc::AttributeList& attributes) {
+    size_t depth = stack_.size();  // 2: a child of the root
+    if (depth == 2 && stack_.back().kind == Kind::kDocument) {
+      if (!attributes.getValue(u"FilePath")) Add(FindingCode::kDataFileNoPath, {}, Line(), Column(), Path());
+      for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
+        std::u16string_view a(attributes.getName(i));
+        if (!IsDataFileProperty(a))
+          Add(FindingCode::kDataFileContent, {"attribute " + Quoted(Utf8(a)) + " of Document"}, Line(), Column(),
+              Path());
+      }
+    } else if (depth == 2) {
+      Add(FindingCode::kDataFileContent, {"element " + Quoted(Utf8(name))}, Line(), Column(), Path());
+    } else if (depth == 3 && stack_[1].kind == Kind::kDocument) {
+      Add(FindingCode::kDataFileContent, {"element " + Quoted(Utf8(name)) + " inside a Document"}, Line(),
+          Column(), Path());
+    }
+  }
+
+  static std::u16string Attribute(xercesc::AttributeList& attributes, const char16_t* name, bool* present = nullptr) {
+    const XMLCh* v = attributes.getValue(name);
+    if (present) *present = v != nullptr;
+    return v ? std::u16string(v) : std::u16string();
+  }
+
+  // Whom an Attribute element belongs to, as the reader sees it: its Root,
+  // Reference, IssuedFrom (the document's) or AppObject, also through a
+  // PtdLink.
+  OpenElement* AttributeOwner() {
+    OpenElement* parent = Up(1);
+    if (!parent) return nullptr;
+    switch (parent->kind) {
+      case Kind::kRoot:
+      case Kind::kReference:
+      case Kind::kIssuedFrom:
+      case Kind::kAppObject:
+        return parent;
+      case Kind::kPtdLink: {
+        OpenElement* object = Up(2);
+        return object && object->kind == Kind::kAppObject ? object : nullptr;
+      }
+      default:
+        return nullptr;
+    }
+  }
+
+  std::string Describe(const OpenElement& e) {
+    if (e.kind == Kind::kIssuedFrom) {
+      for (size_t i = stack_.size(); i-- > 0;) {
+        if (stack_[i].kind == Kind::kDocument) return "IssuedFrom of Document " + Quoted(Utf8(stack_[i].identifier));
+      }
+      return "IssuedFrom";
+    }
+    return Utf8(KindName(e.kind)) + " " + Quoted(Utf8(e.identifier));
+  }
+
+  // The checks at an element's start, for an E-BOM file of Version 0.2.
+  void CheckElement(xercesc::AttributeList& attributes) {
+    OpenElement& e = stack_.back();
+    OpenElement* parent = Up(1);
+    switch (e.kind) {
+      case Kind::kDocument: {
+        bool present = false;
+        e.identifier = Attribute(attributes, u"Identifier", &present);
+        if (present) {
+          auto [it, added] = documents_.emplace(e.identifier, e.line);
+          if (!added)
+            Add(FindingCode::kDuplicateDocument, {Utf8(e.identifier), std::to_string(it->second)}, e.line, e.column,
+                Path());
+        }
+        if (const XMLCh* filePath = attributes.getValue(u"FilePath")) documentPaths_.emplace(filePath);
+        break;
+      }
+      case Kind::kDocLink:
+        if (parent && (parent->kind == Kind::kPointsTo || parent->kind == Kind::kIssuedFrom)) {
+          bool present = false;
+          std::u16string id = Attribute(attributes, u"Id", &present);
+          if (present && !documents_.count(id)) {
+            OpenElement* document = Up(2);
+            std::string where = Utf8(KindName(parent->kind));
+            if (document && document->kind == Kind::kDocument)
+              where += " of Document " + Quoted(Utf8(document->identifier));
+            docLinks_.push_back({std::move(id), e.line, e.column, Path(), where});
+          }
+        }
+        break;
+      case Kind::kRoot:
+        if (parent && parent->kind == Kind::kStructure) parent->hasPart = true;
+        e.identifier = Attribute(attributes, u"Identifier");
+        rootIds_.insert(e.identifier);
+        break;
+      case Kind::kReference: {
+        bool present = false;
+        e.identifier = Attribute(attributes, u"Identifier", &present);
+        if (present) {
+          auto [it, added] = references_.emplace(e.identifier, e.line);
+          if (!added)
+            Add(FindingCode::kDuplicateReference, {Utf8(e.identifier), std::to_string(it->second)}, e.line,
+                e.column, Path());
+        }
+        break;
+      }
+      case Kind::kChild: {
+        bool present = false;
+        e.identifier = Attribute(attributes, u"Identifier", &present);
+        if (present && parent && (parent->kind == Kind::kRoot || parent->kind == Kind::kChild)) {
+          if (!parent->childIds) parent->childIds = std::make_unique<FirstLines>();
+          auto [it, added] = parent->childIds->emplace(e.identifier, e.line);
+          if (!added)
+            Add(FindingCode::kDuplicateChild, {Utf8(e.identifier), Describe(*parent), std::to_string(it->second)},
+                e.line, e.column, Path());
+        }
+        break;
+      }
+      case Kind::kRefLink:
+        if (parent && parent->kind == Kind::kChild) {
+          parent->hasPart = true;
+          bool present = false;
+          std::u16string id = Attribute(attributes, u"Id", &present);
+          if (present && !references_.count(id) && !rootIds_.count(id))
+            refLinks_.push_back({std::move(id), e.line, e.column, Path(), ""});
+        }
+        break;
+      case Kind::kShape: {
+        bool present = false;
+        std::u16string id = Attribute(attributes, u"Id", &present);
+        if (present && !documentPaths_.count(id)) shapes_.push_back({std::move(id), e.line, e.column, Path(), ""});
+        break;
+      }
+      case Kind::kAttribute: {
+        OpenElement* owner = AttributeOwner();
+        bool present = false;
+        std::u16string name = Attribute(attributes, u"Name", &present);
+        if (owner && present) {
+          if (!owner->attributeNames) owner->attributeNames = std::make_unique<FirstLines>();
+          auto [it, added] = owner->attributeNames->emplace(name, e.line);
+          if (!added)
+            Add(FindingCode::kDuplicateAttribute, {Utf8(name), Describe(*owner), std::to_string(it->second)},
+                e.line, e.column, Path());
+        }
+        break;
+      }
+      case Kind::kAppObject:
+        e.identifier = Attribute(attributes, u"Identifier");
+        break;
+      case Kind::kPosition:
+        positionOpen_ = true;
+        positionSeen_ = 0;
+        positionValid_ = 0;
+        positionHeld_.clear();
+        positionOwner_ = parent && parent->kind == Kind::kChild ? Utf8(parent->identifier) : std::string();
+        break;
+      case Kind::kValue:
+        if (InPosition(1)) {
+          collecting_ = true;
+          valueText_.clear();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void EndValue(const OpenElement& value) {
+    collecting_ = false;
+    int i = value.valueIndex;
+    positionSeen_ |= 1u << i;
+    double v = 0;
+    if (ReadDecimal(valueText_, v)) {
+      positionValues_[i] = v;
+      positionValid_ |= 1u << i;
+      return;
+    }
+    // The schema's complaint about this value, raised at its end tag, is the
+    // same finding.
+    positionHeld_.resize(positionMark_);
+    std::string shown = Utf8(valueText_);
+    if (valueText_.size() >= kValueTextCap) shown += "...";
+    Add(FindingCode::kPositionValueInvalid, {Utf8(kValueNames[i]), shown, positionOwner_}, Line(), Column(),
+        Path());
+  }
+
+  void EndPosition() {
+    positionOpen_ = false;
+    const OpenElement& position = stack_.back();
+    bool missing = false;
+    for (int i = 0; i < 12; ++i) {
+      if (positionSeen_ & (1u << i)) continue;
+      missing = true;
+      Add(FindingCode::kPositionValueMissing, {positionOwner_, Utf8(kValueNames[i])}, position.line,
+          position.column, Path());
+    }
+    // A missing value explains the schema's complaint about the sequence.
+    if (missing) {
+      positionHeld_.clear();
+    } else {
+      Release(positionHeld_);
+    }
+    if (positionValid_ == 0xFFF) CheckRotation(position);
+  }
+
+  void CheckRotation(const OpenElement& position) {
+    const double* m = positionValues_;
+    auto column = [&](int j, int r) { return m[r * 3 + j]; };
+    auto dot = [&](int a, int b) {
+      return column(a, 0) * column(b, 0) + column(a, 1) * column(b, 1) + column(a, 2) * column(b, 2);
+    };
+    constexpr double kTolerance = 1e-6;
+    std::string problems;
+    auto note = [&](const std::string& p) { problems += (problems.empty() ? "" : "; ") + p; };
+    for (int j = 0; j < 3; ++j) {
+      double length = std::sqrt(dot(j, j));
+      if (std::fabs(length - 1) > kTolerance)
+        note("column " + std::to_string(j + 1) + " has length " + NumberText(length));
+    }
+    for (int a = 0; a < 3; ++a) {
+      for (int b = a + 1; b < 3; ++b) {
+        double d = dot(a, b);
+        if (std::fabs(d) > kTolerance)
+          note("columns " + std::to_string(a + 1) + " and " + std::to_string(b + 1) +
+               " are not orthogonal (dot product " + NumberText(d) + ")");
+      }
+    }
+    if (!problems.empty())
+      Add(FindingCode::kRotationNotOrthonormal, {positionOwner_, problems}, position.line, position.column, Path());
+    double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                 m[2] * (m[3] * m[7] - m[4] * m[6]);
+    if (det < 0)
+      Add(FindingCode::kRotationMirrored, {positionOwner_, NumberText(det)}, position.line, position.column, Path());
+  }
+
+  ValidationReport& report_;
+  LayoutComparator& layout_;
+  const std::string& head_;
+  const xercesc::Locator* locator_ = nullptr;
+
+  Mode mode_ = Mode::kBeforeRoot;
+  bool schemaApplied_ = true;
+  bool rootSeen_ = false;
+  bool fatal_ = false;
+  bool dataFileTextSeen_ = false;
+  size_t unlisted_ = 0;
+
+  std::vector<OpenElement> stack_;
+  std::vector<std::pair<const XMLCh*, const XMLCh*>> attributePairs_;
+
+  std::vector<HeldError> recentHeld_;
+  std::vector<HeldError> positionHeld_;
+  size_t positionMark_ = 0;  // positionHeld_'s size at the end of the last event
+
+  bool positionOpen_ = false;
+  unsigned positionSeen_ = 0;
+  unsigned positionValid_ = 0;
+  double positionValues_[12] = {};
+  std::string positionOwner_;
+  bool collecting_ = false;
+  std::u16string valueText_;
+
+  FirstLines documents_;
+  std::unordered_set<std::u16string> documentPaths_;
+  FirstLines references_;
+  std::unordered_set<std::u16string> rootIds_;
+  std::vector<OpenLink> refLinks_;
+  std::vector<OpenLink> docLinks_;
+  std::vector<OpenLink> shapes_;
+};
+
+// Collects the first complaint about the built-in schema itself.
+class GrammarErrors : public xercesc::HandlerBase {
+ public:
+  void error(const xercesc::SAXParseException& e) override { Note(e); }
+  void fatalError(const xercesc::SAXParseException& e) override { Note(e); }
+  void Note(const xercesc::SAXParseException& e) {
+    if (first.empty()) first = Utf8(e.getMessage());
+  }
+  std::string first;
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// Loads the built-in schema into parser for each namespace an E-BOM file may
+// carry. Empty, or what went wrong.
+std::string LoadGrammars(xercesc::SAXParser& parser) {
+  const std::string schema = EbomSchemaText();
+  const std::string target = std::string("targetNamespace=\"") + kSchemaNamespaceText + "\"";
+  const std::string defaultNs = std::string("xmlns=\"") + kSchemaNamespaceText + "\"";
+  const std::string tech = Utf8(kTechObjectNamespace);
+  const std::string variants[] = {
+      schema,
+      Replaced(Replaced(schema, target, "targetNamespace=\"" + tech + "\""), defaultNs, "xmlns=\"" + tech + "\""),
+      Replaced(Replaced(schema, target, ""), defaultNs, "xmlns=\"\""),
+  };
+  GrammarErrors errors;
+  parser.setErrorHandler(&errors);
+  for (const std::string& text : variants) {
+    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), u"E-BOM.xsd");
+    if (!parser.loadGrammar(source, xercesc::Grammar::SchemaGrammarType, true) || !errors.first.empty())
+      return "the built-in schema cannot be loaded" + (errors.first.empty() ? "" : ": " + errors.first);
+  }
+  parser.setErrorHandler(nullptr);
+  return std::string();
+}
+
+}  // namespace
+
+ValidationReport EbomValidator::ValidateFile(const std::string& path) {
+  ValidationReport report;
+  report.file = path;
+  try {
+    std::string reason;
+    int fd = OpenRegularFile(path, reason);
+    if (fd < 0) {
+      report.errors = 1;
+      report.findings.push_back({FindingCode::kFileUnreadable, InfoOf(FindingCode::kFileUnreadable).code,
+                                 Severity::kError, FormatMessage(FindingCode::kFileUnreadable, {reason}), 0, 0, ""});
+      return report;
+    }
+    LayoutComparator layout;
+    std::string head;
+    Checker checker(report, layout, head);
+    // Creating the parser initialises the library, which the input source needs.
+    std::unique_ptr<xercesc::SAXParser> parser = VEKXMLParser::CreateSchemaSAXParser();
+    std::string problem = parser ? LoadGrammars(*parser) : "no XML parser is available";
+    if (!problem.empty()) {
+      ::close(fd);
+      checker.Failed(FindingCode::kCheckAborted, problem);
+      return report;
+    }
+    FileSource source(fd, VEKUtf8ToUtf16(path), layout, head);
+    parser->setDocumentHandler(&checker);
+    parser->setErrorHandler(&checker);
+    bool parsedToTheEnd = false;
+    try {
+      parser->parse(source);
+      parsedToTheEnd = true;
+    } catch (const StopCheck&) {
+    } catch (const xercesc::SAXParseException& e) {
+      checker.fatalError(e);
+    } catch (const xercesc::SAXException& e) {
+      checker.Failed(FindingCode::kXmlMalformed, Utf8(e.getMessage()));
+    } catch (const xercesc::XMLException& e) {
+      checker.Failed(FindingCode::kXmlMalformed, Utf8(e.getMessage()));
+    } catch (const xercesc::OutOfMemoryException&) {
+      checker.Failed(FindingCode::kCheckAborted, "no memory left");
+    }
+    checker.Finish(parsedToTheEnd);
+    std::stable_sort(report.findings.begin(), report.findings.end(), [](const Finding& a, const Finding& b) {
+      return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
+    if (checker.Unlisted() > 0) {
+      ++report.infos;
+      report.findings.push_back({FindingCode::kFindingsTruncated, InfoOf(FindingCode::kFindingsTruncated).code,
+                                 Severity::kInfo,
+                                 FormatMessage(FindingCode::kFindingsTruncated, {std::to_string(checker.Unlisted())}),
+                                 0, 0, ""});
+    }
+  } catch (const std::bad_alloc&) {
+    ++report.errors;
+    report.findings.push_back({FindingCode::kCheckAborted, InfoOf(FindingCode::kCheckAborted).code, Severity::kError,
+                               FormatMessage(FindingCode::kCheckAborted, {"no memory left"}), 0, 0, ""});
+  }
+  return report;
+}
+
+}  // namespace ebomtool

@@ -1,0 +1,34 @@
+// `ebom validate FILE... [--format text|json] [--strict]`
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+#include "ToolError.h"
+#include "ValidateCommand.h"
+
+namespace ebomtool {
+
+void AddValidateCommand(CLI::App& app, CommandTable& commands) {
+  struct Arguments {
+    std::vector<std::string> files;
+    std::string format = "text";
+    bool strict = false;
+  };
+  auto a = std::make_shared<Arguments>();
+  CLI::App* cmd = app.add_subcommand(
+      "validate", "Check E-BOM files against the E-BOM schema and the module's rules; list every finding.");
+  cmd->add_option("FILE", a->files, "E-BOM files")->required();
+  cmd->add_option("--format", a->format, "text or json")
+      ->check(CLI::IsMember({"text", "json"}))
+      ->capture_default_str();
+  cmd->add_flag("--strict", a->strict, "count warnings as errors");
+  commands.push_back({cmd, [a] {
+                        int status = ValidateCommand::Run(a->files, a->format, a->strict, std::cout);
+                        // The reports said it all: fail without a message.
+                        if (status != kExitOk) throw ToolError::Silent(status);
+                      }});
+}
+
+}  // namespace ebomtool

@@ -1,0 +1,257 @@
+// The validator as a library: one small fixture per finding code, a file with
+// several findings, the layout comparison, the limits on what a report
+// holds, and every file the module writes passing without a finding.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DataFileCommand.h"
+#include "EbomValidator.h"
+#include "ExportDriver.h"
+#include "FindingCodes.h"
+#include "ProductReader.h"
+#include "ToolRun.h"
+
+namespace {
+
+using namespace ebomtool;
+
+const std::string kFixtures = EBOM_TEST_DATA_DIR "/validate/";
+
+// The codes of a report, LAYOUT left out (hand-written fixtures do not have
+// the writer's layout), with the line of each.
+std::vector<std::pair<std::string, unsigned long long>> CodesAndLines(const ValidationReport& r) {
+  std::vector<std::pair<std::string, unsigned long long>> out;
+  for (const Finding& f : r.findings) {
+    if (f.id != FindingCode::kLayout) out.emplace_back(f.code, f.line);
+  }
+  return out;
+}
+
+std::string Describe(const ValidationReport& r) {
+  std::string out;
+  for (const Finding& f : r.findings)
+    out += std::to_string(f.line) + ":" + std::to_string(f.column) + " " + f.code + " " + f.message + " @" + f.path + "\n";
+  return out;
+}
+
+TEST(FindingCodes, OneTableInEnumOrderWithUniqueCodesAndTheDocsListMadeFromIt) {
+  const auto& table = FindingCodeTable();
+  std::map<std::string, int> seen;
+  for (size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(static_cast<size_t>(table[i].id), i) << table[i].code;
+    EXPECT_EQ(seen[table[i].code]++, 0) << table[i].code;
+  }
+  EXPECT_EQ(FormatMessage(FindingCode::kReflinkUnresolved, {"Nut"}), "RefLink Id \"Nut\" names no Reference and no Root");
+  std::ifstream in(EBOM_DOCS_DIR "/ebom-tool.md");
+  std::stringstream docs;
+  docs << in.rdbuf();
+  EXPECT_NE(docs.str().find(FindingCodesMarkdown()), std::string::npos)
+      << "docs/ebom-tool.md must list the codes as FindingCodesMarkdown() gives them:\n" << FindingCodesMarkdown();
+}
+
+struct FixtureCase {
+  const char* file;
+  // Every finding but LAYOUT, in order: code and line.
+  std::vector<std::pair<std::string, unsigned long long>> expected;
+};
+
+TEST(EbomValidator, EachFixtureGivesExactlyItsFinding) {
+  const std::vector<FixtureCase> cases = {
+      {"valid.xml", {}},
+      {"xml_malformed.xml", {{"XML_MALFORMED", 13}}},
+      {"doctype_refused.xml", {{"DOCTYPE_REFUSED", 2}}},
+      {"not_ebom.xml", {{"NOT_EBOM", 2}}},
+      {"version_unsupported.xml", {{"VERSION_UNSUPPORTED", 2}}},
+      {"namespace_unknown.xml", {{"NAMESPACE_UNKNOWN", 2}}},
+      {"schema.xml", {{"SCHEMA", 7}}},
+      {"reflink_unresolved.xml", {{"REFLINK_UNRESOLVED", 8}}},
+      {"child_without_reflink.xml", {{"CHILD_WITHOUT_REFLINK", 8}}},
+      {"position_value_invalid.xml", {{"POSITION_VALUE_INVALID", 7}}},
+      {"position_value_missing.xml", {{"POSITION_VALUE_MISSING", 7}}},
+      {"rotation_not_orthonormal.xml", {{"ROTATION_NOT_ORTHONORMAL", 7}}},
+      {"rotation_mirrored.xml", {{"ROTATION_MIRRORED", 7}}},
+      {"document_link_unresolved.xml", {{"DOCUMENT_LINK_UNRESOLVED", 4}}},
+      {"duplicate_document.xml", {{"DUPLICATE_DOCUMENT", 16}}},
+      {"duplicate_reference.xml", {{"DUPLICATE_REFERENCE", 10}}},
+      {"duplicate_child.xml", {{"DUPLICATE_CHILD", 8}}},
+      {"duplicate_attribute.xml", {{"DUPLICATE_ATTRIBUTE", 11}}},
+      {"shape_without_document.xml", {{"SHAPE_WITHOUT_DOCUMENT", 10}}},
+      {"structure_without_root.xml", {{"STRUCTURE_WITHOUT_ROOT", 4}}},
+      {"data_file.xml", {{"DATA_FILE", 2}}},
+      {"data_file_content.xml", {{"DATA_FILE", 2}, {"DATA_FILE_CONTENT", 3}}},
+      {"data_file_no_path.xml", {{"DATA_FILE", 2}, {"DATA_FILE_NO_PATH", 3}}},
+  };
+  for (const FixtureCase& c : cases) {
+    ValidationReport r = EbomValidator::ValidateFile(kFixtures + c.file);
+    EXPECT_EQ(CodesAndLines(r), c.expected) << c.file << "\n" << Describe(r);
+    size_t errors = 0, warnings = 0, infos = 0;
+    for (const Finding& f : r.findings) {
+      EXPECT_EQ(f.severity, InfoOf(f.id).severity);
+      EXPECT_EQ(f.code, InfoOf(f.id).code);
+      (f.severity == Severity::kError ? errors : f.severity == Severity::kWarning ? warnings : infos)++;
+    }
+    EXPECT_EQ(r.errors, errors) << c.file;
+    EXPECT_EQ(r.warnings, warnings) << c.file;
+    EXPECT_EQ(r.infos, infos) << c.file;
+  }
+}
+
+TEST(EbomValidator, FindingsNameTheThingAndWhereItIs) {
+  ValidationReport r = EbomValidator::ValidateFile(kFixtures + "several_findings.xml");
+  std::vector<std::pair<std::string, unsigned long long>> expected = {
+      {"DUPLICATE_CHILD", 8},       {"POSITION_VALUE_INVALID", 9}, {"REFLINK_UNRESOLVED", 9},
+      {"CHILD_WITHOUT_REFLINK", 10}, {"DUPLICATE_ATTRIBUTE", 14},
+  };
+  ASSERT_EQ(CodesAndLines(r), expected) << Describe(r);
+  EXPECT_EQ(r.errors, 3u);
+  EXPECT_EQ(r.warnings, 2u);
+  std::vector<const Finding*> listed;
+  for (const Finding& f : r.findings) {
+    if (f.id != FindingCode::kLayout) listed.push_back(&f);
+  }
+  EXPECT_EQ(listed[1]->message, "V2 value \"x\" of Child \"Nut.1\" is not a finite decimal number; the reader would not take it");
+  EXPECT_EQ(listed[1]->path, "/E-BOM/Document/Exposition/Structure/Root/Child/Position/V2");
+  EXPECT_EQ(listed[2]->message, "RefLink Id \"Nut\" names no Reference and no Root");
+  EXPECT_EQ(listed[2]->path, "/E-BOM/Document/Exposition/Structure/Root/Child/RefLink");
+  EXPECT_GT(listed[2]->column, 1u);
+  EXPECT_EQ(listed[4]->message,
+            "a second Attribute named \"Mass\" on Reference \"Bolt\" (the first is at line 13); the reader keeps the first");
+}
+
+class WrittenFiles : public ::testing::Test {
+ protected:
+  std::string Export(const std::string& name, bool separateTech) {
+    ExportDriver::Options options;
+    options.output = dir_.Path(name);
+    if (separateTech) options.techFile = dir_.Path("tech-" + name);
+    ExportDriver::Run(ProductReader::ReadFile(EBOM_EXAMPLES_DIR "/gearbox.json"), options, "gearbox.json");
+    return options.output;
+  }
+  ScratchDir dir_;
+};
+
+TEST_F(WrittenFiles, EveryFileTheModuleWritesHasNoFindingAtAll) {
+  std::vector<std::string> files = {Export("gearbox.xml", false), Export("split.xml", true),
+                                    dir_.Path("tech-split.xml"), EBOM_SOURCE_DIR "/export/tests/data/gearbox_export.xml"};
+  for (const std::string& file : files) {
+    ValidationReport r = EbomValidator::ValidateFile(file);
+    EXPECT_TRUE(r.findings.empty()) << file << "\n" << Describe(r);
+  }
+  // A data file has a layout of its own: it is named as such and nothing else.
+  std::string data = dir_.Path("data.xml");
+  DataFileCommand::Run(data, "/p/bolt.part", {"OriginalVolume=12.5", "COGx=1"}, false);
+  ValidationReport r = EbomValidator::ValidateFile(data);
+  ASSERT_EQ(r.findings.size(), 1u) << Describe(r);
+  EXPECT_EQ(r.findings[0].id, FindingCode::kDataFile);
+}
+
+TEST(EbomValidator, HandWrittenClientTreeFixturesHaveNoErrors) {
+  ValidationReport second = EbomValidator::ValidateFile(EBOM_SOURCE_DIR "/clientapi/tests/data/second.xml");
+  EXPECT_EQ(second.errors + second.warnings, 0u) << Describe(second);
+  // This fixture's sub-assembly has a Rep on purpose whose file has no Document.
+  ValidationReport assembly = EbomValidator::ValidateFile(EBOM_SOURCE_DIR "/clientapi/tests/data/assembly.xml");
+  std::vector<std::pair<std::string, unsigned long long>> expected = {{"SHAPE_WITHOUT_DOCUMENT", 35}};
+  EXPECT_EQ(CodesAndLines(assembly), expected) << Describe(assembly);
+}
+
+TEST_F(WrittenFiles, LayoutReportsTheFirstPlaceThatDiffersOnce) {
+  std::string text = ReadFileText(Export("gearbox.xml", false));
+  struct Edit {
+    const char* name;
+    std::string from, to;
+    unsigned long long line;
+  };
+  const std::vector<Edit> edits = {
+      {"attribute order", "<Root Identifier = \"Gearbox.1\" Name = \"Gearbox GB-200\">",
+       "<Root Name = \"Gearbox GB-200\" Identifier = \"Gearbox.1\">", 48},
+      {"quote style", "Name = \"Gearbox GB-200\"", "Name = 'Gearbox GB-200'", 48},
+      {"indentation", "\n<Structure>", "\n  <Structure>", 47},
+      {"empty element written open", "<RefLink Id = \"Housing\"/>", "<RefLink Id = \"Housing\"></RefLink>", 71},
+      {"header", "edited by Corvane", "edited by hand", 3},
+  };
+  for (const Edit& e : edits) {
+    std::string edited = text;
+    size_t at = edited.find(e.from);
+    ASSERT_NE(at, std::string::npos) << e.name;
+    edited.replace(at, e.from.size(), e.to);
+    // Twice, so that one finding per file is shown to hold.
+    at = edited.find(e.from);
+    if (at != std::string::npos) edited.replace(at, e.from.size(), e.to);
+    std::string path = dir_.Path("edited.xml");
+    WriteFileText(path, edited);
+    ValidationReport r = EbomValidator::ValidateFile(path);
+    size_t layouts = std::count_if(r.findings.begin(), r.findings.end(),
+                                   [](const Finding& f) { return f.id == FindingCode::kLayout; });
+    EXPECT_EQ(layouts, 1u) << e.name << "\n" << Describe(r);
+    EXPECT_EQ(r.errors + r.warnings, 0u) << e.name << "\n" << Describe(r);
+    for (const Finding& f : r.findings) {
+      if (f.id == FindingCode::kLayout) {
+        EXPECT_EQ(f.line, e.line) << e.name << ": " << f.message;
+      }
+    }
+  }
+  // Cut after the root's end tag: the two final line feeds are missing.
+  std::string path = dir_.Path("cut.xml");
+  WriteFileText(path, text.substr(0, text.size() - 2));
+  ValidationReport r = EbomValidator::ValidateFile(path);
+  ASSERT_EQ(r.findings.size(), 1u) << Describe(r);
+  EXPECT_EQ(r.findings[0].id, FindingCode::kLayout);
+  EXPECT_NE(r.findings[0].message.find("the end of the file"), std::string::npos) << r.findings[0].message;
+}
+
+TEST(EbomValidator, UnreadableFilesAndLongReports) {
+  ScratchDir dir;
+  for (const std::string& path : {dir.Path("missing.xml"), dir.Path("")}) {
+    ValidationReport r = EbomValidator::ValidateFile(path);
+    ASSERT_EQ(r.findings.size(), 1u) << path;
+    EXPECT_EQ(r.findings[0].id, FindingCode::kFileUnreadable);
+    EXPECT_EQ(r.errors, 1u);
+  }
+  ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0644), 0);
+  ValidationReport pipe = EbomValidator::ValidateFile(dir.Path("pipe"));  // must not wait for a writer
+  ASSERT_EQ(pipe.findings.size(), 1u);
+  EXPECT_EQ(pipe.findings[0].message, "cannot open: not a regular file");
+
+  // More findings than a report lists: counted all, listed up to the limit.
+  std::string children;
+  const size_t n = kMaxListedFindings + 200;
+  for (size_t i = 0; i < n; ++i)
+    children += "<Child Identifier=\"C" + std::to_string(i) + "\" Name=\"c\"><RefLink Id=\"Nowhere\"/></Child>\n";
+  std::string text = ReadFileText(kFixtures + "structure_without_root.xml");
+  text.replace(text.find("<Structure>") + 11, 0, "\n<Root Identifier=\"R\" Name=\"R\">\n" + children + "</Root>");
+  WriteFileText(dir.Path("many.xml"), text);
+  ValidationReport many = EbomValidator::ValidateFile(dir.Path("many.xml"));
+  EXPECT_EQ(many.errors, n);
+  ASSERT_EQ(many.findings.size(), kMaxListedFindings + 1);
+  EXPECT_EQ(many.findings.back().id, FindingCode::kFindingsTruncated);
+  EXPECT_EQ(many.findings.back().message, "201 more findings are counted but not listed");
+}
+
+TEST(EbomValidator, TheFileNamesNoSchemaThatIsRead) {
+  // A schemaLocation in the current instance namespace, pointing at a file
+  // that would make every element valid: it is not followed.
+  ScratchDir dir;
+  WriteFileText(dir.Path("other.xsd"),
+                "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"E-BOM\"/></xs:schema>");
+  std::string text = ReadFileText(kFixtures + "schema.xml");
+  text.replace(text.find("<E-BOM Version=\"0.2\""), 20,
+               "<E-BOM Version=\"0.2\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+               "xsi:noNamespaceSchemaLocation=\"" + dir.Path("other.xsd") + "\"");
+  WriteFileText(dir.Path("hinted.xml"), text);
+  ValidationReport r = EbomValidator::ValidateFile(dir.Path("hinted.xml"));
+  std::vector<std::pair<std::string, unsigned long long>> expected = {{"SCHEMA", 7}};
+  EXPECT_EQ(CodesAndLines(r), expected) << Describe(r);
+}
+
+}  // namespace
