@@ -1,6 +1,6 @@
 // Benchmarks of the module's three heavy roads on generated assemblies, with a
-// bare SAX parse of the same file as the floor, all in one run, and of the
-// tool's `diff` of two such files (Snapshot: the tool's load of one file,
+// bare SAX parse of the same file as the floor, all in one run, of `ebom
+// validate`'s check, and of the tool's `diff` of two such files (Snapshot: the tool's load of one file,
 // the module's loader and the copy of its model; Diff: both files loaded and
 // compared). Prints the usual benchmark lines and then one table: time per
 // instance, MB/s of the file, peak memory, the time in a fresh process
@@ -38,6 +38,7 @@
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/sax/Parser.hpp>
 
+#include "EbomValidator.h"
 #include "ModelDiff.h"
 #include "ModelSnapshot.h"
 #include "ProductTree.h"
@@ -188,6 +189,13 @@ bool DoDiff(int n) {
   }
 }
 
+// `ebom validate`'s check: schema, the module's rules and the layout in one
+// pass. A file the export wrote must pass without a finding.
+bool DoValidate(int n) {
+  ebomtool::ValidationReport report = ebomtool::EbomValidator::ValidateFile(AssemblyFile(n));
+  return report.findings.empty();
+}
+
 bool DoCase(const std::string& name, int n) {
   if (name == "InputChecks") return DoInputChecks(n);
   if (name == "Export") return DoExport(n, nullptr);
@@ -196,6 +204,7 @@ bool DoCase(const std::string& name, int n) {
   if (name == "BareParse") return DoBareParse(n);
   if (name == "Snapshot") return DoSnapshot(n);
   if (name == "Diff") return DoDiff(n);
+  if (name == "Validate") return DoValidate(n);
   return false;
 }
 
@@ -321,7 +330,7 @@ double Seconds(const benchmark::BenchmarkReporter::Run& r) {
 }
 
 void PrintTable(const std::vector<benchmark::BenchmarkReporter::Run>& runs) {
-  const char* cases[] = {"Export", "LoadFile", "LoadXmlFile", "InputChecks", "BareParse", "Snapshot", "Diff"};
+  const char* cases[] = {"Export", "LoadFile", "LoadXmlFile", "InputChecks", "Validate", "BareParse", "Snapshot", "Diff"};
   std::map<std::string, std::map<int, Figures>> f;
   for (const auto& r : runs) {
     std::string full = r.benchmark_name();
@@ -378,6 +387,9 @@ void PrintTable(const std::vector<benchmark::BenchmarkReporter::Run>& runs) {
     verdict(e.ok && bare.ok, e.seconds / bare.seconds, 8, "export / bare parse" + at);
     verdict(l.ok && bare.ok, l.seconds / bare.seconds, 3, "LoadFile / bare parse" + at);
     verdict(x.ok && bare.ok, x.seconds / bare.seconds, 4, "LoadXmlFile / bare parse" + at);
+    const Figures& v = f["Validate"][n];
+    verdict(v.ok && l.ok, v.seconds / l.seconds, 2, "validate / LoadFile" + at);
+    verdict(v.ok && bare.ok, v.seconds / bare.seconds, 3, "validate / bare parse" + at);
     verdict(l.ok && l.peakBytes >= 0, l.peakBytes / l.fileBytes, 4, "LoadFile peak memory / file size" + at);
     verdict(e.ok && e.peakBytes >= 0, e.peakBytes / e.fileBytes, 20, "export peak memory / file size" + at);
     // diff loads two files of the same size: its cost against loading both.
@@ -440,7 +452,7 @@ int main(int argc, char** argv) {
   }
 
   for (int n : g_sizes) {
-    for (const char* c : {"Export", "LoadFile", "LoadXmlFile", "InputChecks", "BareParse", "Snapshot", "Diff"}) {
+    for (const char* c : {"Export", "LoadFile", "LoadXmlFile", "InputChecks", "Validate", "BareParse", "Snapshot", "Diff"}) {
       std::string name = std::string(c) + "/" + std::to_string(n);
       std::string caseName = c;
       benchmark::RegisterBenchmark(name.c_str(), [caseName, n](benchmark::State& s) {

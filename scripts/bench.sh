@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release (a build directory of their own) and runs
-# them: export through the five interfaces and Save, LoadFile, LoadXmlFile, the
+# them: export through the five interfaces and Save, LoadFile, LoadXmlFile, validate, the
 # tool's load of a file and its diff of two, and a bare SAX parse of the same
 # file, at 1,000, 10,000 and 100,000 instances.
 # Progress goes to standard error; standard output gets one table with time per

@@ -81,6 +81,7 @@ class VEKSchemaSAXParser : private SafetyHolder, public SAXParser {
     setValidationScheme(Val_Always);
     setLoadSchema(false);
     useCachedGrammarInParse(true);
+    setIdentityConstraintChecking(false);  // E-BOM grammars declare none
     const_cast<XMLScanner&>(getScanner()).setDisallowDTD(true);
   }
 };

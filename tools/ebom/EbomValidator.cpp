@@ -47,6 +47,10 @@ constexpr size_t kPathTail = 12;
 // The longest position text kept for a message; longer ones are not numbers
 // the writer makes anyway.
 constexpr size_t kValueTextCap = 256;
+// The deepest nesting checked. The parser's namespace processing costs time
+// in proportion to the depth for every element, so a hostile nesting of a
+// million levels would take hours; no product nests a tenth as deep.
+constexpr size_t kMaxDepth = 4096;
 // Bytes of the file's head kept to tell a refused DOCTYPE from other errors.
 constexpr size_t kHeadBytes = 4096;
 
@@ -69,60 +73,106 @@ struct KindOf {
   int valueIndex;  // 0..11 for a value element
 };
 
+bool Is(const XMLCh* name, std::u16string_view text) { return std::u16string_view(name) == text; }
+
+// Called for every element: a switch on the first letter, not a hash.
 KindOf Classify(const XMLCh* name) {
-  static const std::unordered_map<std::u16string_view, KindOf> names = [] {
-    std::unordered_map<std::u16string_view, KindOf> m = {
-        {u"E-BOM", {Kind::kEbom, -1}},         {u"Exposition", {Kind::kExposition, -1}},
-        {u"PointsTo", {Kind::kPointsTo, -1}},  {u"IssuedFrom", {Kind::kIssuedFrom, -1}},
-        {u"Rep", {Kind::kRep, -1}},            {u"Shape", {Kind::kShape, -1}},
-        {u"Document", {Kind::kDocument, -1}},  {u"DocLink", {Kind::kDocLink, -1}},
-        {u"Structure", {Kind::kStructure, -1}}, {u"Root", {Kind::kRoot, -1}},
-        {u"Reference", {Kind::kReference, -1}}, {u"Attribute", {Kind::kAttribute, -1}},
-        {u"Child", {Kind::kChild, -1}},        {u"RefLink", {Kind::kRefLink, -1}},
-        {u"Position", {Kind::kPosition, -1}},  {u"TechObjects", {Kind::kTechObjects, -1}},
-        {u"AppObject", {Kind::kAppObject, -1}}, {u"PtdLink", {Kind::kPtdLink, -1}},
-        {u"PointedObject", {Kind::kPointedObject, -1}}, {u"Data", {Kind::kData, -1}},
-        {u"Owner", {Kind::kOwner, -1}},
-    };
-    for (int i = 0; i < 12; ++i) m.emplace(kValueNames[i], KindOf{Kind::kValue, i});
-    return m;
-  }();
-  auto found = names.find(std::u16string_view(name));
-  return found == names.end() ? KindOf{Kind::kUnknown, -1} : found->second;
+  const KindOf unknown{Kind::kUnknown, -1};
+  switch (name[0]) {
+    case u'V':
+    case u'T':
+      if (name[1] >= u'1' && name[1] <= u'9' && name[2] == 0) {
+        int digit = name[1] - u'1';
+        if (name[0] == u'V') return {Kind::kValue, digit};
+        if (digit < 3) return {Kind::kValue, 9 + digit};
+        return unknown;
+      }
+      return Is(name, u"TechObjects") ? KindOf{Kind::kTechObjects, -1} : unknown;
+    case u'C': return Is(name, u"Child") ? KindOf{Kind::kChild, -1} : unknown;
+    case u'P':
+      if (Is(name, u"Position")) return {Kind::kPosition, -1};
+      if (Is(name, u"PointsTo")) return {Kind::kPointsTo, -1};
+      if (Is(name, u"PtdLink")) return {Kind::kPtdLink, -1};
+      if (Is(name, u"PointedObject")) return {Kind::kPointedObject, -1};
+      return unknown;
+    case u'R':
+      if (Is(name, u"RefLink")) return {Kind::kRefLink, -1};
+      if (Is(name, u"Reference")) return {Kind::kReference, -1};
+      if (Is(name, u"Rep")) return {Kind::kRep, -1};
+      if (Is(name, u"Root")) return {Kind::kRoot, -1};
+      return unknown;
+    case u'A':
+      if (Is(name, u"Attribute")) return {Kind::kAttribute, -1};
+      if (Is(name, u"AppObject")) return {Kind::kAppObject, -1};
+      return unknown;
+    case u'D':
+      if (Is(name, u"Document")) return {Kind::kDocument, -1};
+      if (Is(name, u"DocLink")) return {Kind::kDocLink, -1};
+      if (Is(name, u"Data")) return {Kind::kData, -1};
+      return unknown;
+    case u'S':
+      if (Is(name, u"Shape")) return {Kind::kShape, -1};
+      if (Is(name, u"Structure")) return {Kind::kStructure, -1};
+      return unknown;
+    case u'E':
+      if (Is(name, u"E-BOM")) return {Kind::kEbom, -1};
+      if (Is(name, u"Exposition")) return {Kind::kExposition, -1};
+      return unknown;
+    case u'I': return Is(name, u"IssuedFrom") ? KindOf{Kind::kIssuedFrom, -1} : unknown;
+    case u'O': return Is(name, u"Owner") ? KindOf{Kind::kOwner, -1} : unknown;
+    default: return unknown;
+  }
 }
 
 bool IsXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 // A decimal number as XML Schema writes one (an optional sign, digits with an
-// optional fraction, no exponent), within the range of a double.
+// optional fraction, no exponent), within the range of a double. The value
+// serves the rotation checks only, so up to 18 significant digits it is
+// computed directly (within a unit in the last place); longer texts go
+// through from_chars.
 bool ReadDecimal(const std::u16string& text, double& value) {
+  static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
   size_t begin = 0, end = text.size();
   while (begin < end && IsXmlSpace(text[begin])) ++begin;
   while (end > begin && IsXmlSpace(text[end - 1])) --end;
-  std::string digits;
+  if (end - begin > kValueTextCap) return false;  // no number the writer makes
+  char digits[kValueTextCap + 2];
+  size_t used = 0;
   size_t i = begin;
+  bool negative = false;
   if (i < end && (text[i] == u'+' || text[i] == u'-')) {
-    if (text[i] == u'-') digits.push_back('-');
+    negative = text[i] == u'-';
+    if (negative) digits[used++] = '-';
     ++i;
   }
-  size_t before = 0, after = 0;
+  size_t before = 0, after = 0, significant = 0;
+  unsigned long long mantissa = 0;
   bool point = false;
   for (; i < end; ++i) {
     char16_t c = text[i];
     if (c >= u'0' && c <= u'9') {
       (point ? after : before)++;
-      digits.push_back(static_cast<char>(c));
+      digits[used++] = static_cast<char>(c);
+      if (mantissa != 0 || c != u'0') ++significant;
+      if (significant <= 18) mantissa = mantissa * 10 + static_cast<unsigned>(c - u'0');
     } else if (c == u'.' && !point) {
       point = true;
-      digits.push_back('.');
+      digits[used++] = '.';
     } else {
       return false;
     }
   }
   if (before + after == 0) return false;
+  if (significant <= 18 && after <= 18) {
+    double v = static_cast<double>(mantissa) / kPowers[after];
+    value = negative ? -v : v;
+    return true;
+  }
   double parsed = 0;
-  auto r = std::from_chars(digits.data(), digits.data() + digits.size(), parsed, std::chars_format::fixed);
-  if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || !std::isfinite(parsed)) return false;
+  auto r = std::from_chars(digits, digits + used, parsed, std::chars_format::fixed);
+  if (r.ec != std::errc() || r.ptr != digits + used || !std::isfinite(parsed)) return false;
   value = parsed;
   return true;
 }
@@ -212,12 +262,14 @@ struct HeldError {
   std::string path;
 };
 
-// A link whose target may still come later in the file.
+// A link whose target may still come later in the file. Most links of a
+// file wait for the end, so their path is kept in a compact form (see
+// Checker::CompactPath).
 struct OpenLink {
   std::u16string id;
   unsigned long long line;
   unsigned long long column;
-  std::string path;
+  std::string compactPath;
   std::string where;
 };
 
@@ -286,6 +338,10 @@ class Checker : public xercesc::HandlerBase {
   void startDocument() override { layout_.StartDocument(); }
 
   void startElement(const XMLCh* const name, xercesc::AttributeList& attributes) override {
+    if (stack_.size() >= kMaxDepth) {
+      Add(FindingCode::kDepthLimit, {std::to_string(kMaxDepth)}, Line(), Column(), Path());
+      throw StopCheck();
+    }
     KindOf k = Classify(name);
     bool isRoot = stack_.empty();
     if (isRoot) CheckRoot(name, k.kind, attributes);
@@ -396,15 +452,15 @@ class Checker : public xercesc::HandlerBase {
     if (parsedToTheEnd && !fatal_ && mode_ == Mode::kEbom) {
       for (const OpenLink& l : refLinks_) {
         if (!references_.count(l.id) && !rootIds_.count(l.id))
-          Add(FindingCode::kReflinkUnresolved, {Utf8(l.id)}, l.line, l.column, l.path);
+          Add(FindingCode::kReflinkUnresolved, {Utf8(l.id)}, l.line, l.column, FromCompact(l.compactPath));
       }
       for (const OpenLink& l : docLinks_) {
         if (!documents_.count(l.id))
-          Add(FindingCode::kDocumentLinkUnresolved, {Utf8(l.id), l.where}, l.line, l.column, l.path);
+          Add(FindingCode::kDocumentLinkUnresolved, {Utf8(l.id), l.where}, l.line, l.column, FromCompact(l.compactPath));
       }
       for (const OpenLink& l : shapes_) {
         if (!documentPaths_.count(l.id))
-          Add(FindingCode::kShapeWithoutDocument, {Utf8(l.id)}, l.line, l.column, l.path);
+          Add(FindingCode::kShapeWithoutDocument, {Utf8(l.id)}, l.line, l.column, FromCompact(l.compactPath));
       }
       layout_.EndDocument();
     }
@@ -433,26 +489,59 @@ class Checker : public xercesc::HandlerBase {
     return e && e->kind == Kind::kPosition;
   }
 
-  std::string Path() const {
-    std::u16string path;
-    auto append = [&](const OpenElement& e) {
-      path.push_back(u'/');
-      if (e.kind == Kind::kValue) {
-        path += kValueNames[e.valueIndex];
-      } else if (e.kind == Kind::kUnknown) {
-        path += e.unknownName;
-      } else {
-        path += KindName(e.kind);
-      }
-    };
-    if (stack_.size() <= kPathHead + kPathTail) {
-      for (const OpenElement& e : stack_) append(e);
+  static void AppendName(std::string& path, const OpenElement& e) {
+    path.push_back('/');
+    if (e.kind == Kind::kValue) {
+      path += e.valueIndex < 9 ? 'V' : 'T';
+      path += static_cast<char>('1' + (e.valueIndex < 9 ? e.valueIndex : e.valueIndex - 9));
+    } else if (e.kind == Kind::kUnknown) {
+      path += Utf8(e.unknownName);
     } else {
-      for (size_t i = 0; i < kPathHead; ++i) append(stack_[i]);
-      path += u"/...(" + VEKUtf8ToUtf16(std::to_string(stack_.size() - kPathHead - kPathTail)) + u" levels)";
-      for (size_t i = stack_.size() - kPathTail; i < stack_.size(); ++i) append(stack_[i]);
+      for (const char16_t* n = KindName(e.kind); *n; ++n) path.push_back(static_cast<char>(*n));  // ASCII
     }
-    return Utf8(path);
+  }
+
+  // The path as one byte per level (the kind, or the value index for a value
+  // element), short enough to need no memory of its own; the full text when
+  // an element the format does not know is on the way or the stack is deep.
+  std::string CompactPath() const {
+    std::string compact;
+    bool plain = stack_.size() <= kPathHead + kPathTail;
+    for (size_t i = 0; plain && i < stack_.size(); ++i) {
+      const OpenElement& e = stack_[i];
+      if (e.kind == Kind::kUnknown) plain = false;
+      compact.push_back(static_cast<char>(e.kind == Kind::kValue ? 64 + e.valueIndex : static_cast<int>(e.kind)));
+    }
+    return plain ? compact : "/" + Path();
+  }
+
+  static std::string FromCompact(const std::string& compact) {
+    if (!compact.empty() && compact[0] == '/') return compact.substr(1);
+    std::string path;
+    for (char c : compact) {
+      OpenElement e;
+      if (c >= 64) {
+        e.kind = Kind::kValue;
+        e.valueIndex = c - 64;
+      } else {
+        e.kind = static_cast<Kind>(c);
+      }
+      AppendName(path, e);
+    }
+    return path;
+  }
+
+  std::string Path() const {
+    std::string path;
+    path.reserve(96);
+    if (stack_.size() <= kPathHead + kPathTail) {
+      for (const OpenElement& e : stack_) AppendName(path, e);
+    } else {
+      for (size_t i = 0; i < kPathHead; ++i) AppendName(path, stack_[i]);
+      path += "/...(" + std::to_string(stack_.size() - kPathHead - kPathTail) + " levels)";
+      for (size_t i = stack_.size() - kPathTail; i < stack_.size(); ++i) AppendName(path, stack_[i]);
+    }
+    return path;
   }
 
   void Add(FindingCode code, const std::vector<std::string>& args, unsigned long long line,
@@ -486,7 +575,9 @@ class Checker : public xercesc::HandlerBase {
   // element's start, they are about that element (an attribute it lacks or
   // should not have, or the element itself): its name leads the message.
   void FlushRecent(const XMLCh* startedName) {
-    if (recentHeld_.empty()) return;
+    if (!recentHeld_.empty()) FlushHeld(startedName);
+  }
+  void FlushHeld(const XMLCh* startedName) {
     for (HeldError& h : recentHeld_) {
       if (startedName) {
         h.message = Utf8(startedName) + ": " + h.message;
@@ -626,7 +717,7 @@ class Checker : public xercesc::HandlerBase {
             std::string where = Utf8(KindName(parent->kind));
             if (document && document->kind == Kind::kDocument)
               where += " of Document " + Quoted(Utf8(document->identifier));
-            docLinks_.push_back({std::move(id), e.line, e.column, Path(), where});
+            docLinks_.push_back({std::move(id), e.line, e.column, CompactPath(), where});
           }
         }
         break;
@@ -664,13 +755,13 @@ class Checker : public xercesc::HandlerBase {
           bool present = false;
           std::u16string id = Attribute(attributes, u"Id", &present);
           if (present && !references_.count(id) && !rootIds_.count(id))
-            refLinks_.push_back({std::move(id), e.line, e.column, Path(), ""});
+            refLinks_.push_back({std::move(id), e.line, e.column, CompactPath(), ""});
         }
         break;
       case Kind::kShape: {
         bool present = false;
         std::u16string id = Attribute(attributes, u"Id", &present);
-        if (present && !documentPaths_.count(id)) shapes_.push_back({std::move(id), e.line, e.column, Path(), ""});
+        if (present && !documentPaths_.count(id)) shapes_.push_back({std::move(id), e.line, e.column, CompactPath(), ""});
         break;
       }
       case Kind::kAttribute: {
@@ -694,7 +785,11 @@ class Checker : public xercesc::HandlerBase {
         positionSeen_ = 0;
         positionValid_ = 0;
         positionHeld_.clear();
-        positionOwner_ = parent && parent->kind == Kind::kChild ? Utf8(parent->identifier) : std::string();
+        if (parent && parent->kind == Kind::kChild) {
+          positionOwner_.assign(parent->identifier);
+        } else {
+          positionOwner_.clear();
+        }
         break;
       case Kind::kValue:
         if (InPosition(1)) {
@@ -722,7 +817,7 @@ class Checker : public xercesc::HandlerBase {
     positionHeld_.resize(positionMark_);
     std::string shown = Utf8(valueText_);
     if (valueText_.size() >= kValueTextCap) shown += "...";
-    Add(FindingCode::kPositionValueInvalid, {Utf8(kValueNames[i]), shown, positionOwner_}, Line(), Column(),
+    Add(FindingCode::kPositionValueInvalid, {Utf8(kValueNames[i]), shown, Utf8(positionOwner_)}, Line(), Column(),
         Path());
   }
 
@@ -733,7 +828,7 @@ class Checker : public xercesc::HandlerBase {
     for (int i = 0; i < 12; ++i) {
       if (positionSeen_ & (1u << i)) continue;
       missing = true;
-      Add(FindingCode::kPositionValueMissing, {positionOwner_, Utf8(kValueNames[i])}, position.line,
+      Add(FindingCode::kPositionValueMissing, {Utf8(positionOwner_), Utf8(kValueNames[i])}, position.line,
           position.column, Path());
     }
     // A missing value explains the schema's complaint about the sequence.
@@ -768,11 +863,11 @@ class Checker : public xercesc::HandlerBase {
       }
     }
     if (!problems.empty())
-      Add(FindingCode::kRotationNotOrthonormal, {positionOwner_, problems}, position.line, position.column, Path());
+      Add(FindingCode::kRotationNotOrthonormal, {Utf8(positionOwner_), problems}, position.line, position.column, Path());
     double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
                  m[2] * (m[3] * m[7] - m[4] * m[6]);
     if (det < 0)
-      Add(FindingCode::kRotationMirrored, {positionOwner_, NumberText(det)}, position.line, position.column, Path());
+      Add(FindingCode::kRotationMirrored, {Utf8(positionOwner_), NumberText(det)}, position.line, position.column, Path());
   }
 
   ValidationReport& report_;
@@ -798,7 +893,7 @@ class Checker : public xercesc::HandlerBase {
   unsigned positionSeen_ = 0;
   unsigned positionValid_ = 0;
   double positionValues_[12] = {};
-  std::string positionOwner_;
+  std::u16string positionOwner_;  // the Identifier of the Child holding the Position
   bool collecting_ = false;
   std::u16string valueText_;
 
@@ -831,7 +926,11 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 // Loads the built-in schema into parser for each namespace an E-BOM file may
 // carry. Empty, or what went wrong.
 std::string LoadGrammars(xercesc::SAXParser& parser) {
-  const std::string schema = EbomSchemaText();
+  // The position values' type (xs:decimal) is checked by the checker's own
+  // number check, which follows xs:decimal and also refuses values beyond a
+  // double (POSITION_VALUE_INVALID); the parser's check of the same type
+  // would cost a quarter of the whole pass and be reported twice.
+  const std::string schema = Replaced(EbomSchemaText(), "type=\"xs:decimal\"", "type=\"xs:string\"");
   const std::string target = std::string("targetNamespace=\"") + kSchemaNamespaceText + "\"";
   const std::string defaultNs = std::string("xmlns=\"") + kSchemaNamespaceText + "\"";
   const std::string tech = Utf8(kTechObjectNamespace);

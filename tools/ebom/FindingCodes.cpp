@@ -79,6 +79,8 @@ const std::vector<FindingCodeInfo>& FindingCodeTable() {
        "The file has more findings than a report lists (1000); the counts per severity still include them all."},
       {C::kCheckAborted, "CHECK_ABORTED", S::kError, "the check stopped: {1}",
        "The check could not go on (no memory left, no XML parser); what it found before is listed."},
+      {C::kDepthLimit, "DEPTH_LIMIT", S::kError, "elements nest deeper than {1} levels; the check stops here",
+       "Elements nest deeper than 4096 levels, far beyond any product; the check stops there and lists what it found before."},
   };
   return table;
 }

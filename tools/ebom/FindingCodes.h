@@ -43,6 +43,7 @@ enum class FindingCode {
   kLayout,
   kFindingsTruncated,
   kCheckAborted,
+  kDepthLimit,
 };
 
 struct FindingCodeInfo {

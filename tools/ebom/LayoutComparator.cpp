@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace ebomtool {
 namespace {
@@ -71,7 +72,6 @@ std::string Excerpt(const std::string& text) {
 void LayoutComparator::Stop() {
   active_ = false;
   std::string().swap(bytes_);
-  std::string().swap(expected_);
   next_ = 0;
 }
 
@@ -84,76 +84,140 @@ void LayoutComparator::Feed(const char* bytes, size_t count) {
   bytes_.append(bytes, count);
 }
 
-void LayoutComparator::Expect(const std::string& text) {
-  if (!active_) return;
-  size_t available = bytes_.size() - next_;
-  size_t n = std::min(available, text.size());
-  const char* have = bytes_.data() + next_;
-  size_t matched = 0;
-  if (std::memcmp(have, text.data(), n) == 0) {
-    matched = n;
-  } else {
-    while (have[matched] == text[matched]) ++matched;
+void LayoutComparator::Advance(const char* from, const char* end) {
+  for (const char* nl; (nl = static_cast<const char*>(std::memchr(from, '\n', end - from))) != nullptr;) {
+    ++line_;
+    column_ = 1;
+    from = nl + 1;
   }
-  // Line and column over the matched bytes; a column counts characters, so
-  // UTF-8 continuation bytes do not advance it.
-  for (size_t i = 0; i < matched; ++i) {
-    unsigned char b = static_cast<unsigned char>(have[i]);
-    if (b == '\n') {
-      ++line_;
-      column_ = 1;
-    } else if ((b & 0xC0) != 0x80) {
-      ++column_;
+  // A column counts characters: UTF-8 continuation bytes do not advance it.
+  for (; from < end; ++from) {
+    if ((static_cast<unsigned char>(*from) & 0xC0) != 0x80) ++column_;
+  }
+}
+
+bool LayoutComparator::Literal(const char* text, size_t length) {
+  if (!active_) return false;
+  const char* have = bytes_.data() + next_;
+  size_t n = std::min(bytes_.size() - next_, length);
+  size_t matched = 0;
+  if (n > 16) {
+    matched = n;
+    if (std::memcmp(have, text, n) != 0) {
+      matched = 0;
+      while (have[matched] == text[matched]) ++matched;
+    }
+    Advance(have, have + matched);
+  } else {
+    // The short pieces of every tag: compared and counted in one loop.
+    for (; matched < n && have[matched] == text[matched]; ++matched) {
+      if (text[matched] == '\n') {
+        ++line_;
+        column_ = 1;
+      } else {
+        ++column_;  // the literals are ASCII
+      }
     }
   }
   next_ += matched;
-  if (matched < text.size()) Mismatch(matched, text);
+  if (matched == length) return true;
+  Mismatch(std::string(text + matched, length - matched));
+  return false;
 }
 
-void LayoutComparator::Mismatch(size_t matched, const std::string& expected) {
+namespace {
+
+const char* Entity(char16_t c) {
+  switch (c) {
+    case u'"': return "&quot;";
+    case u'&': return "&amp;";
+    case u'<': return "&lt;";
+    case u'>': return "&gt;";
+    default: return nullptr;
+  }
+}
+
+// Appends the UTF-8 the writer makes of the unit at text[i] (with its
+// surrogate pair) to out; returns the number of units used.
+size_t EncodeUnit(const XMLCh* text, size_t i, size_t length, bool escape, std::string& out) {
+  if (const char* e = escape ? Entity(text[i]) : nullptr) {
+    out += e;
+    return 1;
+  }
+  char32_t c = text[i];
+  size_t used = 1;
+  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+    c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    used = 2;
+  } else if (c >= 0xD800 && c <= 0xDFFF) {
+    c = 0xFFFD;
+  }
+  AppendUtf8(out, c);
+  return used;
+}
+
+}  // namespace
+
+bool LayoutComparator::Units(const XMLCh* text, size_t length, bool escape) {
+  if (!active_) return false;
+  const char* have = bytes_.data();
+  const size_t size = bytes_.size();
+  size_t pos = next_;
+  size_t i = 0;
+  std::string piece;
+  while (i < length) {
+    char16_t c = text[i];
+    if (c < 0x80 && !(escape && Entity(c))) {
+      // The common case: one ASCII character, one byte.
+      if (pos >= size || have[pos] != static_cast<char>(c)) break;
+      ++pos;
+      ++i;
+      if (c == u'\n') {
+        ++line_;
+        column_ = 1;
+      } else {
+        ++column_;
+      }
+      continue;
+    }
+    piece.clear();
+    size_t used = EncodeUnit(text, i, length, escape, piece);
+    if (size - pos < piece.size() || std::memcmp(have + pos, piece.data(), piece.size()) != 0) break;
+    Advance(have + pos, have + pos + piece.size());
+    pos += piece.size();
+    i += used;
+  }
+  next_ = pos;
+  if (i == length) return true;
+  // A difference: the text from here on is what was expected.
+  std::string rest;
+  while (i < length && rest.size() <= kExcerpt) i += EncodeUnit(text, i, length, escape, rest);
+  Mismatch(rest);
+  return false;
+}
+
+void LayoutComparator::Mismatch(const std::string& expected) {
   found_ = true;
   difference_.line = line_;
   difference_.column = column_;
-  difference_.expected = Excerpt(expected.substr(matched));
+  difference_.expected = expected.empty() ? "the end of the file" : Excerpt(expected);
   difference_.found = next_ < bytes_.size() ? Excerpt(bytes_.substr(next_, kExcerpt + 1)) : "the end of the file";
   Stop();
-}
-
-void LayoutComparator::AppendText(const XMLCh* text, size_t length, bool escape) {
-  for (size_t i = 0; i < length; ++i) {
-    char32_t c = text[i];
-    if (escape) {
-      switch (c) {
-        case u'"': expected_ += "&quot;"; continue;
-        case u'&': expected_ += "&amp;"; continue;
-        case u'<': expected_ += "&lt;"; continue;
-        case u'>': expected_ += "&gt;"; continue;
-        default: break;
-      }
-    }
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(expected_, c);
-  }
 }
 
 void LayoutComparator::CloseStartTag() {
   if (!startTagOpen_) return;
   startTagOpen_ = false;
-  Expect(">");
+  Literal(">");
 }
 
 void LayoutComparator::FlushHeldNewline() {
   if (!heldNewline_) return;
   heldNewline_ = false;
-  Expect("\n");
+  Literal("\n");
 }
 
-void LayoutComparator::StartDocument() { Expect(kHeader); }
+void LayoutComparator::StartDocument() { Literal(kHeader); }
 
 void LayoutComparator::StartElement(const XMLCh* name,
                                     std::vector<std::pair<const XMLCh*, const XMLCh*>>& attributes) {
@@ -164,16 +228,12 @@ void LayoutComparator::StartElement(const XMLCh* name,
   std::sort(attributes.begin(), attributes.end(), [](const auto& a, const auto& b) {
     return std::u16string_view(a.first) < std::u16string_view(b.first);
   });
-  expected_.assign("\n<");
-  AppendText(name, Length(name), false);
+  if (!Literal("\n<") || !Units(name, Length(name), false)) return;
   for (const auto& [attributeName, value] : attributes) {
-    expected_.push_back(' ');
-    AppendText(attributeName, Length(attributeName), false);
-    expected_ += " = \"";
-    AppendText(value, Length(value), true);
-    expected_.push_back('"');
+    if (!Literal(" ") || !Units(attributeName, Length(attributeName), false) || !Literal(" = \"") ||
+        !Units(value, Length(value), true) || !Literal("\""))
+      return;
   }
-  Expect(expected_);
   startTagOpen_ = true;
 }
 
@@ -181,14 +241,11 @@ void LayoutComparator::EndElement(const XMLCh* name, bool /*topLevel*/) {
   if (!active_) return;
   if (startTagOpen_) {
     startTagOpen_ = false;
-    Expect("/>");
+    Literal("/>");
     return;
   }
   FlushHeldNewline();
-  expected_.assign("</");
-  AppendText(name, Length(name), false);
-  expected_.push_back('>');
-  Expect(expected_);
+  if (Literal("</") && Units(name, Length(name), false)) Literal(">");
 }
 
 void LayoutComparator::Characters(const XMLCh* chars, size_t length) {
@@ -196,31 +253,23 @@ void LayoutComparator::Characters(const XMLCh* chars, size_t length) {
   CloseStartTag();
   FlushHeldNewline();
   bool endsInNewline = chars[length - 1] == u'\n';
-  expected_.clear();
-  AppendText(chars, endsInNewline ? length - 1 : length, true);
-  Expect(expected_);
-  heldNewline_ = endsInNewline;
+  if (Units(chars, endsInNewline ? length - 1 : length, true)) heldNewline_ = endsInNewline;
 }
 
 void LayoutComparator::ProcessingInstruction(const XMLCh* target, const XMLCh* data, bool topLevel) {
   if (!active_) return;
   CloseStartTag();
   FlushHeldNewline();
-  expected_.assign("<?");
-  AppendText(target, Length(target), false);
-  expected_.push_back(' ');
-  AppendText(data, Length(data), false);
-  expected_ += "?>";
-  if (topLevel) expected_.push_back('\n');
-  Expect(expected_);
+  if (Literal("<?") && Units(target, Length(target), false) && Literal(" ") && Units(data, Length(data), false) &&
+      Literal("?>") && topLevel)
+    Literal("\n");
 }
 
 void LayoutComparator::EndDocument() {
   if (!active_) return;
-  // The line feed after the root element and the writer's final one.
-  Expect("\n\n");
-  if (active_ && next_ < bytes_.size()) Mismatch(0, std::string());
-  if (found_ && difference_.expected == "\"\"") difference_.expected = "the end of the file";
+  // The line feed after the root element and the writer's final one; then
+  // nothing.
+  if (Literal("\n\n") && next_ < bytes_.size()) Mismatch(std::string());
 }
 
 }  // namespace ebomtool

@@ -50,9 +50,13 @@ class LayoutComparator {
  private:
   void CloseStartTag();
   void FlushHeldNewline();
-  void AppendText(const XMLCh* text, size_t length, bool escape);
-  void Expect(const std::string& text);
-  void Mismatch(size_t matched, const std::string& expected);
+  // Compare the next bytes with an ASCII text, or with the UTF-8 of UTF-16
+  // text (escaped as the writer escapes); false after a difference.
+  bool Literal(const char* text, size_t length);
+  bool Literal(const char* text) { return Literal(text, std::char_traits<char>::length(text)); }
+  bool Units(const XMLCh* text, size_t length, bool escape);
+  void Advance(const char* from, const char* end);
+  void Mismatch(const std::string& expected);
 
   bool active_ = true;
   bool found_ = false;
@@ -65,7 +69,6 @@ class LayoutComparator {
 
   bool startTagOpen_ = false;
   bool heldNewline_ = false;  // a text's last line feed, which opens the next start tag
-  std::string expected_;      // reused
 };
 
 }  // namespace ebomtool

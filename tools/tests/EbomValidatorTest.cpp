@@ -236,6 +236,14 @@ TEST(EbomValidator, UnreadableFilesAndLongReports) {
   ASSERT_EQ(many.findings.size(), kMaxListedFindings + 1);
   EXPECT_EQ(many.findings.back().id, FindingCode::kFindingsTruncated);
   EXPECT_EQ(many.findings.back().message, "201 more findings are counted but not listed");
+
+  // Nesting past the limit stops the check there, in time.
+  std::string nested = "<?xml version=\"1.0\"?>\n<E-BOM Version=\"0.2\">";
+  for (int i = 0; i < 5000; ++i) nested += "<Child Identifier=\"c\" Name=\"c\">";
+  WriteFileText(dir.Path("deep.xml"), nested);
+  ValidationReport deep = EbomValidator::ValidateFile(dir.Path("deep.xml"));
+  std::vector<std::pair<std::string, unsigned long long>> expected = {{"SCHEMA", 2}, {"DEPTH_LIMIT", 2}};
+  EXPECT_EQ(CodesAndLines(deep), expected) << Describe(deep);
 }
 
 TEST(EbomValidator, TheFileNamesNoSchemaThatIsRead) {
