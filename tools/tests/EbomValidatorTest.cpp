@@ -170,21 +170,24 @@ TEST_F(WrittenFiles, LayoutReportsTheFirstPlaceThatDiffersOnce) {
   struct Edit {
     const char* name;
     std::string from, to;
-    unsigned long long line;
   };
   const std::vector<Edit> edits = {
       {"attribute order", "<Root Identifier = \"Gearbox.1\" Name = \"Gearbox GB-200\">",
-       "<Root Name = \"Gearbox GB-200\" Identifier = \"Gearbox.1\">", 48},
-      {"quote style", "Name = \"Gearbox GB-200\"", "Name = 'Gearbox GB-200'", 48},
-      {"indentation", "\n<Structure>", "\n  <Structure>", 47},
-      {"empty element written open", "<RefLink Id = \"Housing\"/>", "<RefLink Id = \"Housing\"></RefLink>", 71},
-      {"header", "edited by Corvane", "edited by hand", 3},
+       "<Root Name = \"Gearbox GB-200\" Identifier = \"Gearbox.1\">"},
+      {"quote style", "Name = \"Gearbox GB-200\"", "Name = 'Gearbox GB-200'"},
+      {"indentation", "\n<Structure>", "\n  <Structure>"},
+      {"empty element written open", "<RefLink Id = \"Housing\"/>", "<RefLink Id = \"Housing\"></RefLink>"},
+      {"header", "edited by Corvane", "edited by hand"},
   };
   for (const Edit& e : edits) {
     std::string edited = text;
     size_t at = edited.find(e.from);
     ASSERT_NE(at, std::string::npos) << e.name;
     edited.replace(at, e.from.size(), e.to);
+    // The line of the first byte that differs.
+    size_t first = 0;
+    while (text[first] == edited[first]) ++first;
+    unsigned long long line = 1 + std::count(text.begin(), text.begin() + first, '\n');
     // Twice, so that one finding per file is shown to hold.
     at = edited.find(e.from);
     if (at != std::string::npos) edited.replace(at, e.from.size(), e.to);
@@ -197,7 +200,7 @@ TEST_F(WrittenFiles, LayoutReportsTheFirstPlaceThatDiffersOnce) {
     EXPECT_EQ(r.errors + r.warnings, 0u) << e.name << "\n" << Describe(r);
     for (const Finding& f : r.findings) {
       if (f.id == FindingCode::kLayout) {
-        EXPECT_EQ(f.line, e.line) << e.name << ": " << f.message;
+        EXPECT_EQ(f.line, line) << e.name << ": " << f.message;
       }
     }
   }

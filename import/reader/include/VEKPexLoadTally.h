@@ -5,6 +5,8 @@
 // the end of the document.
 #pragma once
 
+#include "VEKHostTypes.h"
+
 class VEKPexXMLLoader;
 
 struct VEKPexLoadTally {
@@ -20,7 +22,7 @@ struct VEKPexLoadTally {
 };
 
 // The tally of the most recent parse.
-const VEKPexLoadTally& VEKPexLastLoadTally();
+VEK_EXPORT const VEKPexLoadTally& VEKPexLastLoadTally();
 
 // Used by the reader: at the start of a parse, for each value it cannot read,
 // and at the end, when it counts the rest from the loader's model.
