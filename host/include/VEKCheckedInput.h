@@ -72,6 +72,13 @@ enum VEKInputKinds {
 // it), or -1 with the diagnostic filled.
 VEK_EXPORT int VEKOpenInput(const std::u16string& path, VEKInputKinds kinds, VEKLoadDiagnostic& diagnostic);
 
+// Receives the bytes of an input as they reach the parser.
+class VEK_EXPORT VEKInputObserver {
+ public:
+  virtual ~VEKInputObserver();
+  virtual void Bytes(const char* bytes, size_t count) = 0;
+};
+
 class VEK_EXPORT VEKCheckedInput {
  public:
   // Findings go to diagnostic, which must outlive this object; it is cleared.
@@ -89,6 +96,10 @@ class VEK_EXPORT VEKCheckedInput {
   bool UseDescriptor(int fd, const std::u16string& name);
   // What the parser reads, after Open or UseDescriptor succeeded; one parse.
   xercesc::InputSource& Source();
+  // Also hands every chunk of bytes that reaches the parser to observer, in
+  // order (null: none); for a check that follows the text byte by byte. The
+  // observer must outlive the parse.
+  void ObserveBytes(VEKInputObserver* observer);
   // The error handler for the parser: records the first error and fatal
   // error and passes every report on to next (may be null).
   xercesc::ErrorHandler& ErrorsTo(xercesc::ErrorHandler* next);

@@ -717,7 +717,8 @@ namespace {
 
 class CheckedStream : public BinInputStream {
  public:
-  CheckedStream(int fd_, VEKInputScanner& scanner_) : fd(fd_), scanner(scanner_) {}
+  CheckedStream(int fd_, VEKInputScanner& scanner_, VEKInputObserver* observer_)
+      : fd(fd_), scanner(scanner_), observer(observer_) {}
   XMLFilePos curPos() const override { return position; }
   const XMLCh* getContentType() const override { return nullptr; }
 
@@ -760,12 +761,14 @@ class CheckedStream : public BinInputStream {
       ended = true;
     }
     position += passed;
+    if (observer && passed > 0) observer->Bytes(reinterpret_cast<const char*>(toFill), passed);
     return passed;
   }
 
  private:
   int fd;
   VEKInputScanner& scanner;
+  VEKInputObserver* observer;
   XMLFilePos position = 0;
   bool first = true;
   bool ended = false;
@@ -778,8 +781,9 @@ class CheckedSource : public InputSource {
     setSystemId(name.c_str());
   }
   BinInputStream* makeStream() const override {
-    return new (getMemoryManager()) CheckedStream(fd, scanner);
+    return new (getMemoryManager()) CheckedStream(fd, scanner, observer);
   }
+  VEKInputObserver* observer = nullptr;
 
  private:
   int fd;
@@ -870,6 +874,12 @@ bool VEKCheckedInput::UseDescriptor(int fd, const std::u16string& name) {
 }
 
 InputSource& VEKCheckedInput::Source() { return *parts->source; }
+
+void VEKCheckedInput::ObserveBytes(VEKInputObserver* observer) {
+  if (parts->source) parts->source->observer = observer;
+}
+
+VEKInputObserver::~VEKInputObserver() = default;
 
 ErrorHandler& VEKCheckedInput::ErrorsTo(ErrorHandler* next) {
   parts->errors.next = next;

@@ -28,6 +28,8 @@
 
 #include "JsonWriter.h"
 #include "LayoutComparator.h"
+#include "VEKCheckedInput.h"
+#include "VEKLoadDiagnostic.h"
 #include "VEKUnicodeString.h"
 #include "VEKXMLParser.h"
 
@@ -51,8 +53,6 @@ constexpr size_t kValueTextCap = 256;
 // in proportion to the depth for every element, so a hostile nesting of a
 // million levels would take hours; no product nests a tenth as deep.
 constexpr size_t kMaxDepth = 4096;
-// Bytes of the file's head kept to tell a refused DOCTYPE from other errors.
-constexpr size_t kHeadBytes = 4096;
 
 std::string Utf8(std::u16string_view text) { return VEKUtf16ToUtf8(std::u16string(text)); }
 std::string Utf8(const XMLCh* text) { return text ? VEKUtf16ToUtf8(std::u16string(text)) : std::string(); }
@@ -177,75 +177,14 @@ bool ReadDecimal(const std::u16string& text, double& value) {
   return true;
 }
 
-// --- reading the file ---
-
-// Opens path for reading if it is a regular file; -1 and the reason if not.
-// A named pipe is opened without waiting for a writer and then refused.
-int OpenRegularFile(const std::string& path, std::string& reason) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    reason = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file";
-    ::close(fd);
-    return -1;
-  }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
-}
-
-// The parser's byte stream over the open file: every chunk read also goes to
-// the layout comparison, and the first bytes are kept.
-class FileBytes : public xercesc::BinInputStream {
+// The bytes that reach the parser, for the layout comparison.
+class LayoutFeed : public VEKInputObserver {
  public:
-  FileBytes(int fd, LayoutComparator& layout, std::string& head) : fd_(fd), layout_(layout), head_(head) {}
-  ~FileBytes() override { ::close(fd_); }
-
-  XMLFilePos curPos() const override { return position_; }
-  const XMLCh* getContentType() const override { return nullptr; }
-  XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
-    for (;;) {
-      ssize_t n = ::read(fd_, toFill, maxToRead);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return 0;
-      const char* bytes = reinterpret_cast<const char*>(toFill);
-      size_t count = static_cast<size_t>(n);
-      position_ += count;
-      layout_.Feed(bytes, count);
-      if (head_.size() < kHeadBytes) head_.append(bytes, std::min(count, kHeadBytes - head_.size()));
-      return count;
-    }
-  }
+  explicit LayoutFeed(LayoutComparator& layout) : layout_(layout) {}
+  void Bytes(const char* bytes, size_t count) override { layout_.Feed(bytes, count); }
 
  private:
-  int fd_;
-  XMLFilePos position_ = 0;
   LayoutComparator& layout_;
-  std::string& head_;
-};
-
-class FileSource : public xercesc::InputSource {
- public:
-  FileSource(int fd, const std::u16string& systemId, LayoutComparator& layout, std::string& head)
-      : InputSource(systemId.c_str()), fd_(fd), layout_(layout), head_(head) {}
-  ~FileSource() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  xercesc::BinInputStream* makeStream() const override {
-    if (fd_ < 0) return nullptr;
-    int fd = fd_;
-    fd_ = -1;  // the stream owns it now
-    return new FileBytes(fd, layout_, head_);
-  }
-
- private:
-  mutable int fd_;
-  LayoutComparator& layout_;
-  std::string& head_;
 };
 
 // --- the checks ---
@@ -330,8 +269,7 @@ bool IsDataFileProperty(std::u16string_view name) {
 // and those inside a Position (a missing or unreadable value replaces them).
 class Checker : public xercesc::HandlerBase {
  public:
-  Checker(ValidationReport& report, LayoutComparator& layout, const std::string& head)
-      : report_(report), layout_(layout), head_(head) {}
+  Checker(ValidationReport& report, LayoutComparator& layout) : report_(report), layout_(layout) {}
 
   void setDocumentLocator(const xercesc::Locator* const locator) override { locator_ = locator; }
 
@@ -423,26 +361,46 @@ class Checker : public xercesc::HandlerBase {
 
   void warning(const xercesc::SAXParseException& e) override { SchemaError(e); }
   void error(const xercesc::SAXParseException& e) override { SchemaError(e); }
-  void fatalError(const xercesc::SAXParseException& e) override {
+  // The input's checks and the parser's fatal error are weighed after the
+  // parse (VEKCheckedInput::Conclude): whichever comes first in the file.
+  void fatalError(const xercesc::SAXParseException&) override {
     FlushRecent(nullptr);
-    if (fatal_) return;
     fatal_ = true;
-    if (!rootSeen_ && head_.find("<!DOCTYPE") != std::string::npos) {
-      Add(FindingCode::kDoctypeRefused, {}, e.getLineNumber(), e.getColumnNumber(), Path());
-    } else {
-      Add(FindingCode::kXmlMalformed, {Utf8(e.getMessage())}, e.getLineNumber(), e.getColumnNumber(), Path());
+  }
+
+  // The fault that ended the parse, as the reading entries see it.
+  void Refused(const VEKLoadDiagnostic& d) {
+    fatal_ = true;
+    const std::string reason = VEKLoadDiagnostic::ReasonText(d.reason);
+    switch (d.reason) {
+      case VEKLoadDoctypeRefused:
+        Add(FindingCode::kDoctypeRefused, {}, d.line, d.column, "");
+        break;
+      case VEKLoadNotWellFormed:
+        Add(FindingCode::kXmlMalformed, {d.detail.empty() ? reason : d.detail}, d.line, d.column, Path());
+        break;
+      case VEKLoadInvalidUtf8:
+      case VEKLoadInvalidUtf16:
+      case VEKLoadUnsupportedEncoding:
+        Add(FindingCode::kXmlMalformed, {reason + (d.detail.empty() ? "" : ": " + d.detail)}, d.line, d.column, "");
+        break;
+      case VEKLoadOutOfMemory:
+        Add(FindingCode::kCheckAborted, {"no memory left"}, d.line, d.column, "");
+        break;
+      case VEKLoadJsonProduct:
+        Add(FindingCode::kInputRefused, {d.Describe() + "; a JSON product becomes an E-BOM file with ebom export"},
+            d.line, d.column, "");
+        break;
+      default:
+        Add(FindingCode::kInputRefused, {d.Describe()}, d.line, d.column, "");
+        break;
     }
   }
 
-  // An error that ended the parse from outside the callbacks.
+  // An error that ended the check from outside the parse.
   void Failed(FindingCode code, const std::string& message) {
-    if (fatal_) return;
     fatal_ = true;
-    if (code == FindingCode::kXmlMalformed && !rootSeen_ && head_.find("<!DOCTYPE") != std::string::npos) {
-      Add(FindingCode::kDoctypeRefused, {}, Line(), Column(), Path());
-      return;
-    }
-    Add(code, {message}, Line(), Column(), Path());
+    Add(code, {message}, 0, 0, "");
   }
 
   // After the parse: the links whose targets never came, then the layout.
@@ -872,7 +830,6 @@ class Checker : public xercesc::HandlerBase {
 
   ValidationReport& report_;
   LayoutComparator& layout_;
-  const std::string& head_;
   const xercesc::Locator* locator_ = nullptr;
 
   Mode mode_ = Mode::kBeforeRoot;
@@ -956,42 +913,43 @@ ValidationReport EbomValidator::ValidateFile(const std::string& path) {
   ValidationReport report;
   report.file = path;
   try {
-    std::string reason;
-    int fd = OpenRegularFile(path, reason);
-    if (fd < 0) {
-      report.errors = 1;
-      report.findings.push_back({FindingCode::kFileUnreadable, InfoOf(FindingCode::kFileUnreadable).code,
-                                 Severity::kError, FormatMessage(FindingCode::kFileUnreadable, {reason}), 0, 0, ""});
-      return report;
-    }
     LayoutComparator layout;
-    std::string head;
-    Checker checker(report, layout, head);
-    // Creating the parser initialises the library, which the input source needs.
+    Checker checker(report, layout);
+    // Opened and checked as every reading entry of the module does: regular
+    // files only, the bytes checked as they pass (encoding, NUL, DOCTYPE,
+    // attributes per element, JSON).
+    // Creating the parser initialises the library, which the input needs.
     std::unique_ptr<xercesc::SAXParser> parser = VEKXMLParser::CreateSchemaSAXParser();
     std::string problem = parser ? LoadGrammars(*parser) : "no XML parser is available";
     if (!problem.empty()) {
-      ::close(fd);
       checker.Failed(FindingCode::kCheckAborted, problem);
       return report;
     }
-    FileSource source(fd, VEKUtf8ToUtf16(path), layout, head);
-    parser->setDocumentHandler(&checker);
-    parser->setErrorHandler(&checker);
-    bool parsedToTheEnd = false;
-    try {
-      parser->parse(source);
-      parsedToTheEnd = true;
-    } catch (const StopCheck&) {
-    } catch (const xercesc::SAXParseException& e) {
-      checker.fatalError(e);
-    } catch (const xercesc::SAXException& e) {
-      checker.Failed(FindingCode::kXmlMalformed, Utf8(e.getMessage()));
-    } catch (const xercesc::XMLException& e) {
-      checker.Failed(FindingCode::kXmlMalformed, Utf8(e.getMessage()));
-    } catch (const xercesc::OutOfMemoryException&) {
-      checker.Failed(FindingCode::kCheckAborted, "no memory left");
+    VEKLoadDiagnostic diagnostic;
+    VEKCheckedInput input(diagnostic);
+    if (!input.Open(VEKUtf8ToUtf16(path))) {
+      checker.Failed(FindingCode::kFileUnreadable,
+                     diagnostic.detail.empty() ? VEKLoadDiagnostic::ReasonText(diagnostic.reason) : diagnostic.detail);
+      return report;
     }
+    LayoutFeed feed(layout);
+    input.ObserveBytes(&feed);
+    parser->setDocumentHandler(&checker);
+    parser->setErrorHandler(&input.ErrorsTo(&checker));
+    bool stopped = false;
+    try {
+      parser->parse(input.Source());
+    } catch (const StopCheck&) {
+      stopped = true;
+    } catch (const xercesc::SAXException& e) {
+      input.Threw(e.getMessage());
+    } catch (const xercesc::XMLException& e) {
+      input.Threw(e.getMessage());
+    } catch (const xercesc::OutOfMemoryException&) {
+      input.Threw(nullptr);
+    }
+    bool parsedToTheEnd = input.Conclude(false) && !stopped;
+    if (!stopped && diagnostic.Failed()) checker.Refused(diagnostic);
     checker.Finish(parsedToTheEnd);
     std::stable_sort(report.findings.begin(), report.findings.end(), [](const Finding& a, const Finding& b) {
       return a.line != b.line ? a.line < b.line : a.column < b.column;

@@ -81,6 +81,8 @@ const std::vector<FindingCodeInfo>& FindingCodeTable() {
        "The check could not go on (no memory left, no XML parser); what it found before is listed."},
       {C::kDepthLimit, "DEPTH_LIMIT", S::kError, "elements nest deeper than {1} levels; the check stops here",
        "Elements nest deeper than 4096 levels, far beyond any product; the check stops there and lists what it found before."},
+      {C::kInputRefused, "INPUT_REFUSED", S::kError, "the module's readers refuse this file: {1}",
+       "Every reading entry of the module refuses the file before its XML is read through, such as an element with more than 1000 attributes or a JSON text."},
   };
   return table;
 }

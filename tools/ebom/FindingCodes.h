@@ -44,6 +44,7 @@ enum class FindingCode {
   kFindingsTruncated,
   kCheckAborted,
   kDepthLimit,
+  kInputRefused,
 };
 
 struct FindingCodeInfo {

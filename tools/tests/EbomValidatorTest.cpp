@@ -224,7 +224,13 @@ TEST(EbomValidator, UnreadableFilesAndLongReports) {
   ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0644), 0);
   ValidationReport pipe = EbomValidator::ValidateFile(dir.Path("pipe"));  // must not wait for a writer
   ASSERT_EQ(pipe.findings.size(), 1u);
-  EXPECT_EQ(pipe.findings[0].message, "cannot open: not a regular file");
+  EXPECT_EQ(pipe.findings[0].id, FindingCode::kFileUnreadable);
+
+  // A JSON product is refused as every reading entry refuses it, and named.
+  ValidationReport product = EbomValidator::ValidateFile(EBOM_EXAMPLES_DIR "/gearbox.json");
+  ASSERT_EQ(product.findings.size(), 1u) << Describe(product);
+  EXPECT_EQ(product.findings[0].id, FindingCode::kInputRefused);
+  EXPECT_NE(product.findings[0].message.find("ebom export"), std::string::npos) << product.findings[0].message;
 
   // More findings than a report lists: counted all, listed up to the limit.
   std::string children;
