@@ -18,6 +18,7 @@ from ._ebom import (
     Change,
     Data,
     Document,
+    Finding,
     Instance,
     ObjectLink,
     Product,
@@ -25,9 +26,11 @@ from ._ebom import (
     Reference,
     Representation,
     TechObject,
+    ValidationReport,
     WhereUsed,
 )
-from ._api import Error, ExportError, LoadError, bom, diff, export, load, where_used
+from ._api import (Error, ExportError, LoadError, bom, diff, export, finding_codes, load, validate,
+                   where_used)
 
 __all__ = [
     "Attribute",
@@ -37,6 +40,7 @@ __all__ = [
     "Data",
     "Document",
     "Error",
+    "Finding",
     "ExportError",
     "Instance",
     "LoadError",
@@ -46,10 +50,13 @@ __all__ = [
     "Reference",
     "Representation",
     "TechObject",
+    "ValidationReport",
     "WhereUsed",
     "bom",
     "diff",
     "export",
+    "finding_codes",
     "load",
+    "validate",
     "where_used",
 ]

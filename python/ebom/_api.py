@@ -103,6 +103,24 @@ def where_used(product, reference: str):
     return _computed(lambda: _ebom.where_used(product, reference))
 
 
+def validate(path):
+    """Checks the file at path as ``ebom validate`` does: the shipped E-BOM
+    schema, the module's rules and the writer's layout, in one pass.
+
+    Returns a report with ``findings`` (each with ``code``, ``severity``
+    "error", "warning" or "info", ``message``, ``line``, ``column`` and
+    ``path`` of element names), the counts ``errors``, ``warnings``, ``infos``,
+    and ``failed(strict=False)``. Never raises for a bad file: a file that
+    cannot be read is a report with an error finding.
+    """
+    return _ebom.validate(_fspath(path))
+
+
+def finding_codes():
+    """Every code validate can report: (code, severity, when it is reported)."""
+    return _ebom.finding_codes()
+
+
 def export(product: Union[Product, dict, str], path, tech_file=None, tech_append: bool = False) -> None:
     """Writes an E-BOM file through the export component.
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "BillOfMaterials.h"
+#include "EbomValidator.h"
 #include "ExportDriver.h"
 #include "FaceSnapshot.h"
 #include "ModelDiff.h"
@@ -481,6 +482,47 @@ PYBIND11_MODULE(_ebom, m) {
         return "WhereUsed(reference=" + Quoted(w.reference) + ", total=" + std::to_string(w.total) +
                ", parents=" + std::to_string(w.parents.size()) + ")";
       });
+
+  py::class_<Finding>(m, "Finding")
+      .def_readonly("code", &Finding::code)
+      .def_property_readonly("severity", [](const Finding& f) { return SeverityName(f.severity); })
+      .def_readonly("message", &Finding::message)
+      .def_property_readonly("line", [](const Finding& f) -> std::optional<unsigned long long> {
+        return f.line ? std::optional<unsigned long long>(f.line) : std::nullopt;
+      })
+      .def_property_readonly("column", [](const Finding& f) -> std::optional<unsigned long long> {
+        return f.column ? std::optional<unsigned long long>(f.column) : std::nullopt;
+      })
+      .def_readonly("path", &Finding::path)
+      .def("__repr__", [](const Finding& f) {
+        return "Finding(" + std::string(SeverityName(f.severity)) + " " + f.code + " at " + std::to_string(f.line) +
+               ":" + std::to_string(f.column) + ": " + Quoted(f.message) + ")";
+      });
+
+  py::class_<ValidationReport>(m, "ValidationReport")
+      .def_readonly("file", &ValidationReport::file)
+      .def_readonly("findings", &ValidationReport::findings)
+      .def_readonly("errors", &ValidationReport::errors)
+      .def_readonly("warnings", &ValidationReport::warnings)
+      .def_readonly("infos", &ValidationReport::infos)
+      .def("failed", &ValidationReport::Failed, py::arg("strict") = false,
+           "Whether the file has errors (with strict, also warnings).")
+      .def("__repr__", [](const ValidationReport& r) {
+        return "ValidationReport(file=" + Quoted(r.file) + ", errors=" + std::to_string(r.errors) +
+               ", warnings=" + std::to_string(r.warnings) + ", infos=" + std::to_string(r.infos) + ")";
+      });
+
+  m.def("validate", [](const std::string& path) {
+    py::gil_scoped_release release;
+    return EbomValidator::ValidateFile(path);
+  }, py::arg("path"));
+  m.def("finding_codes", [] {
+    py::list out;
+    for (const FindingCodeInfo& info : FindingCodeTable()) {
+      out.append(py::make_tuple(info.code, SeverityName(info.severity), info.summary));
+    }
+    return out;
+  });
 
   m.def("bom", &Bom, py::arg("product"), py::arg("kind") = "summary");
   m.def("diff", &Diff, py::arg("old"), py::arg("new"), py::arg("tolerance") = 1e-6,
