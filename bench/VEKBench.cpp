@@ -1,8 +1,9 @@
 // Benchmarks of the module's three heavy roads on generated assemblies, with a
 // bare SAX parse of the same file as the floor, all in one run, of `ebom
-// validate`'s check, and of the tool's `diff` of two such files (Snapshot: the tool's load of one file,
-// the module's loader and the copy of its model; Diff: both files loaded and
-// compared). Prints the usual benchmark lines and then one table: time per
+// validate`'s check, and of the tool's `diff` of two such files (Snapshot: the
+// tool's load of one file, the module's loader and the copy of its model;
+// FaceLoad: the C++ face's ebom::Load, that copy turned into the value tree;
+// Diff: both files loaded and compared). Prints the usual benchmark lines and then one table: time per
 // instance, MB/s of the file, peak memory, the time in a fresh process
 // (cold), and each case's ratio to the bare parse.
 //
@@ -48,6 +49,7 @@
 #include "VEKUnicodeString.h"
 #include "VEKXMLParser.h"
 #include "VEKXmlServer.h"
+#include "ebom/ebom.hpp"
 
 extern char** environ;
 
@@ -174,6 +176,12 @@ bool DoSnapshot(int n) {
   }
 }
 
+// The C++ face's ebom::Load: the tool's model copy turned into the value tree.
+bool DoFaceLoad(int n) {
+  ebom::LoadResult loaded = ebom::Load(AssemblyFile(n));
+  return loaded.ok() && loaded.product.root.has_value();
+}
+
 // `ebom diff` without the printing: both files loaded and compared.
 bool DoDiff(int n) {
   try {
@@ -203,6 +211,7 @@ bool DoCase(const std::string& name, int n) {
   if (name == "LoadXmlFile") return DoLoadXmlFile(n);
   if (name == "BareParse") return DoBareParse(n);
   if (name == "Snapshot") return DoSnapshot(n);
+  if (name == "FaceLoad") return DoFaceLoad(n);
   if (name == "Diff") return DoDiff(n);
   if (name == "Validate") return DoValidate(n);
   return false;
@@ -330,7 +339,8 @@ double Seconds(const benchmark::BenchmarkReporter::Run& r) {
 }
 
 void PrintTable(const std::vector<benchmark::BenchmarkReporter::Run>& runs) {
-  const char* cases[] = {"Export", "LoadFile", "LoadXmlFile", "InputChecks", "Validate", "BareParse", "Snapshot", "Diff"};
+  const char* cases[] = {"Export",   "LoadFile", "LoadXmlFile", "InputChecks", "Validate",
+                         "BareParse", "Snapshot", "FaceLoad",   "Diff"};
   std::map<std::string, std::map<int, Figures>> f;
   for (const auto& r : runs) {
     std::string full = r.benchmark_name();
@@ -452,7 +462,8 @@ int main(int argc, char** argv) {
   }
 
   for (int n : g_sizes) {
-    for (const char* c : {"Export", "LoadFile", "LoadXmlFile", "InputChecks", "Validate", "BareParse", "Snapshot", "Diff"}) {
+    for (const char* c : {"Export", "LoadFile", "LoadXmlFile", "InputChecks", "Validate", "BareParse", "Snapshot",
+                          "FaceLoad", "Diff"}) {
       std::string name = std::string(c) + "/" + std::to_string(n);
       std::string caseName = c;
       benchmark::RegisterBenchmark(name.c_str(), [caseName, n](benchmark::State& s) {
