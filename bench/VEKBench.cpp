@@ -3,9 +3,9 @@
 // validate`'s check, and of the tool's `diff` of two such files (Snapshot: the
 // tool's load of one file, the module's loader and the copy of its model;
 // FaceLoad: the C++ face's ebom::Load, that copy turned into the value tree;
-// Diff: both files loaded and compared). Prints the usual benchmark lines and then one table: time per
-// instance, MB/s of the file, peak memory, the time in a fresh process
-// (cold), and each case's ratio to the bare parse.
+// Diff: both files loaded and compared). Prints the usual benchmark lines and
+// then one table: time per instance, MB/s of the file, peak memory, the time
+// in a fresh process (cold), and each case's ratio to the bare parse.
 //
 //   ebom_bench [--sizes=1000,10000,100000] [--breadth=10] [--repeated=0.05]
 //              [--dir=DIR] [benchmark flags]
