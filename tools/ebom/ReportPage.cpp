@@ -12,9 +12,11 @@
 #include <unordered_map>
 
 #include "BillOfMaterials.h"
+#include "EbomValidator.h"
 #include "JsonWriter.h"
 #include "ProductTree.h"
 #include "ReportAssets.h"
+#include "StructureLines.h"
 #include "ToolError.h"
 
 namespace ebomtool {
@@ -174,9 +176,45 @@ void PartsLists(JsonWriter& json, const ModelSnapshot& s, const std::string& fil
   json.EndArray();
 }
 
-void Findings(JsonWriter& json) {
+// The validator's findings, each with the component or the reference in whose
+// element of the file it lies, so that the page can link it to the instances
+// it concerns.
+void Findings(JsonWriter& json, const ModelSnapshot& s, const std::string& file) {
+  ValidationReport report = EbomValidator::ValidateFile(file);
+  StructureLines lines = report.findings.empty() ? StructureLines() : StructureLines::Read(file);
+  json.Key("findingCounts");
+  json.BeginObject();
+  json.Key("error");
+  json.Integer(static_cast<long long>(report.errors));
+  json.Key("warning");
+  json.Integer(static_cast<long long>(report.warnings));
+  json.Key("info");
+  json.Integer(static_cast<long long>(report.infos));
+  json.EndObject();
   json.Key("findings");
   json.BeginArray();
+  for (const Finding& f : report.findings) {
+    json.BeginObject();
+    json.Field("code", f.code);
+    json.Field("severity", SeverityName(f.severity));
+    json.Field("message", f.message);
+    json.Key("line");
+    json.Integer(static_cast<long long>(f.line));
+    json.Key("column");
+    json.Integer(static_cast<long long>(f.column));
+    json.Field("path", f.path);
+    if (const StructureElement* owner = lines.Owner(f.line)) {
+      // The loader makes one component per Root and Child element, in the
+      // order of the file; the identifier confirms the match.
+      if (!owner->instance) {
+        json.Field("reference", owner->identifier);
+      } else if (owner->ordinal < s.components.size() && s.components[owner->ordinal].identifier == owner->identifier) {
+        json.Key("component");
+        json.Integer(static_cast<long long>(owner->ordinal));
+      }
+    }
+    json.EndObject();
+  }
   json.EndArray();
 }
 
@@ -197,7 +235,7 @@ std::string DataBlob(const ModelSnapshot& s, const std::string& file, const Repo
   References(json, s);
   Documents(json, s);
   PartsLists(json, s, file);
-  Findings(json);
+  Findings(json, s, file);
   json.EndObject();
   std::string raw = text.str();
   std::string safe;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,10 @@ TEST(ReportPage, GearboxCarriesItsTreeAndTheSameBomAsTheBomCommand) {
     }
   }
 
+  // The example is a clean file.
+  EXPECT_EQ(data.at("findings"), json::array());
+  EXPECT_EQ(data.at("findingCounts"), json::parse(R"({"error":0,"warning":0,"info":0})"));
+
   // The housing drawing keeps its link to the part it was issued from.
   const json& documents = data.at("documents");
   for (const json& d : documents) {
@@ -150,6 +155,35 @@ TEST(ReportPage, ValuesOfTheFileCannotEndTheScriptOrTheTitle) {
       EXPECT_EQ(r.at("attributes").at(0).at(1), "</SCRIPT >");
     }
   }
+}
+
+// The validator's findings, each linked to the instance or reference in whose
+// element it lies.
+TEST(ReportPage, FindingsNameTheInstanceOrReferenceTheyConcern) {
+  ScratchDir dir;
+  json data = PageData(Report(dir, "faulty.xml",
+                              std::string(kHead) +
+                                  "<Exposition Version = \"0.2\">\n<Structure>\n"
+                                  "<Root Identifier = \"Top.1\" Name = \"Top\">\n"
+                                  "<Child Identifier = \"A.1\" Name = \"A\">\n<RefLink Id = \"P\"/>\n"
+                                  "<Child Identifier = \"Lost.1\" Name = \"Lost\">\n</Child></Child></Root>\n"
+                                  "<Reference Identifier = \"P\" Name = \"P\">\n"
+                                  "<Attribute Name = \"M\" Type = \"String\" Value = \"1\"/>\n"
+                                  "<Attribute Name = \"M\" Type = \"String\" Value = \"2\"/></Reference>\n"
+                                  "</Structure></Exposition></E-BOM>\n"));
+  std::map<std::string, json> byCode;
+  for (const json& f : data.at("findings")) byCode[f.at("code")] = f;
+  ASSERT_EQ(byCode.count("CHILD_WITHOUT_REFLINK"), 1u) << data.at("findings").dump();
+  const json& lost = byCode["CHILD_WITHOUT_REFLINK"];
+  ASSERT_TRUE(lost.contains("component")) << lost.dump();
+  EXPECT_EQ(data.at("components").at(lost.at("component").get<size_t>()).at(0), "Lost.1");
+  EXPECT_EQ(byCode["CHILD_WITHOUT_REFLINK"].at("severity"), "error");
+  EXPECT_GT(byCode["CHILD_WITHOUT_REFLINK"].at("line"), 0);
+  ASSERT_EQ(byCode.count("DUPLICATE_ATTRIBUTE"), 1u) << data.at("findings").dump();
+  EXPECT_EQ(byCode["DUPLICATE_ATTRIBUTE"].at("reference"), "P");
+  EXPECT_FALSE(byCode["DUPLICATE_ATTRIBUTE"].contains("component"));
+  EXPECT_GE(data.at("findingCounts").at("error"), 1);
+  EXPECT_GE(data.at("findingCounts").at("warning"), 1);
 }
 
 // Products with nothing to draw still make a page: no structure at all, and

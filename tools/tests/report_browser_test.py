@@ -320,6 +320,41 @@ class ReportPageTest(unittest.TestCase):
         errors = [e for e in self.driver.console() if e.get("level") == "SEVERE"]
         self.assertEqual(errors, [])
 
+    def test_7_finding_links_to_its_instance(self):
+        d = self.driver
+        xml = os.path.join(self.dir, "faulty.xml")
+        page = os.path.join(self.dir, "faulty.html")
+        with open(xml, "w") as f:
+            f.write(FAULTY)
+        run = subprocess.run([OPTIONS.tool, "report", xml, "-o", page], capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        d.command("POST", "/url", {"url": "file://" + page})
+        self.assertTrue(d.wait("return document.body.dataset.ready === '1'"))
+        findings = d.find_all("#findings li")
+        texts = [d.text(f) for f in findings]
+        lost = [f for f, t in zip(findings, texts) if "CHILD_WITHOUT_REFLINK" in t]
+        self.assertEqual(len(lost), 1, texts)
+        self.assertIn("errors 1", d.text(d.find("#head")))
+        d.click(d.find_all("a.link", lost[0])[0])
+        self.assertEqual(self.selected_rows(), ["Lost"])
+        self.assertIn("Top.1/Lost.1", d.text(d.find("#details")))
+        errors = [e for e in d.console() if e.get("level") == "SEVERE"]
+        self.assertEqual(errors, [])
+
+
+# A product whose second instance points to no reference.
+FAULTY = """<?xml version='1.0' encoding='UTF-8' ?>
+<E-BOM Version = "0.2" xmlns = "http://www.corvane.com/G7/Schema/E-BOM">
+<Exposition Version = "0.2">
+<Structure>
+<Root Identifier = "Top.1" Name = "Top">
+<Child Identifier = "Kept.1" Name = "Kept">
+<RefLink Id = "P"/></Child>
+<Child Identifier = "Lost.1" Name = "Lost">
+</Child></Root>
+<Reference Identifier = "P" Name = "P"/></Structure></Exposition></E-BOM>
+"""
+
 
 def measure(page):
     """Times opening a page and one search in it: the time to the page's ready

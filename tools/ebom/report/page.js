@@ -159,7 +159,9 @@
   facts.appendChild(fact('instances', n.toLocaleString('en') + (truncated ? ' (cut at the page\u2019s limit)' : '')));
   facts.appendChild(fact('references', refs.length.toLocaleString('en')));
   facts.appendChild(fact('documents', docs.length.toLocaleString('en')));
-  facts.appendChild(fact('findings', (D.findings || []).length.toLocaleString('en')));
+  var counts = D.findingCounts || {error: 0, warning: 0, info: 0};
+  facts.appendChild(fact('errors', counts.error.toLocaleString('en')));
+  facts.appendChild(fact('warnings', counts.warning.toLocaleString('en')));
   facts.appendChild(fact('made', D.made || ''));
   facts.appendChild(fact('by', D.tool || ''));
 
@@ -671,20 +673,13 @@
 
   // ---- Findings -------------------------------------------------------------------
 
-  // A finding names the instance (its identifier path) or the reference in
-  // whose element of the file it lies.
-  var byPath = null, refById = null;
+  // A finding names the component or the reference in whose element of the
+  // file it lies.
+  var byComp = null, refById = null;
   function instancesOfFinding(f) {
-    if (f.instance) {
-      if (!byPath) {
-        byPath = new Map();
-        for (var i = 0; i < n; i++) {
-          var p = pathOf(i);
-          if (!byPath.has(p)) byPath.set(p, []);
-          byPath.get(p).push(i);
-        }
-      }
-      return byPath.get(f.instance) || [];
+    if (typeof f.component === 'number') {
+      if (!byComp) byComp = groupBy(function (i) { return instComp[i]; }, comps.length);
+      return byComp[f.component] || [];
     }
     if (f.reference) {
       if (!refById) {
@@ -701,7 +696,7 @@
     var ul = $('findings');
     $('findings-count').textContent = '(' + findings.length + ')';
     if (!findings.length) {
-      ul.appendChild(el('li', 'muted', D.validated === false ? 'The file was not checked.' : 'No findings.'));
+      ul.appendChild(el('li', 'muted', 'No findings.'));
       return;
     }
     findings.forEach(function (f) {
@@ -858,8 +853,9 @@
     // ones brighter.
     function paintPoints() {
       var w = canvas.width, h = canvas.height;
-      var image = ctx.getImageData(0, 0, w, h);
+      var image = ctx.createImageData(w, h);
       var px = new Uint32Array(image.data.buffer);
+      px.fill(0xFF241B14);  // the background, #141b24 (bytes R, G, B, A)
       var near = dist - radius, span = 2 * radius || 1;
       var size = ratio > 1.5 ? 2 : 1;
       for (var i = 0; i < n; i++) {
