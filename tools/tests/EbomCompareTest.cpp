@@ -333,6 +333,7 @@ TEST_F(DiffTest, TroubleExitsWithTwo) {
       {{"diff", "--bom", base, dir_.Path("other.xml")}, "other.xml: not an E-BOM file"},
       {{"diff", base}, "NEW is required"},
       {{"diff", base, base, "--format", "csv"}, "--format csv needs --bom"},
+      {{"diff", "-", "-"}, "standard input can be read once"},
       {{"diff", base, base, "--tolerance", "-1"}, "--tolerance"},
   };
   for (const Case& c : cases) {

@@ -39,6 +39,10 @@ void AddDiffCommand(CLI::App& app, CommandTable& commands) {
   cmd->add_flag("--quiet,-q", a->quiet, "print nothing; only the exit status tells");
   commands.push_back({cmd, [a] {
                         if (a->format == "csv" && !a->bom) throw ToolError("diff: --format csv needs --bom", kExitUsage);
+                        if (a->oldFile == "-" && a->newFile == "-") {
+                          throw ToolError("diff: standard input can be read once; give - for OLD or NEW, not both",
+                                          kExitUsage);
+                        }
                         ModelDiff::Output output = a->format == "json" ? ModelDiff::Output::kJson
                                                    : a->format == "csv" ? ModelDiff::Output::kCsv
                                                                         : ModelDiff::Output::kText;
