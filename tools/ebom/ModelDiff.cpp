@@ -602,7 +602,8 @@ bool IsMoved(const Motion& m, const DiffOptions& options) {
   return !(m.distance <= options.tolerance) || !(m.angle <= options.angleTolerance);
 }
 
-std::vector<ModelChange> DiffModels(const ProductTree& oldTree, const ProductTree& newTree, const DiffOptions& options) {
+std::vector<ModelChange> DiffModels(const ProductTree& oldTree, const ProductTree& newTree,
+                                    const DiffOptions& options) {
   std::vector<ModelChange> changes;
   InstanceDiff(oldTree, newTree, options, changes).Run();
   DiffReferences(oldTree.Snapshot(), newTree.Snapshot(), changes);
@@ -655,10 +656,12 @@ void WriteChangesText(const std::vector<ModelChange>& changes, std::ostream& out
             << TypedValue(c.newValue, c.newType);
         break;
       case ChangeKind::kRepresentationAdded:
-        out << " representation " << OneLine(c.field) << " (" << OneLine(c.newType) << ", shape " << OneLine(*c.newValue) << ")";
+        out << " representation " << OneLine(c.field) << " (" << OneLine(c.newType) << ", shape "
+            << OneLine(*c.newValue) << ")";
         break;
       case ChangeKind::kRepresentationRemoved:
-        out << " representation " << OneLine(c.field) << " (" << OneLine(c.oldType) << ", shape " << OneLine(*c.oldValue) << ")";
+        out << " representation " << OneLine(c.field) << " (" << OneLine(c.oldType) << ", shape "
+            << OneLine(*c.oldValue) << ")";
         break;
       case ChangeKind::kRepresentationChanged:
         out << " representation " << OneLine(c.field) << ": " << OneLine(c.oldType) << ", shape "

@@ -72,8 +72,8 @@ void WriteWhereUsedText(const WhereUsedPlaces& places, std::ostream& out) {
   for (const std::string& path : places.paths) out << "  " << OneLine(path) << "\n";
   out << "Parents (" << places.parents.size() << "):\n";
   for (const WhereUsedParent& p : places.parents) {
-    out << "  " << OneLine(p.reference) << " " << QuotedText(p.name) << ": " << p.quantity << " in each, " << p.instances
-        << " in all\n";
+    out << "  " << OneLine(p.reference) << " " << QuotedText(p.name) << ": " << p.quantity << " in each, "
+        << p.instances << " in all\n";
   }
   out << "Total: " << places.total << "\n";
 }

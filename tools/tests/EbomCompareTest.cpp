@@ -344,6 +344,29 @@ TEST_F(DiffTest, TroubleExitsWithTwo) {
   }
 }
 
+// An assembly without instances is still an assembly (its document says so),
+// so the parts list leaves it out; a coordinate system is in no list.
+TEST_F(DiffTest, KindOfAReferenceAndWhatNoBomCounts) {
+  json p = json::parse(R"({
+    "product": {"reference": "Top"},
+    "references": {
+      "Top": {"kind": "assembly", "instances": [
+        {"reference": "Empty", "id": "Empty.1"}, {"reference": "Pin", "id": "Pin.1"},
+        {"kind": "coordinateSystem", "id": "CS.1", "name": "CS", "position": [1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0]}]},
+      "Empty": {"kind": "assembly", "document": "C:/P/Empty.VEKProduct", "instances": []},
+      "Pin": {"kind": "part"}}})");
+  std::string file = Export(p, "kinds");
+  ToolResult summary = RunTool({"bom", file, "--format", "json"});
+  ASSERT_EQ(summary.status, 0) << summary.err;
+  std::vector<std::string> rows;
+  for (const json& row : json::parse(summary.out)) {
+    rows.push_back(row.at("reference").get<std::string>() + " " + row.at("kind").get<std::string>());
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"Empty assembly", "Pin part"}));
+  ToolResult parts = RunTool({"bom", file, "--kind", "parts"});
+  EXPECT_EQ(parts.out, "Item,Quantity,Kind,Reference,Name,Document\r\n1,1,part,Pin,Pin,\r\n");
+}
+
 class GearboxListTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -37,19 +37,19 @@ void AddDiffCommand(CLI::App& app, CommandTable& commands) {
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();
   cmd->add_flag("--quiet,-q", a->quiet, "print nothing; only the exit status tells");
-  commands.push_back({cmd, [a] {
-                        if (a->format == "csv" && !a->bom) throw ToolError("diff: --format csv needs --bom", kExitUsage);
-                        if (a->oldFile == "-" && a->newFile == "-") {
-                          throw ToolError("diff: standard input can be read once; give - for OLD or NEW, not both",
-                                          kExitUsage);
-                        }
-                        ModelDiff::Output output = a->format == "json" ? ModelDiff::Output::kJson
-                                                   : a->format == "csv" ? ModelDiff::Output::kCsv
-                                                                        : ModelDiff::Output::kText;
-                        int status = ModelDiff::Run(a->oldFile, a->newFile, a->options, a->bom, output, a->quiet,
-                                                    std::cout);
-                        if (status != kExitOk) throw ToolError::Silent(status);
-                      }});
+  auto run = [a] {
+    if (a->format == "csv" && !a->bom) throw ToolError("diff: --format csv needs --bom", kExitUsage);
+    if (a->oldFile == "-" && a->newFile == "-") {
+      throw ToolError("diff: standard input can be read once; give - for OLD or NEW, not both", kExitUsage);
+    }
+    ModelDiff::Output output = a->format == "json"  ? ModelDiff::Output::kJson
+                               : a->format == "csv" ? ModelDiff::Output::kCsv
+                                                    : ModelDiff::Output::kText;
+    int status = ModelDiff::Run(a->oldFile, a->newFile, a->options, a->bom, output, a->quiet, std::cout);
+    // 1 when the files differ: the changes are printed, nothing more to say.
+    if (status != kExitOk) throw ToolError::Silent(status);
+  };
+  commands.push_back({cmd, run});
 }
 
 }  // namespace ebomtool
