@@ -144,10 +144,7 @@ class RenameFinder {
     cell_ = options.tolerance > 0 && std::isfinite(options.tolerance) ? options.tolerance : 0;
   }
 
-  void Add(size_t oldComponent) {
-    cells_[Key(old_, oldComponent, 0, 0, 0)].push_back(oldComponent);
-    used_.erase(oldComponent);
-  }
+  void Add(size_t oldComponent) { cells_[Key(old_, oldComponent, 0, 0, 0)].items.push_back(oldComponent); }
 
   // The old component taken for newComponent, or none.
   std::optional<size_t> Take(size_t newComponent) {
@@ -157,7 +154,12 @@ class RenameFinder {
         for (int dz = -reach; dz <= reach; ++dz) {
           auto found = cells_.find(Key(new_, newComponent, dx, dy, dz));
           if (found == cells_.end()) continue;
-          for (size_t candidate : found->second) {
+          Cell& cell = found->second;
+          // Taken ones at the front are passed once, so that many instances
+          // in one place are paired in linear time.
+          while (cell.start < cell.items.size() && used_.count(cell.items[cell.start])) ++cell.start;
+          for (size_t i = cell.start; i < cell.items.size(); ++i) {
+            size_t candidate = cell.items[i];
             if (used_.count(candidate)) continue;
             const auto& a = old_.Snapshot().components[candidate].position;
             const auto& b = new_.Snapshot().components[newComponent].position;
@@ -205,7 +207,11 @@ class RenameFinder {
   const ProductTree& new_;
   const DiffOptions& options_;
   double cell_ = 0;
-  std::unordered_map<std::string, std::vector<size_t>> cells_;
+  struct Cell {
+    std::vector<size_t> items;  // in the old file's order
+    size_t start = 0;           // items before it are taken
+  };
+  std::unordered_map<std::string, Cell> cells_;
   std::unordered_set<size_t> used_;
 };
 
