@@ -13,6 +13,7 @@
 
 #include "BillOfMaterials.h"
 #include "EbomValidator.h"
+#include "ValidateCommand.h"
 #include "JsonWriter.h"
 #include "ProductTree.h"
 #include "ReportAssets.h"
@@ -183,26 +184,12 @@ void Findings(JsonWriter& json, const ModelSnapshot& s, const std::string& file)
   ValidationReport report = EbomValidator::ValidateFile(file);
   StructureLines lines = report.findings.empty() ? StructureLines() : StructureLines::Read(file);
   json.Key("findingCounts");
-  json.BeginObject();
-  json.Key("error");
-  json.Integer(static_cast<long long>(report.errors));
-  json.Key("warning");
-  json.Integer(static_cast<long long>(report.warnings));
-  json.Key("info");
-  json.Integer(static_cast<long long>(report.infos));
-  json.EndObject();
+  ValidateCommand::WriteCountsJson(report, json);
   json.Key("findings");
   json.BeginArray();
   for (const Finding& f : report.findings) {
     json.BeginObject();
-    json.Field("code", f.code);
-    json.Field("severity", SeverityName(f.severity));
-    json.Field("message", f.message);
-    json.Key("line");
-    json.Integer(static_cast<long long>(f.line));
-    json.Key("column");
-    json.Integer(static_cast<long long>(f.column));
-    json.Field("path", f.path);
+    ValidateCommand::WriteFindingFieldsJson(f, json);
     if (const StructureElement* owner = lines.Owner(f.line)) {
       // The loader makes one component per Root and Child element, in the
       // order of the file; the identifier confirms the match.

@@ -21,6 +21,28 @@ void ValidateCommand::PrintText(const ValidationReport& report, std::ostream& ou
       << ", " << Counted(report.infos, "info") << "\n";
 }
 
+void ValidateCommand::WriteCountsJson(const ValidationReport& report, JsonWriter& json) {
+  json.BeginObject();
+  json.Key("error");
+  json.Integer(static_cast<long long>(report.errors));
+  json.Key("warning");
+  json.Integer(static_cast<long long>(report.warnings));
+  json.Key("info");
+  json.Integer(static_cast<long long>(report.infos));
+  json.EndObject();
+}
+
+void ValidateCommand::WriteFindingFieldsJson(const Finding& f, JsonWriter& json) {
+  json.Field("code", f.code);
+  json.Field("severity", SeverityName(f.severity));
+  json.Field("message", f.message);
+  json.Key("line");
+  json.Integer(static_cast<long long>(f.line));
+  json.Key("column");
+  json.Integer(static_cast<long long>(f.column));
+  json.Field("path", f.path);
+}
+
 void ValidateCommand::PrintJson(const std::vector<ValidationReport>& reports, bool strict, std::ostream& out) {
   JsonWriter json(out);
   json.BeginArray();
@@ -30,26 +52,12 @@ void ValidateCommand::PrintJson(const std::vector<ValidationReport>& reports, bo
     json.Key("valid");
     json.Bool(!report.Failed(strict));
     json.Key("counts");
-    json.BeginObject();
-    json.Key("error");
-    json.Integer(static_cast<long long>(report.errors));
-    json.Key("warning");
-    json.Integer(static_cast<long long>(report.warnings));
-    json.Key("info");
-    json.Integer(static_cast<long long>(report.infos));
-    json.EndObject();
+    WriteCountsJson(report, json);
     json.Key("findings");
     json.BeginArray();
     for (const Finding& f : report.findings) {
       json.BeginObject();
-      json.Field("code", f.code);
-      json.Field("severity", SeverityName(f.severity));
-      json.Field("message", f.message);
-      json.Key("line");
-      json.Integer(static_cast<long long>(f.line));
-      json.Key("column");
-      json.Integer(static_cast<long long>(f.column));
-      json.Field("path", f.path);
+      WriteFindingFieldsJson(f, json);
       json.EndObject();
     }
     json.EndArray();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EbomValidator.h"
+#include "JsonWriter.h"
 
 namespace ebomtool {
 
@@ -22,6 +23,11 @@ class ValidateCommand {
   // A JSON array with one object per report: file, valid, counts per
   // severity, the findings with code, severity, message, line, column, path.
   static void PrintJson(const std::vector<ValidationReport>& reports, bool strict, std::ostream& out);
+
+  // The parts of that JSON that other pages show too: the counts per
+  // severity as an object, and the fields of one finding inside its object.
+  static void WriteCountsJson(const ValidationReport& report, JsonWriter& json);
+  static void WriteFindingFieldsJson(const Finding& finding, JsonWriter& json);
 };
 
 }  // namespace ebomtool

@@ -313,6 +313,8 @@ class ReportPageTest(unittest.TestCase):
         drawn = sum(1 for row in pixels for p in row if p != background)
         self.assertGreater(drawn, 200, "the 3D view draws almost nothing")
         if OPTIONS.screenshot:
+            # The clicks above scrolled the wide parts list sideways to their rows.
+            d.script("document.getElementById('parts-scroll').scrollLeft = 0;")
             with open(OPTIONS.screenshot, "wb") as f:
                 f.write(base64.b64decode(d.command("GET", "/screenshot")))
 

@@ -469,7 +469,11 @@
     renderTable();
     if (first >= 0) {
       var line = $('parts').querySelector('tr[data-row="' + first + '"]');
-      if (line && line.scrollIntoView) line.scrollIntoView({block: 'nearest'});
+      // Scrolls the list up or down only, keeping its first columns in view.
+      var box = $('parts-scroll'), head = $('parts').tHead.offsetHeight;
+      if (line && (line.offsetTop < box.scrollTop + head || line.offsetTop + line.offsetHeight > box.scrollTop + box.clientHeight)) {
+        box.scrollTop = Math.max(0, line.offsetTop - head - box.clientHeight / 3);
+      }
     }
   }
 
