@@ -41,6 +41,7 @@ class Value {
       : json_(value), where_(std::move(where)), file_(file) {}
 
   const std::string& Where() const { return where_; }
+  const std::string& File() const { return file_; }
   const json& Json() const { return json_; }
 
   [[noreturn]] void Fail(const std::string& reason) const {
@@ -146,12 +147,28 @@ std::vector<TypedAttribute> ReadTypedAttributes(const Value& owner) {
   return out;
 }
 
+// Refuses a name given twice among attributes that the component keys by
+// name: it refuses a second product attribute of a name, and keeps the first
+// value of a document attribute and drops the second without a word.
+template <class Attribute>
+void RefuseRepeatedNames(const std::vector<Attribute>& attributes, const std::string& file, const char* what) {
+  std::map<std::string, std::string> first;
+  for (const Attribute& a : attributes) {
+    auto [at, added] = first.emplace(a.name, a.where);
+    if (!added) {
+      throw ToolError(file + ": " + a.where + ": " + what + " \"" + a.name + "\" is given twice (first at " +
+                      at->second + ")");
+    }
+  }
+}
+
 std::vector<DocumentAttribute> ReadDocumentAttributes(const Value& owner, const std::string& key) {
   std::vector<DocumentAttribute> out;
   for (const Value& a : owner.Items(key)) {
     a.ExpectObject({"name", "value"});
     out.push_back({a.RequiredText("name"), a.RequiredText("value"), a.Where()});
   }
+  RefuseRepeatedNames(out, owner.File(), "document attribute");
   // The component places document attributes below the "IssuedFrom" link made
   // last; without a link of this entry they would land on another document.
   if (!out.empty() && !owner.Has("issuedFrom")) {
@@ -207,6 +224,7 @@ Reference ReadReference(const Value& v, const std::string& name) {
   }
   reference.documentAttributes = ReadDocumentAttributes(v, "documentAttributes");
   reference.attributes = ReadTypedAttributes(v);
+  RefuseRepeatedNames(reference.attributes, v.File(), "attribute");
   for (const Value& r : v.Items("representations")) {
     r.ExpectObject({"path", "issuedFrom", "documentAttributes"});
     RepresentationFile file;

@@ -373,6 +373,9 @@ void WriteFixtures(const ScratchDir& dir) {
                 R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part", "atributes": []}}})");
   WriteFileText(dir.Path("twice.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part",
       "attributes": [{"name": "N", "value": "1"}, {"name": "N", "value": "2"}]}}})");
+  WriteFileText(dir.Path("doc-attribute-twice.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
+      "issuedDocuments": [{"path": "C:/d/A.pdf", "issuedFrom": "C:/d/A.VEKPart",
+        "attributes": [{"name": "Rev", "value": "A"}, {"name": "Rev", "value": "B"}]}]})");
   WriteFileText(dir.Path("cycle.json"), R"({"product": {"reference": "A"}, "references": {
       "A": {"kind": "assembly", "instances": [{"reference": "B"}]},
       "B": {"kind": "assembly", "instances": [{"reference": "A"}]}}})");
@@ -434,8 +437,10 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
       {"invalid JSON", {"export", "@bad.json", "-o", "@o.xml"}, 1, "@bad.json: not valid JSON: parse error at line 1"},
       {"unknown member", {"export", "@typo.json", "-o", "@o.xml"}, 1,
        "@typo.json: /references/A/atributes: unknown member \"atributes\""},
-      {"refused operation", {"export", "@twice.json", "-o", "@o.xml"}, 1,
-       "@twice.json: /references/A/attributes/1: AddProductAttribute failed with 0x80004005"},
+      {"attribute twice", {"export", "@twice.json", "-o", "@o.xml"}, 1,
+       "@twice.json: /references/A/attributes/1: attribute \"N\" is given twice (first at /references/A/attributes/0)"},
+      {"document attribute twice", {"export", "@doc-attribute-twice.json", "-o", "@o.xml"}, 1,
+       "@doc-attribute-twice.json: /issuedDocuments/0/attributes/1: document attribute \"Rev\" is given twice"},
       {"assembly in itself", {"export", "@cycle.json", "-o", "@o.xml"}, 1, "contains itself"},
       {"issued-from link on a document of the tree", {"export", "@issued-in-tree.json", "-o", "@o.xml"}, 1,
        "@issued-in-tree.json: /references/A/issuedFrom: the document \"C:/d/A.VEKPart\" is already in the export "
