@@ -194,7 +194,10 @@ HRESULT VEKDocumentLinksBuilder::LeaveAssembly() {
 
 HRESULT VEKDocumentLinksBuilder::SetSourceUuid(const VEKUnicodeString& value) {
   if (value.IsEmpty() || !currentDocument) return E_FAIL;
-  VEKSetAttribute(currentDocument, u"SourceUuid", value);
+  // Every instance of a document sets the same value again: setting a DOM
+  // attribute replaces its text node, so an equal value is left as it is.
+  if (!VEKAttributeEquals(currentDocument, u"SourceUuid", value))
+    VEKSetAttribute(currentDocument, u"SourceUuid", value);
   return S_OK;
 }
 

@@ -12,8 +12,6 @@ namespace {
 const XMLCh kIdentifier[] = u"Identifier";
 const XMLCh kName[] = u"Name";
 const double kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-const XMLCh* const kValueNames[12] = {u"V1", u"V2", u"V3", u"V4", u"V5", u"V6",
-                                      u"V7", u"V8", u"V9", u"T1", u"T2", u"T3"};
 const char kCoordSysReference[] = "CoordSysReference";
 
 // A new element with "Identifier" and "Name", in this order.
@@ -28,9 +26,13 @@ DOMElement* CreateNamed(DOMDocument& document, const XMLCh* tag, const VEKUnicod
 }  // namespace
 
 VEKProductStructureBuilder::VEKProductStructureBuilder(VEKDOMDocumentHandle document_)
-    : document(std::move(document_)) {}
+    : document(std::move(document_)) {
+  VEKAttachHeldContent(document.get(), &heldPositions);
+}
 
-VEKProductStructureBuilder::~VEKProductStructureBuilder() = default;
+VEKProductStructureBuilder::~VEKProductStructureBuilder() {
+  VEKAttachHeldContent(document.get(), nullptr);
+}
 
 HRESULT VEKProductStructureBuilder::Start() {
   exposition = document->createElement(u"Exposition");
@@ -116,26 +118,17 @@ DOMElement* VEKProductStructureBuilder::CreateChild(const VEKUnicodeString& inst
   return CreateNamed(*document, u"Child", instanceId, instanceName);
 }
 
-DOMElement* VEKProductStructureBuilder::AppendChildInstance(const VEKUnicodeString& instanceId,
-                                                            const VEKUnicodeString& instanceName) {
-  DOMElement* child = CreateChild(instanceId, instanceName);
+void VEKProductStructureBuilder::AttachChildInstance(DOMElement* child,
+                                                    const VEKUnicodeString& instanceId) {
   currentNode->appendChild(child);
   childrenById[currentNode].emplace(instanceId.Units(), child);
-  return child;
-}
-
-DOMElement* VEKProductStructureBuilder::MakeValueElement(const XMLCh* name, double x) {
-  DOMElement* element = document->createElement(name);
-  std::string text = VEKFormatFixed(x, 15);
-  std::u16string units(text.begin(), text.end());  // ASCII
-  element->appendChild(document->createTextNode(units.c_str()));
-  return element;
 }
 
 void VEKProductStructureBuilder::AppendPosition(DOMNode* parent, const double* m) {
   if (!m) m = kIdentity;
+  // The value elements are written from the held numbers (VEKHeldPositions).
   DOMElement* position = document->createElement(u"Position");
-  for (int i = 0; i < 12; ++i) position->appendChild(MakeValueElement(kValueNames[i], m[i]));
+  heldPositions.Hold(position, m);
   parent->appendChild(position);
 }
 
@@ -185,10 +178,11 @@ HRESULT VEKProductStructureBuilder::AddAssemblyInstance(const VEKUnicodeString& 
       currentNode = existing;
     } else {
       if (!currentNode) return E_FAIL;
-      DOMElement* child = AppendChildInstance(instanceId, instanceName);
+      DOMElement* child = CreateChild(instanceId, instanceName);
       AppendPosition(child, position);
       EnsureReference(referenceId, referenceId, shapePath ? *shapePath : VEKUnicodeString());
       AppendRefLink(child, referenceId);
+      AttachChildInstance(child, instanceId);
       currentNode = child;
     }
   } else {
@@ -209,12 +203,13 @@ HRESULT VEKProductStructureBuilder::AddPartInstance(const VEKUnicodeString& inst
   if (rootCreated) {
     if (!HasChild(instanceId)) {
       if (!currentNode) return E_FAIL;
-      DOMElement* child = AppendChildInstance(instanceId, instanceName);
+      DOMElement* child = CreateChild(instanceId, instanceName);
       if (position) AppendPosition(child, position);
       if (!referenceId.IsEmpty()) {
         EnsureReference(referenceId, referenceId, shapePath ? *shapePath : VEKUnicodeString());
         AppendRefLink(child, referenceId);
       }
+      AttachChildInstance(child, instanceId);
     }
   } else {
     CreateRoot(instanceId, instanceName);
@@ -234,11 +229,12 @@ HRESULT VEKProductStructureBuilder::AddCoordinateSystem(const VEKUnicodeString& 
   }
   if (HasChild(instanceId)) return S_OK;
   if (!currentNode) return E_FAIL;
-  DOMElement* child = AppendChildInstance(instanceId, instanceName);
+  DOMElement* child = CreateChild(instanceId, instanceName);
   AppendPosition(child, position);
   const VEKUnicodeString reference(kCoordSysReference);
   EnsureReference(reference, reference, VEKUnicodeString());
   AppendRefLink(child, reference);
+  AttachChildInstance(child, instanceId);
   return S_OK;
 }
 

@@ -20,6 +20,7 @@
 #include <xercesc/dom/DOMNode.hpp>
 
 #include "VEKDOMHelpers.h"
+#include "VEKHeldPositions.h"
 #include "VEKHostTypes.h"
 #include "VEKUnicodeString.h"
 
@@ -67,9 +68,9 @@ class VEKProductStructureBuilder {
                                   const VEKUnicodeString& instanceName);
   xercesc::DOMElement* CreateChild(const VEKUnicodeString& instanceId,
                                    const VEKUnicodeString& instanceName);
-  // A "Position" with "V1".."V9", "T1".."T3" holding m[0..11] ("%.15f").
+  // A "Position" with "V1".."V9", "T1".."T3" holding m[0..11] ("%.15f"); the
+  // values are held in heldPositions and written from there.
   void AppendPosition(xercesc::DOMNode* parent, const double* m);
-  xercesc::DOMElement* MakeValueElement(const XMLCh* name, double x);
   void AppendRefLink(xercesc::DOMElement* child, const VEKUnicodeString& referenceId);
   // 1 and the first Reference with this Identifier, else 0.
   int FindReference(const VEKUnicodeString& identifier, xercesc::DOMElement** out);
@@ -98,9 +99,10 @@ class VEKProductStructureBuilder {
 
  private:
   using ElementsByKey = std::unordered_map<std::u16string, xercesc::DOMElement*>;
-  // Appends a new Child to currentNode and notes its identifier.
-  xercesc::DOMElement* AppendChildInstance(const VEKUnicodeString& instanceId,
-                                           const VEKUnicodeString& instanceName);
+  // Appends a new Child, already filled, to currentNode and notes its
+  // identifier. Filling it while it is detached spares every append into it
+  // the DOM's walk up the ancestors.
+  void AttachChildInstance(xercesc::DOMElement* child, const VEKUnicodeString& instanceId);
   static xercesc::DOMElement* Lookup(
       const std::unordered_map<const xercesc::DOMNode*, ElementsByKey>& index,
       const xercesc::DOMNode* owner, const VEKUnicodeString& key);
@@ -121,4 +123,7 @@ class VEKProductStructureBuilder {
   std::unordered_map<const xercesc::DOMNode*, ElementsByKey> childrenById;
   std::unordered_map<const xercesc::DOMNode*, ElementsByKey> attributesByName;
   std::unordered_map<const xercesc::DOMNode*, ElementsByKey> repsById;
+  // Every Position of every Exposition of this builder (an earlier one may
+  // still be in the document and be saved again).
+  VEKHeldPositions heldPositions;
 };

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 
 #include "VEKDOMHelpers.h"
@@ -45,6 +47,23 @@ class VEKXmlOutputFile {
 // otherwise not survive a read of the file.
 void AppendEscaped(const VEKDOMString& value, VEKUnicodeString& text, bool inAttribute = false);
 void AppendEscaped(const XMLCh* value, VEKUnicodeString& text, bool inAttribute = false);
+
+// Children that the owner of a document keeps outside the DOM and that the
+// writer writes as if they were there. A large export holds the bulk of its
+// product structure this way (the twelve numbers of a position cost 24 DOM
+// nodes otherwise). Attached to a document, it is asked for every element of
+// that document that has no DOM children.
+class VEKXmlHeldContent {
+ public:
+  virtual ~VEKXmlHeldContent() = default;
+  // Appends the held children of element, in the writer's layout, to text and
+  // returns true; false (text unchanged) when it holds none for element.
+  virtual bool AppendHeldContent(const xercesc::DOMElement* element, std::u16string& text) const = 0;
+};
+
+// Attaches content to document (null detaches); it must stay alive until it
+// is detached.
+void VEKAttachHeldContent(xercesc::DOMDocument* document, const VEKXmlHeldContent* content);
 
 // Writes node and its subtree; the first failing write stops it and is returned.
 HRESULT WriteNode(const xercesc::DOMNode* node, VEKXmlOutputFile& file);

@@ -8,7 +8,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
@@ -120,10 +122,26 @@ class ChunkedOutput {
   VEKUnicodeString pending_;
 };
 
+// The held content of each document that has some. Kept here rather than as
+// the document's DOM user data: a document with user data makes Xerces-C
+// look for handlers on every node it releases, the whole tree included.
+std::mutex g_heldContentLock;
+std::unordered_map<const DOMDocument*, const VEKXmlHeldContent*> g_heldContent;
+
+const VEKXmlHeldContent* HeldContentOf(const DOMNode* node) {
+  const DOMDocument* document = node->getNodeType() == DOMNode::DOCUMENT_NODE
+                                    ? static_cast<const DOMDocument*>(node)
+                                    : node->getOwnerDocument();
+  std::lock_guard<std::mutex> hold(g_heldContentLock);
+  auto it = g_heldContent.find(document);
+  return it == g_heldContent.end() ? nullptr : it->second;
+}
+
 // Writes what stands before a node's children. descend tells whether its
-// children are to be written next.
-HRESULT OpenNode(const DOMNode* node, ChunkedOutput& file, VEKUnicodeString& text,
-                 bool& descend) {
+// children are to be written next; an element whose children are held
+// outside the DOM is written whole.
+HRESULT OpenNode(const DOMNode* node, ChunkedOutput& file, VEKUnicodeString& text, bool& descend,
+                 const VEKXmlHeldContent* held) {
   descend = false;
   text.Units().clear();
   std::u16string& t = text.Units();
@@ -141,7 +159,20 @@ HRESULT OpenNode(const DOMNode* node, ChunkedOutput& file, VEKUnicodeString& tex
         t += u"\"";
       }
       descend = node->hasChildNodes();
-      t += descend ? u">" : u"/>";
+      if (descend) {
+        t += u">";
+      } else {
+        const size_t open = t.size();
+        t += u">";
+        if (held && held->AppendHeldContent(static_cast<const DOMElement*>(node), t)) {
+          t += u"</";
+          t += node->getNodeName();
+          t += u">";
+        } else {
+          t.resize(open);
+          t += u"/>";
+        }
+      }
       return file.Write(text);
     }
     case DOMNode::TEXT_NODE:
@@ -209,8 +240,9 @@ HRESULT WriteNode(const DOMNode* node, VEKXmlOutputFile& file) {
   ChunkedOutput out(file);
   VEKUnicodeString text;
   const VEKUnicodeString lineFeed("\n");
+  const VEKXmlHeldContent* held = HeldContentOf(node);
   bool descend = false;
-  HRESULT r = OpenNode(node, out, text, descend);
+  HRESULT r = OpenNode(node, out, text, descend, held);
   if (FAILED(r)) return r;
   if (!descend) return out.Finish(r);
   std::vector<Frame> stack;
@@ -226,7 +258,7 @@ HRESULT WriteNode(const DOMNode* node, VEKXmlOutputFile& file) {
     } else {
       const DOMNode* child = top.next;
       top.next = child->getNextSibling();
-      r = OpenNode(child, out, text, descend);
+      r = OpenNode(child, out, text, descend, held);
       if (FAILED(r)) return r;
       if (descend) {
         stack.push_back({child, child->getFirstChild(), r});
@@ -242,6 +274,15 @@ HRESULT WriteNode(const DOMNode* node, VEKXmlOutputFile& file) {
     parent.last = r;
   }
   return out.Finish(r);
+}
+
+void VEKAttachHeldContent(DOMDocument* document, const VEKXmlHeldContent* content) {
+  if (!document) return;
+  std::lock_guard<std::mutex> hold(g_heldContentLock);
+  if (content)
+    g_heldContent[document] = content;
+  else
+    g_heldContent.erase(document);
 }
 
 namespace {
