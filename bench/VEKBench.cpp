@@ -1,33 +1,41 @@
-// Benchmarks of the module's three heavy roads on generated assemblies, with a
-// bare SAX parse of the same file as the floor, all in one run, of `ebom
-// validate`'s check, and of the tool's `diff` of two such files (Snapshot: the
-// tool's load of one file, the module's loader and the copy of its model;
-// FaceLoad: the C++ face's ebom::Load, that copy turned into the value tree;
-// Diff: both files loaded and compared). Prints the usual benchmark lines and
-// then one table: time per instance, MB/s of the file, peak memory, the time
-// in a fresh process (cold), and each case's ratio to the bare parse.
+// Benchmarks of the module's heavy roads and of the tool's reading commands
+// on generated assemblies, with two floors for the same file: a bare Xerces-C
+// SAX parse (the one every ratio is taken to) and pugixml's parse. Beside them
+// the tool's commands (show, inspect, bom; Snapshot: the tool's load of one
+// file, the module's loader and the plain copy of its model; FaceLoad: the
+// C++ face's ebom::Load, that copy turned into the value tree; Diff: two files
+// loaded and compared; Validate: `ebom validate`'s check) and the input
+// checks of the reading entries alone. Prints the usual benchmark lines on standard error and then one
+// table: time per instance, each case's ratio to the bare parse warm
+// (repeated in this process) and cold (each run in a fresh process, what a
+// one-shot user sees), and peak memory, then the targets met or missed.
 //
-//   ebom_bench [--sizes=1000,10000,100000] [--breadth=10] [--repeated=0.05]
-//              [--dir=DIR] [benchmark flags]
+//   ebom_bench [--sizes=10000,100000] [--million] [--cold-runs=3]
+//              [--breadth=10] [--repeated=0.05] [--dir=DIR] [benchmark flags]
 //
-// The assemblies are those of ebom_generate (see VEKAssemblyGenerator.h):
-// --breadth children per assembly, --repeated the share of part instances
-// that reuse an identifier, a tenth as many parts as instances.
+// --million adds the 1,000,000-instance size (about 580 MB of file and a few
+// minutes). The assemblies are those of ebom_generate (see
+// VEKAssemblyGenerator.h): --breadth children per assembly, --repeated the
+// share of part instances that reuse an identifier, a tenth as many parts as
+// instances.
 //
-// Peak memory is measured honestly per case: each case runs once more in a
-// fresh child process (this program with --peak), which reports how far its
-// high-water mark of resident memory (VmHWM) rose above its resident size just
-// before the operation, and how long that first, cold run took.
+// Cold figures and peak memory come from children: this program with --child
+// runs one case once in a fresh process and reports the seconds the case took
+// and how far its high-water mark of resident memory (VmHWM) rose above its
+// resident size just before the case. The cold time is the median of
+// --cold-runs children.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -36,13 +44,17 @@
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/sax/Parser.hpp>
 
+#include "BillOfMaterials.h"
 #include "EbomValidator.h"
 #include "ModelDiff.h"
+#include "ModelInspect.h"
 #include "ModelSnapshot.h"
 #include "ProductTree.h"
+#include "TreeShow.h"
 #include "VEKAssemblyGenerator.h"
 #include "VEKCheckedInput.h"
 #include "VEKPexXMLLoader.h"
@@ -58,6 +70,7 @@ namespace {
 std::string g_dir;
 std::string g_self;
 std::vector<int> g_sizes;
+int g_coldRuns = 3;
 int g_breadth = 10;
 double g_repeated = 0.05;
 
@@ -165,6 +178,39 @@ bool DoInputChecks(int n) {
   return got == 0 && !scanner.Faulted();
 }
 
+// The second anchor: pugixml's in-memory parse of the same file.
+bool DoPugiParse(int n) {
+  pugi::xml_document document;
+  return static_cast<bool>(document.load_file(AssemblyFile(n).c_str()));
+}
+
+// A command of the ebom tool, its output going to /dev/null through a file
+// stream as a redirected standard output would take it.
+template <class Command>
+bool DoTool(Command command) {
+  std::ofstream out("/dev/null");
+  try {
+    command(out);
+  } catch (const std::exception&) {
+    return false;
+  }
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+bool DoShow(int n, const char* format) {
+  return DoTool([&](std::ostream& out) { ebomtool::TreeShow::Run(AssemblyFile(n), format, out); });
+}
+
+bool DoInspect(int n) {
+  return DoTool([&](std::ostream& out) { ebomtool::ModelInspect::Run(AssemblyFile(n), false, out); });
+}
+
+bool DoBom(int n) {
+  return DoTool(
+      [&](std::ostream& out) { ebomtool::BillOfMaterials::Run(AssemblyFile(n), ebomtool::BomKind::kSummary, "csv", out); });
+}
+
 // The tool's load of one file: the module's loader and the plain copy of the
 // model that diff compares.
 bool DoSnapshot(int n) {
@@ -182,7 +228,8 @@ bool DoFaceLoad(int n) {
   return loaded.ok() && loaded.product.root.has_value();
 }
 
-// `ebom diff` without the printing: both files loaded and compared.
+// `ebom diff` without the printing: both files loaded and compared. The
+// table gives it per input file (half of the whole).
 bool DoDiff(int n) {
   try {
     ebomtool::ModelSnapshot a = ebomtool::ModelSnapshot::Load(AssemblyFile(n));
@@ -204,20 +251,32 @@ bool DoValidate(int n) {
   return report.findings.empty();
 }
 
+// Every case in the order of the table; the tool's commands carry the name
+// they have on the command line.
+const char* const kCases[] = {"Export",    "LoadFile",     "LoadXmlFile", "ebom show",
+                              "ebom show --format json", "ebom inspect", "ebom bom",
+                              "Snapshot",  "FaceLoad",     "Diff",        "Validate",
+                              "InputChecks", "BareParse",  "PugiParse"};
+
 bool DoCase(const std::string& name, int n) {
   if (name == "InputChecks") return DoInputChecks(n);
   if (name == "Export") return DoExport(n, nullptr);
   if (name == "LoadFile") return DoLoadFile(n);
   if (name == "LoadXmlFile") return DoLoadXmlFile(n);
-  if (name == "BareParse") return DoBareParse(n);
+  if (name == "ebom show") return DoShow(n, "text");
+  if (name == "ebom show --format json") return DoShow(n, "json");
+  if (name == "ebom inspect") return DoInspect(n);
+  if (name == "ebom bom") return DoBom(n);
   if (name == "Snapshot") return DoSnapshot(n);
   if (name == "FaceLoad") return DoFaceLoad(n);
   if (name == "Diff") return DoDiff(n);
   if (name == "Validate") return DoValidate(n);
+  if (name == "BareParse") return DoBareParse(n);
+  if (name == "PugiParse") return DoPugiParse(n);
   return false;
 }
 
-// --- peak memory in a fresh child ---
+// --- cold runs and peak memory in fresh children ---
 
 long long StatusKb(const char* key) {
   std::ifstream in("/proc/self/status");
@@ -228,32 +287,36 @@ long long StatusKb(const char* key) {
   return -1;
 }
 
-// Child side: prints the rise of the high-water mark in bytes (or -1) and the
-// seconds the operation took.
-int PeakChild(const std::string& name, int n) {
+// Child side: prints the seconds the case took and the rise of the
+// high-water mark in bytes, or "-1 -1".
+int CaseChild(const std::string& name, int n) {
   VEKXMLParser::Initialize();
   long long before = StatusKb("VmRSS:");
   auto start = std::chrono::steady_clock::now();
   bool ok = DoCase(name, n);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   long long peak = StatusKb("VmHWM:");
-  std::printf("%lld %.9f\n", ok && before >= 0 && peak >= 0 ? (peak - before) * 1024 : -1, seconds);
+  if (ok && before >= 0 && peak >= 0)
+    std::printf("%.9f %lld\n", seconds, (peak - before) * 1024);
+  else
+    std::printf("-1 -1\n");
   return ok ? 0 : 1;
 }
 
-struct ColdRun {
-  double peakBytes = -1;
+struct ChildFigures {
   double seconds = -1;
+  double peakBytes = -1;
 };
 
-ColdRun MeasurePeak(const std::string& name, int n) {
+ChildFigures RunChild(const std::string& name, int n) {
+  ChildFigures figures;
   int fds[2];
-  if (::pipe(fds) != 0) return {};
+  if (::pipe(fds) != 0) return figures;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::vector<std::string> args = {g_self, "--peak", name, std::to_string(n), "--dir=" + g_dir,
+  std::vector<std::string> args = {g_self, "--child", name, std::to_string(n), "--dir=" + g_dir,
                                    "--breadth=" + std::to_string(g_breadth),
                                    "--repeated=" + std::to_string(g_repeated)};
   std::vector<char*> argv;
@@ -270,10 +333,24 @@ ColdRun MeasurePeak(const std::string& name, int n) {
   ::close(fds[0]);
   int status = 0;
   if (rc != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return {};
-  ColdRun cold;
-  if (std::sscanf(out.c_str(), "%lf %lf", &cold.peakBytes, &cold.seconds) != 2) return {};
-  return cold;
+    return figures;
+  std::sscanf(out.c_str(), "%lf %lf", &figures.seconds, &figures.peakBytes);
+  return figures;
+}
+
+// The median cold time of g_coldRuns children and the peak of the first.
+ChildFigures MeasureCold(const std::string& name, int n) {
+  ChildFigures result;
+  std::vector<double> times;
+  for (int i = 0; i < std::max(1, g_coldRuns); ++i) {
+    ChildFigures f = RunChild(name, n);
+    if (f.seconds < 0) return ChildFigures();
+    if (i == 0) result.peakBytes = f.peakBytes;
+    times.push_back(f.seconds);
+  }
+  std::sort(times.begin(), times.end());
+  result.seconds = times[times.size() / 2];
+  return result;
 }
 
 // --- benchmark cases ---
@@ -295,13 +372,12 @@ void RunCase(benchmark::State& state, const std::string& name, int n) {
   state.SetItemsProcessed(state.iterations() * n);
   state.SetBytesProcessed(state.iterations() * bytes);
   state.counters["file_bytes"] = static_cast<double>(bytes);
-  // Peak memory does not vary between repetitions: measured once per case,
-  // with the cold time of that first run in a fresh process.
-  static std::map<std::string, ColdRun> peaks;
+  // The children are run once per case, not per repetition.
+  static std::map<std::string, ChildFigures> cold;
   std::string key = name + "/" + std::to_string(n);
-  if (!peaks.count(key)) peaks[key] = MeasurePeak(name, n);
-  state.counters["peak_bytes"] = peaks[key].peakBytes;
-  state.counters["cold_seconds"] = peaks[key].seconds;
+  if (!cold.count(key)) cold[key] = MeasureCold(name, n);
+  state.counters["peak_bytes"] = cold[key].peakBytes;
+  state.counters["cold_seconds"] = cold[key].seconds;
 }
 
 // Keeps every run for the table printed after the usual output; with
@@ -322,10 +398,10 @@ class TableReporter : public benchmark::ConsoleReporter {
 
 struct Figures {
   bool ok = false;
-  double seconds = 0;  // per iteration
+  double seconds = 0;      // per iteration, warm
+  double coldSeconds = -1;  // one run in a fresh process
   double fileBytes = 0;
-  double peakBytes = 0;
-  double coldSeconds = -1;
+  double peakBytes = -1;
 };
 
 double Seconds(const benchmark::BenchmarkReporter::Run& r) {
@@ -338,10 +414,15 @@ double Seconds(const benchmark::BenchmarkReporter::Run& r) {
   }
 }
 
-void PrintTable(const std::vector<benchmark::BenchmarkReporter::Run>& runs) {
-  const char* cases[] = {"Export",   "LoadFile", "LoadXmlFile", "InputChecks", "Validate",
-                         "BareParse", "Snapshot", "FaceLoad",   "Diff"};
-  std::map<std::string, std::map<int, Figures>> f;
+double Counter(const benchmark::BenchmarkReporter::Run& r, const char* name) {
+  auto it = r.counters.find(name);
+  return it == r.counters.end() ? -1 : it->second.value;
+}
+
+using FigureTable = std::map<std::string, std::map<int, Figures>>;
+
+FigureTable Collect(const std::vector<benchmark::BenchmarkReporter::Run>& runs) {
+  FigureTable f;
   for (const auto& r : runs) {
     std::string full = r.benchmark_name();
     size_t slash = full.find('/');
@@ -350,63 +431,109 @@ void PrintTable(const std::vector<benchmark::BenchmarkReporter::Run>& runs) {
     if (r.error_occurred || (x.ok && Seconds(r) >= x.seconds)) continue;
     x.ok = true;
     x.seconds = Seconds(r);
-    auto fb = r.counters.find("file_bytes");
-    auto pb = r.counters.find("peak_bytes");
-    auto cs = r.counters.find("cold_seconds");
-    x.fileBytes = fb == r.counters.end() ? 0 : fb->second.value;
-    x.peakBytes = pb == r.counters.end() ? -1 : pb->second.value;
-    x.coldSeconds = cs == r.counters.end() ? -1 : cs->second.value;
+    x.fileBytes = Counter(r, "file_bytes");
+    x.peakBytes = Counter(r, "peak_bytes");
+    x.coldSeconds = Counter(r, "cold_seconds");
+    if (full.compare(0, slash, "Diff") == 0) {
+      // Per input file: the times are halved; the peak holds both models.
+      x.seconds /= 2;
+      if (x.coldSeconds > 0) x.coldSeconds /= 2;
+    }
   }
+  return f;
+}
 
-  std::printf("\n%-12s %9s %9s %14s %8s %10s %10s %9s %9s %11s\n", "case", "instances", "file MB",
-              "us/instance", "MB/s", "peak MB", "peak/file", "x bare", "cold ms", "cold x bare");
+std::string Grouped(long long n) {
+  std::string digits = std::to_string(n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+void PrintTable(const FigureTable& table) {
+  FigureTable f = table;
+  std::printf("\n| case | instances | file MB | µs/instance | × bare warm | × bare cold | peak MB | peak / file |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
   for (int n : g_sizes) {
     const Figures& bare = f["BareParse"][n];
-    for (const char* c : cases) {
+    for (const char* c : kCases) {
       const Figures& x = f[c][n];
       if (!x.ok) {
-        std::printf("%-12s %9d   (failed or not run)\n", c, n);
+        std::printf("| %s | %s | (failed or not run) | | | | | |\n", c, Grouped(n).c_str());
         continue;
       }
-      double mb = x.fileBytes / 1e6;
-      bool cold = x.coldSeconds >= 0 && bare.ok && bare.coldSeconds > 0;
-      std::printf("%-12s %9d %9.2f %14.3f %8.1f %10.1f %10.2f %9.2f %9.1f %11.2f\n", c, n, mb,
-                  x.seconds / n * 1e6, mb / x.seconds, x.peakBytes / 1e6, x.peakBytes / x.fileBytes,
-                  bare.ok ? x.seconds / bare.seconds : 0.0, x.coldSeconds * 1e3,
-                  cold ? x.coldSeconds / bare.coldSeconds : 0.0);
+      double cold = x.coldSeconds > 0 && bare.coldSeconds > 0 ? x.coldSeconds / bare.coldSeconds : -1;
+      std::printf("| %s | %s | %.1f | %.2f | %.2f | ", c, Grouped(n).c_str(), x.fileBytes / 1e6,
+                  x.seconds / n * 1e6, bare.ok ? x.seconds / bare.seconds : 0.0);
+      if (cold > 0)
+        std::printf("%.2f", cold);
+      else
+        std::printf("—");
+      if (x.peakBytes >= 0)
+        std::printf(" | %.1f | %.2f |\n", x.peakBytes / 1e6, x.peakBytes / x.fileBytes);
+      else
+        std::printf(" | — | — |\n");
     }
   }
 
   std::printf("\ntargets\n");
   auto verdict = [](bool measured, double v, double limit, const std::string& what) {
     if (!measured)
-      std::printf("  %-52s not measured\n", what.c_str());
+      std::printf("  %-58s not measured\n", what.c_str());
     else
-      std::printf("  %-52s %8.2f  (<= %.1f) %s\n", what.c_str(), v, limit, v <= limit ? "met" : "MISSED");
+      std::printf("  %-58s %8.2f  (<= %.1f) %s\n", what.c_str(), v, limit, v <= limit ? "met" : "MISSED");
   };
-  const Figures& e10 = f["Export"][10000];
-  const Figures& e100 = f["Export"][100000];
-  verdict(e10.ok && e100.ok, e100.seconds / 100000 / (e10.seconds / 10000), 1.5,
-          "export per instance, 100,000 vs 10,000");
+  // Ratio limits to the bare parse, warm and cold, from 100,000 instances on.
+  struct Limit {
+    const char* name;
+    double time;
+    double peak;  // peak / file; 0 when not a target
+  };
+  const Limit limits[] = {{"Export", 4, 4},
+                          {"LoadFile", 1.5, 2},
+                          {"LoadXmlFile", 2, 2},
+                          {"ebom show", 2.5, 0},
+                          {"ebom show --format json", 2.5, 0},
+                          {"ebom inspect", 2.5, 0},
+                          {"ebom bom", 2.5, 0},
+                          {"Diff", 2.5, 0},
+                          {"Validate", 3, 0}};
   for (int n : g_sizes) {
+    if (n < 100000) continue;
     const Figures& bare = f["BareParse"][n];
-    std::string at = " at " + std::to_string(n);
-    const Figures& e = f["Export"][n];
-    const Figures& l = f["LoadFile"][n];
-    const Figures& x = f["LoadXmlFile"][n];
-    verdict(e.ok && bare.ok, e.seconds / bare.seconds, 8, "export / bare parse" + at);
-    verdict(l.ok && bare.ok, l.seconds / bare.seconds, 3, "LoadFile / bare parse" + at);
-    verdict(x.ok && bare.ok, x.seconds / bare.seconds, 4, "LoadXmlFile / bare parse" + at);
+    std::string at = " at " + Grouped(n);
+    for (const Limit& l : limits) {
+      const Figures& x = f[l.name][n];
+      std::string name = l.name;
+      verdict(x.ok && bare.ok, x.seconds / bare.seconds, l.time, name + " / bare parse, warm" + at);
+      verdict(x.ok && x.coldSeconds > 0 && bare.coldSeconds > 0, x.coldSeconds / bare.coldSeconds,
+              l.time, name + " / bare parse, cold" + at);
+      if (l.peak > 0)
+        verdict(x.ok && x.peakBytes >= 0, x.peakBytes / x.fileBytes, l.peak,
+                name + " peak memory / file size" + at);
+    }
+    // validate against the load it includes; diff (per input file) against
+    // loading one file.
+    const Figures& load = f["LoadFile"][n];
     const Figures& v = f["Validate"][n];
-    verdict(v.ok && l.ok, v.seconds / l.seconds, 2, "validate / LoadFile" + at);
-    verdict(v.ok && bare.ok, v.seconds / bare.seconds, 3, "validate / bare parse" + at);
-    verdict(l.ok && l.peakBytes >= 0, l.peakBytes / l.fileBytes, 4, "LoadFile peak memory / file size" + at);
-    verdict(e.ok && e.peakBytes >= 0, e.peakBytes / e.fileBytes, 20, "export peak memory / file size" + at);
-    // diff loads two files of the same size: its cost against loading both.
     const Figures& d = f["Diff"][n];
-    verdict(d.ok && l.ok, d.seconds / (2 * l.seconds), 3, "diff / LoadFile of both files" + at);
-    verdict(d.ok && l.ok && d.coldSeconds > 0 && l.coldSeconds > 0, d.coldSeconds / (2 * l.coldSeconds), 3,
-            "diff / LoadFile of both files, cold" + at);
+    verdict(v.ok && load.ok, v.seconds / load.seconds, 2, "Validate / LoadFile" + at);
+    verdict(d.ok && load.ok, d.seconds / load.seconds, 3, "Diff / LoadFile of both files" + at);
+    verdict(d.ok && load.ok && d.coldSeconds > 0 && load.coldSeconds > 0, d.coldSeconds / load.coldSeconds,
+            3, "Diff / LoadFile of both files, cold" + at);
+  }
+  // Cost per instance may grow by 1.2 times from the smallest size to the
+  // largest, for every case.
+  if (g_sizes.size() >= 2) {
+    int small = g_sizes.front(), large = g_sizes.back();
+    for (const Limit& l : limits) {
+      const Figures& a = f[l.name][small];
+      const Figures& b = f[l.name][large];
+      verdict(a.ok && b.ok, b.seconds / large / (a.seconds / small), 1.2,
+              std::string(l.name) + " per instance, " + Grouped(large) + " vs " + Grouped(small));
+    }
   }
 }
 
@@ -425,11 +552,16 @@ int main(int argc, char** argv) {
   char self[4096];
   ssize_t len = ::readlink("/proc/self/exe", self, sizeof self - 1);
   g_self = len > 0 ? std::string(self, static_cast<size_t>(len)) : argv[0];
-  g_sizes = {1000, 10000, 100000};
+  g_sizes = {10000, 100000};
+  bool million = false;
   std::vector<char*> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--sizes=", 8) == 0)
       g_sizes = ParseSizes(argv[i] + 8);
+    else if (std::strcmp(argv[i], "--million") == 0)
+      million = true;
+    else if (std::strncmp(argv[i], "--cold-runs=", 12) == 0)
+      g_coldRuns = std::atoi(argv[i] + 12);
     else if (std::strncmp(argv[i], "--breadth=", 10) == 0)
       g_breadth = std::atoi(argv[i] + 10);
     else if (std::strncmp(argv[i], "--repeated=", 11) == 0)
@@ -439,10 +571,13 @@ int main(int argc, char** argv) {
     else
       rest.push_back(argv[i]);
   }
-  if (argc >= 4 && std::strcmp(argv[1], "--peak") == 0) {
+  if (argc >= 4 && std::strcmp(argv[1], "--child") == 0) {
     if (g_dir.empty()) return 2;
-    return PeakChild(argv[2], std::atoi(argv[3]));
+    return CaseChild(argv[2], std::atoi(argv[3]));
   }
+  if (million && std::find(g_sizes.begin(), g_sizes.end(), 1000000) == g_sizes.end())
+    g_sizes.push_back(1000000);
+  std::sort(g_sizes.begin(), g_sizes.end());
   if (g_dir.empty()) {
     char tmpl[] = "/tmp/ebom-bench-XXXXXX";
     if (!::mkdtemp(tmpl)) return 2;
@@ -450,7 +585,7 @@ int main(int argc, char** argv) {
   }
   if (VEKXMLParser::Initialize() != S_OK) return 2;
 
-  // The files every load case reads: one export of each size, untimed.
+  // The files every reading case reads: one export of each size, untimed.
   for (int n : g_sizes) {
     std::string failure;
     HRESULT r = VEKExportAssembly(ShapeOf(n), AssemblyFile(n), &failure);
@@ -462,8 +597,7 @@ int main(int argc, char** argv) {
   }
 
   for (int n : g_sizes) {
-    for (const char* c : {"Export", "LoadFile", "LoadXmlFile", "InputChecks", "Validate", "BareParse", "Snapshot",
-                          "FaceLoad", "Diff"}) {
+    for (const char* c : kCases) {
       std::string name = std::string(c) + "/" + std::to_string(n);
       std::string caseName = c;
       benchmark::RegisterBenchmark(name.c_str(), [caseName, n](benchmark::State& s) {
@@ -478,7 +612,7 @@ int main(int argc, char** argv) {
   reporter.SetOutputStream(&std::cerr);
   reporter.SetErrorStream(&std::cerr);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintTable(reporter.Runs());
+  PrintTable(Collect(reporter.Runs()));
   benchmark::Shutdown();
   return 0;
 }
