@@ -6,6 +6,7 @@
 #include <new>
 #include <set>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "VEKPexXMLLoader.h"
@@ -199,6 +200,10 @@ HRESULT VEKXmlServer::TransferComponent(VEKPexComponent* top, VEKXmlComponent* p
     size_t next;
   };
   std::vector<Open> open;
+  // The document of each reference's shape, found once: the components of a
+  // reference share it (null when it has none), and the model does not
+  // change during the walk.
+  std::unordered_map<VEKPexReference*, VEKXmlDocument*> documentOfReference;
 
   // Copies one component below under (null: as the root). Its children are
   // opened to be transferred next; the result then stays a failure unless
@@ -208,16 +213,25 @@ HRESULT VEKXmlServer::TransferComponent(VEKPexComponent* top, VEKXmlComponent* p
     if (!component) return E_FAIL;
     VEKUnicodeString name;
     component->GetName(name);
-    VEKUnicodeString shapePath;
-    GetShapePathInfo(component, shapePath);  // stays empty when no document is found
     double position[12];
     component->GetPosition(position);
     VEKPexReference* reference = GetReference(component);
+    VEKXmlDocument* doc = nullptr;
+    auto known = reference ? documentOfReference.find(reference) : documentOfReference.end();
+    if (known != documentOfReference.end()) {
+      doc = known->second;
+    } else {
+      VEKUnicodeString shapePath;
+      GetShapePathInfo(component, shapePath);  // stays empty when no document is found
+      doc = DocumentFor(shapePath);
+      // A document that could not be made is tried again for the next one.
+      if (reference && (doc || shapePath.IsEmpty())) documentOfReference.emplace(reference, doc);
+    }
 
     VEKXmlComponent temporary;
     if (!name.IsEmpty()) temporary.SetPartNumber(RecordText(name).data());
     temporary.SetPosition(position);
-    if (VEKXmlDocument* doc = DocumentFor(shapePath)) {
+    if (doc) {
       // A document receives a reference's attributes once, however many
       // components share them and however often a file naming the same
       // reference is loaded into this server.

@@ -354,6 +354,28 @@ TEST_F(ProductStructureTest, ASecondBeginLeavesNothingPointingIntoTheFirst) {
   EXPECT_EQ(Count(text, "<Exposition "), 2u);
 }
 
+// The numbers of a Position are written by the component at save time: an
+// Exposition that an earlier save placed keeps them after a new Begin, and
+// every writer of the document (the tech-object save without a document of
+// its own writes the same one) writes them.
+TEST_F(ProductStructureTest, PositionsOfAnEarlierExpositionAreWrittenByEverySave) {
+  BeginWithRoot();
+  const double m[12] = {0, -1, 0, 1, 0, 0, 0, 0, 1, 10, 20.5, -0.5};
+  const VEKUnicodeString id("first");
+  ASSERT_EQ(c.ps->AddPart("P", nullptr, nullptr, m, nullptr, &id, nullptr), S_OK);
+  const std::string first = ExpositionOf(Saved("first.xml"));
+  ASSERT_NE(first.find(PositionText(m)), std::string::npos) << first;
+  Begin();
+  ASSERT_EQ(c.ps->AddAssembly("New", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+  ASSERT_EQ(c.ps->AddPart("Q", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+  const std::string text = Saved();
+  EXPECT_NE(text.find(first), std::string::npos) << text;
+  EXPECT_EQ(Count(text, "<Position>"), 2u);
+  EXPECT_EQ(Count(text, PositionText(kIdentity)), 1u);
+  ASSERT_EQ(c.tech->SaveTechObjectDocument(VEKUnicodeString(Path("tech.xml").c_str())), S_OK);
+  EXPECT_EQ(ReadFile(Path("tech.xml")), text);
+}
+
 TEST_F(ProductStructureTest, PositionTextsAreWrittenWhole) {
   BeginWithRoot();
   const double m[12] = {1e300,

@@ -2,20 +2,28 @@
 
 void VEKPexRegistryIndex::Rebuild(const VEKPexListCore& list) {
   firstPosition.clear();
+  indexed = 0;
   firstNull = 0;
-  for (int i = 1, n = list.Count(); i <= n; ++i) {
-    void* item = list.At(i);
-    if (!item) {
-      firstNull = i;
-      break;
-    }
-    firstPosition.emplace(keyOf(item), i);
+  seenRemovals = list.Removals();
+  CatchUp(list);
+}
+
+void VEKPexRegistryIndex::CatchUp(const VEKPexListCore& list) {
+  // A walk stops at a null entry: nothing after it can be found.
+  for (int n = list.Count(); !firstNull && indexed < n; ++indexed) {
+    void* item = list.At(indexed + 1);
+    if (!item)
+      firstNull = indexed + 1;
+    else
+      firstPosition.emplace(keyOf(item), indexed + 1);  // keeps an earlier equal key
   }
-  seenVersion = list.Version();
 }
 
 void* VEKPexRegistryIndex::Lookup(VEKPexListCore& list, const std::u16string& key) {
-  if (list.Version() != seenVersion) Rebuild(list);
+  if (list.Removals() != seenRemovals)
+    Rebuild(list);
+  else
+    CatchUp(list);
   auto it = firstPosition.find(key);
   if (it == firstPosition.end()) {
     list.SetWalkStoppedAfter(firstNull ? firstNull : list.Count());
@@ -23,17 +31,4 @@ void* VEKPexRegistryIndex::Lookup(VEKPexListCore& list, const std::u16string& ke
   }
   list.SetWalkStoppedAfter(it->second);
   return list.At(it->second);
-}
-
-void VEKPexRegistryIndex::NoteAppend(const VEKPexListCore& list, void* item, const std::u16string& key) {
-  // In step with the list up to this append: extend; otherwise the next
-  // lookup rebuilds anyway.
-  if (seenVersion + 1 != list.Version()) return;
-  if (!firstNull) {
-    if (item)
-      firstPosition.emplace(key, list.Count());  // keeps an earlier equal key
-    else
-      firstNull = list.Count();
-  }
-  seenVersion = list.Version();  // only once the index holds the entry
 }

@@ -4,10 +4,11 @@
 // position 1 until the first equal Identifier, or to the end, or to a null
 // entry (a walk stops there).
 //
-// The index is rebuilt from the list whenever the list changed behind the
-// owner's back (a client may Append, Remove or RemoveAll through the list
-// interface); the owner reports its own appends with NoteAppend so that
-// loading never rebuilds.
+// The index is built on the first lookup, not while a file is read: a load
+// appends every instance to the component registry, and only the Root is
+// ever looked up there. A lookup indexes the entries appended since the last
+// one; when entries were removed behind the owner's back (a client may Remove
+// or RemoveAll through the list interface) it indexes the list afresh.
 #pragma once
 
 #include <cstdint>
@@ -26,14 +27,15 @@ class VEKPexRegistryIndex {
   // The entry a walk finds for key (null when none) and the list's cursor
   // left where that walk stops.
   void* Lookup(VEKPexListCore& list, const std::u16string& key);
-  // The owner has just appended item (of that key) at the end of list.
-  void NoteAppend(const VEKPexListCore& list, void* item, const std::u16string& key);
 
  private:
   void Rebuild(const VEKPexListCore& list);
+  // Indexes the entries after the ones already indexed.
+  void CatchUp(const VEKPexListCore& list);
 
   KeyOf keyOf;
   std::unordered_map<std::u16string, int> firstPosition;
+  int indexed = 0;    // entries 1..indexed are in firstPosition
   int firstNull = 0;  // position of the first null entry; 0 when none
-  uint64_t seenVersion = 0;
+  uint64_t seenRemovals = 0;
 };

@@ -10,11 +10,10 @@ void DestroyAll(std::vector<T*>& owned) {
   owned.clear();
 }
 
-// Registers object: owned by the loader, listed in the registry, known to
-// the index. Null (no memory) registers nothing.
+// Registers object: owned by the loader and listed in the registry (its
+// index catches up at the next lookup). Null (no memory) registers nothing.
 template <class T, class Registry>
-T* Register(std::vector<T*>& owned, Registry& registry, VEKPexRegistryIndex* index, T* object,
-            const VEKUnicodeString& identifier) {
+T* Register(std::vector<T*>& owned, Registry& registry, T* object) {
   if (!VEKPexKeep(owned, object)) return nullptr;
   try {
     registry.Core().Append(object);
@@ -22,13 +21,6 @@ T* Register(std::vector<T*>& owned, Registry& registry, VEKPexRegistryIndex* ind
     owned.pop_back();
     delete object;
     return nullptr;
-  }
-  if (index) {
-    try {
-      index->NoteAppend(registry.Core(), object, identifier.Units());
-    } catch (const std::bad_alloc&) {
-      // The index is left behind the list and rebuilds at the next lookup.
-    }
   }
   return object;
 }
@@ -96,8 +88,8 @@ VEKPexDocument* VEKPexXMLLoaderImpl::FindOrAddDocument(const VEKUnicodeString& i
     if (sourceUuid) d->SetSourceUuid(*sourceUuid);
     return d;
   }
-  return Register(ownedDocuments, documents, &documentIndex,
-                  VEKPexNew<VEKPexDocumentImpl>(identifier, name, filePath, type, sourceUuid), identifier);
+  return Register(ownedDocuments, documents,
+                  VEKPexNew<VEKPexDocumentImpl>(identifier, name, filePath, type, sourceUuid));
 }
 
 VEKPexReference* VEKPexXMLLoaderImpl::LookupReference(const VEKUnicodeString& identifier) {
@@ -110,8 +102,7 @@ VEKPexReference* VEKPexXMLLoaderImpl::FindOrAddReference(const VEKUnicodeString&
     if (name) r->SetName(*name);
     return r;
   }
-  return Register(ownedReferences, references, &referenceIndex, VEKPexNew<VEKPexReferenceImpl>(identifier, name),
-                  identifier);
+  return Register(ownedReferences, references, VEKPexNew<VEKPexReferenceImpl>(identifier, name));
 }
 
 VEKPexComponent* VEKPexXMLLoaderImpl::LookupComponent(const VEKUnicodeString& identifier) {
@@ -126,8 +117,7 @@ VEKPexComponent* VEKPexXMLLoaderImpl::FindOrAddComponent(const VEKUnicodeString&
 
 VEKPexComponent* VEKPexXMLLoaderImpl::AddComponent(const VEKUnicodeString& identifier, const VEKUnicodeString& name,
                                                    const double* position) {
-  return Register(ownedComponents, components, &componentIndex,
-                  VEKPexNew<VEKPexComponentImpl>(identifier, name, position), identifier);
+  return Register(ownedComponents, components, VEKPexNew<VEKPexComponentImpl>(identifier, name, position));
 }
 
 bool VEKPexXMLLoaderImpl::SetRoot(VEKPexComponent* component) {
@@ -145,15 +135,14 @@ VEKPexAppObject* VEKPexXMLLoaderImpl::FindOrAddAppObject(const VEKUnicodeString&
                                                          const VEKUnicodeString& name,
                                                          const VEKUnicodeString& application) {
   if (VEKPexAppObject* o = LookupAppObject(identifier)) return o;
-  return Register(ownedAppObjects, appObjects, &appObjectIndex,
-                  VEKPexNew<VEKPexAppObjectImpl>(identifier, name, application), identifier);
+  return Register(ownedAppObjects, appObjects, VEKPexNew<VEKPexAppObjectImpl>(identifier, name, application));
 }
 
 VEKPexPtdLink* VEKPexXMLLoaderImpl::CreatePtdLink(const VEKUnicodeString& name) {
   VEKPexPtdLinkImpl* link = VEKPexNew<VEKPexPtdLinkImpl>();
   if (!link) return nullptr;
   link->SetName(name);
-  return Register(ownedPtdLinks, ptdLinks, nullptr, link, name);
+  return Register(ownedPtdLinks, ptdLinks, link);
 }
 
 int VEKPexXMLLoaderImpl::GetLoadError() { return loadError; }

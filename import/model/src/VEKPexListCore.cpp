@@ -15,6 +15,7 @@ bool VEKPexListCore::Remove(void* item) {
 void VEKPexListCore::RemovePosition(int position) {
   items.RemovePosition(position);
   ++version;
+  ++removals;
 }
 
 void VEKPexListCore::ResetCursor() {
@@ -37,6 +38,7 @@ bool VEKPexListCore::Next(void*& out) {
 void VEKPexListCore::RemoveAll() {
   items.RemoveAll();
   ++version;
+  ++removals;
 }
 
 void VEKPexListCore::SetWalkStoppedAfter(int position) {

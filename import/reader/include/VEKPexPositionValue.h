@@ -11,3 +11,6 @@
 // untouched. The result is the double nearest to the text, so every "%.15f"
 // text reads back to the double it denotes. scratch is reused storage.
 bool VEKPexReadPositionValue(const std::u16string& text, std::string& scratch, double& value);
+// The same for a text already narrowed to ASCII (length chars at text), read
+// where it lies.
+bool VEKPexReadPositionValue(const char* text, size_t length, double& value);

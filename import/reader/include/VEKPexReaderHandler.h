@@ -60,8 +60,9 @@ class VEKPexReaderHandler : public xercesc::DocumentHandler {
   // Entry (0 to 11) of the value element whose text is being collected; -1
   // when none is open.
   int pendingValue = -1;
-  std::u16string valueText;
-  std::string numberBuffer;
+  // Its text so far, narrowed to 8 bits, and whether any unit was not ASCII.
+  std::string valueText;
+  bool valueNotAscii = false;
   // Open components; back() is the top.
   std::vector<VEKPexComponent*> componentStack;
   int mode = kNone;

@@ -41,8 +41,15 @@ void VEKPexReaderHandler::endDocument() {
 }
 
 void VEKPexReaderHandler::characters(const XMLCh* const chars, const XMLSize_t length) {
-  // The parser may hand one text over in pieces: collect until the end tag.
-  if (pendingValue >= 0) valueText.append(chars, length);
+  // The parser may hand one text over in pieces: collect until the end tag,
+  // narrowed as it comes (a number is ASCII; anything else is no number).
+  if (pendingValue < 0) return;
+  const size_t at = valueText.size();
+  valueText.resize(at + length);
+  for (XMLSize_t i = 0; i < length; ++i) {
+    if (chars[i] > 0x7F) valueNotAscii = true;
+    valueText[at + i] = static_cast<char>(chars[i]);
+  }
 }
 
 void VEKPexReaderHandler::startElement(const XMLCh* const name, AttributeList& attributes) {
@@ -180,6 +187,7 @@ void VEKPexReaderHandler::startElement(const XMLCh* const name, AttributeList& a
     case VEKPexElement::kValue:
       pendingValue = entry;
       valueText.clear();
+      valueNotAscii = false;
       break;
     case VEKPexElement::kPointsTo:
     case VEKPexElement::kStructure:
@@ -207,7 +215,7 @@ void VEKPexReaderHandler::EndChild() {
 void VEKPexReaderHandler::EndValue() {
   if (pendingValue < 0) return;
   double value = 0;
-  if (VEKPexReadPositionValue(valueText, numberBuffer, value)) {
+  if (!valueNotAscii && VEKPexReadPositionValue(valueText.data(), valueText.size(), value)) {
     positionValues[pendingValue] = value;
   } else {
     VEKPexTallyUnreadableValue();
@@ -215,10 +223,7 @@ void VEKPexReaderHandler::EndValue() {
   pendingValue = -1;
   valueText.clear();
   // A hostile value text must not keep its storage for the rest of the parse.
-  if (valueText.capacity() > kKeptTextCapacity) {
-    std::u16string().swap(valueText);
-    std::string().swap(numberBuffer);
-  }
+  if (valueText.capacity() > kKeptTextCapacity) std::string().swap(valueText);
 }
 
 void VEKPexReaderHandler::endElement(const XMLCh* const name) {
