@@ -219,11 +219,18 @@ HRESULT VEKXmlServer::TransferComponent(VEKPexComponent* top, VEKXmlComponent* p
     VEKXmlDocument* doc = nullptr;
     auto known = reference ? documentOfReference.find(reference) : documentOfReference.end();
     if (known != documentOfReference.end()) {
-      doc = known->second;
+      doc = known->second;  // and its attributes were seen to when it was found
     } else {
       VEKUnicodeString shapePath;
       GetShapePathInfo(component, shapePath);  // stays empty when no document is found
       doc = DocumentFor(shapePath);
+      // A document receives a reference's attributes once, however many
+      // components share them and however often a file naming the same
+      // reference is loaded into this server.
+      if (doc && reference && reference->GetIdentifier() &&
+          attributed.emplace(reference->GetIdentifier()->Units(), doc).second) {
+        AddReferenceAttributes(reference, doc);
+      }
       // A document that could not be made is tried again for the next one.
       if (reference && (doc || shapePath.IsEmpty())) documentOfReference.emplace(reference, doc);
     }
@@ -231,16 +238,7 @@ HRESULT VEKXmlServer::TransferComponent(VEKPexComponent* top, VEKXmlComponent* p
     VEKXmlComponent temporary;
     if (!name.IsEmpty()) temporary.SetPartNumber(RecordText(name).data());
     temporary.SetPosition(position);
-    if (doc) {
-      // A document receives a reference's attributes once, however many
-      // components share them and however often a file naming the same
-      // reference is loaded into this server.
-      if (reference && reference->GetIdentifier() &&
-          attributed.emplace(reference->GetIdentifier()->Units(), doc).second) {
-        AddReferenceAttributes(reference, doc);
-      }
-      temporary.SetDocument(doc);
-    }
+    if (doc) temporary.SetDocument(doc);
     VEKXmlComponent* stored = nullptr;
     if (under) {
       stored = under->AddChild(&temporary);

@@ -92,14 +92,15 @@ HRESULT VEKDocumentLinksBuilder::InsertDocument(const VEKUnicodeString& filePath
                                                 const VEKUnicodeString* name, const char* type,
                                                 const VEKUnicodeString* issuedFromId) {
   if (filePath.IsEmpty()) return E_FAIL;
-  Fields f = ResolveFields(filePath, identifier, name, type);
   DOMElement* found = nullptr;
-  int isFound = FindDocument(f.identifier, &found);
+  int isFound = FindDocument(identifier ? *identifier : filePath, &found);
   if (outFound) *outFound = isFound;
   if (isFound) {
     currentDocument = found;
     return S_OK;
   }
+  // Name and type are derived from the path only for a new element.
+  Fields f = ResolveFields(filePath, identifier, name, type);
   DOMElement* doc = CreateDocumentElement(filePath, f);
   if (issuedFromId) {
     DOMElement* issuedFrom = document->createElement(u"IssuedFrom");
@@ -141,11 +142,14 @@ HRESULT VEKDocumentLinksBuilder::InsertLinkedDocument(const VEKUnicodeString& fi
                                                       const VEKUnicodeString* name,
                                                       const char* type, bool opens) {
   if (filePath.IsEmpty()) return E_FAIL;
-  Fields f = ResolveFields(filePath, identifier, name, type);
+  // The identifier is the given one or the path; name and type are derived
+  // from the path only when an element or a link is made.
+  const VEKUnicodeString& id = identifier ? *identifier : filePath;
   DOMElement* doc = nullptr;
-  int isFound = FindDocument(f.identifier, &doc);
+  int isFound = FindDocument(id, &doc);
   if (outFound) *outFound = isFound;
   if (!isFound) {
+    Fields f = ResolveFields(filePath, identifier, name, type);
     doc = CreateDocumentElement(filePath, f);
     rootElement->appendChild(doc);
     if (depth > 0 && currentParent && !HasDocLinkTo(f.identifier, currentParent)) {
@@ -156,10 +160,10 @@ HRESULT VEKDocumentLinksBuilder::InsertLinkedDocument(const VEKUnicodeString& fi
       openAssemblies.InsertAt(1, doc);
       ++depth;
     }
-  } else if (depth > 0 && currentParent && !HasDocLinkTo(f.identifier, currentParent) &&
-             !VEKAttributeEquals(currentParent, kIdentifier, f.identifier)) {
+  } else if (depth > 0 && currentParent && !HasDocLinkTo(id, currentParent) &&
+             !VEKAttributeEquals(currentParent, kIdentifier, id)) {
     // An assembly already present is linked but not opened again.
-    LinkFromCurrentParent(f);
+    LinkFromCurrentParent(ResolveFields(filePath, identifier, name, type));
   }
   currentDocument = doc;
   return S_OK;

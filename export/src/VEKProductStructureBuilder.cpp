@@ -27,7 +27,7 @@ DOMElement* CreateNamed(DOMDocument& document, const XMLCh* tag, const VEKUnicod
 
 VEKProductStructureBuilder::VEKProductStructureBuilder(VEKDOMDocumentHandle document_)
     : document(std::move(document_)) {
-  VEKAttachHeldContent(document.get(), &heldPositions);
+  VEKAttachHeldContent(document.get(), &heldInstances);
 }
 
 VEKProductStructureBuilder::~VEKProductStructureBuilder() {
@@ -115,7 +115,11 @@ DOMElement* VEKProductStructureBuilder::CreateRoot(const VEKUnicodeString& insta
 
 DOMElement* VEKProductStructureBuilder::CreateChild(const VEKUnicodeString& instanceId,
                                                     const VEKUnicodeString& instanceName) {
-  return CreateNamed(*document, u"Child", instanceId, instanceName);
+  // Its attributes, Position and RefLink are held in heldInstances and
+  // written from there.
+  DOMElement* child = document->createElement(u"Child");
+  heldInstances.Hold(child, instanceId, instanceName);
+  return child;
 }
 
 void VEKProductStructureBuilder::AttachChildInstance(DOMElement* child,
@@ -124,19 +128,13 @@ void VEKProductStructureBuilder::AttachChildInstance(DOMElement* child,
   childrenById[currentNode].emplace(instanceId.Units(), child);
 }
 
-void VEKProductStructureBuilder::AppendPosition(DOMNode* parent, const double* m) {
-  if (!m) m = kIdentity;
-  // The value elements are written from the held numbers (VEKHeldPositions).
-  DOMElement* position = document->createElement(u"Position");
-  heldPositions.Hold(position, m);
-  parent->appendChild(position);
+void VEKProductStructureBuilder::AppendPosition(DOMElement* child, const double* m) {
+  heldInstances.SetPosition(child, m ? m : kIdentity);
 }
 
 void VEKProductStructureBuilder::AppendRefLink(DOMElement* child,
                                                const VEKUnicodeString& referenceId) {
-  DOMElement* link = document->createElement(u"RefLink");
-  VEKSetAttribute(link, u"Id", referenceId);
-  child->appendChild(link);
+  heldInstances.SetRefLink(child, referenceId);
 }
 
 void VEKProductStructureBuilder::EnsureReference(const VEKUnicodeString& identifier,

@@ -20,7 +20,7 @@
 #include <xercesc/dom/DOMNode.hpp>
 
 #include "VEKDOMHelpers.h"
-#include "VEKHeldPositions.h"
+#include "VEKHeldInstances.h"
 #include "VEKHostTypes.h"
 #include "VEKUnicodeString.h"
 
@@ -66,11 +66,13 @@ class VEKProductStructureBuilder {
 
   xercesc::DOMElement* CreateRoot(const VEKUnicodeString& instanceId,
                                   const VEKUnicodeString& instanceName);
+  // A new detached "Child" with "Identifier" and "Name". It, its Position
+  // and its RefLink are held in heldInstances; the DOM has the bare element.
   xercesc::DOMElement* CreateChild(const VEKUnicodeString& instanceId,
                                    const VEKUnicodeString& instanceName);
-  // A "Position" with "V1".."V9", "T1".."T3" holding m[0..11] ("%.15f"); the
-  // values are held in heldPositions and written from there.
-  void AppendPosition(xercesc::DOMNode* parent, const double* m);
+  // A "Position" with "V1".."V9", "T1".."T3" holding m[0..11] ("%.15f"), and
+  // a "RefLink", in a Child made by CreateChild.
+  void AppendPosition(xercesc::DOMElement* child, const double* m);
   void AppendRefLink(xercesc::DOMElement* child, const VEKUnicodeString& referenceId);
   // 1 and the first Reference with this Identifier, else 0.
   int FindReference(const VEKUnicodeString& identifier, xercesc::DOMElement** out);
@@ -99,9 +101,7 @@ class VEKProductStructureBuilder {
 
  private:
   using ElementsByKey = std::unordered_map<std::u16string, xercesc::DOMElement*>;
-  // Appends a new Child, already filled, to currentNode and notes its
-  // identifier. Filling it while it is detached spares every append into it
-  // the DOM's walk up the ancestors.
+  // Appends a new Child to currentNode and notes its identifier.
   void AttachChildInstance(xercesc::DOMElement* child, const VEKUnicodeString& instanceId);
   static xercesc::DOMElement* Lookup(
       const std::unordered_map<const xercesc::DOMNode*, ElementsByKey>& index,
@@ -123,7 +123,7 @@ class VEKProductStructureBuilder {
   std::unordered_map<const xercesc::DOMNode*, ElementsByKey> childrenById;
   std::unordered_map<const xercesc::DOMNode*, ElementsByKey> attributesByName;
   std::unordered_map<const xercesc::DOMNode*, ElementsByKey> repsById;
-  // Every Position of every Exposition of this builder (an earlier one may
-  // still be in the document and be saved again).
-  VEKHeldPositions heldPositions;
+  // What every Child of every Exposition of this builder holds (an earlier
+  // Exposition may still be in the document and be saved again).
+  VEKHeldInstances heldInstances;
 };

@@ -17,29 +17,36 @@ std::string NumberText(double value) {
   return std::string(text, result.ptr);
 }
 
+void JsonWriter::Flush() {
+  if (text_.empty()) return;
+  out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+  text_.clear();
+}
+
 // The indentation stops growing past kMaxIndentLevels, so that the text of a
 // very deep tree grows with its size, not with the square of its depth.
 void JsonWriter::Indent() {
   if (compact_) return;
-  out_ << '\n';
+  text_ += '\n';
   size_t levels = std::min(filled_.size(), kMaxIndentLevels);
-  for (size_t i = 0; i < levels; ++i) out_ << "  ";
+  text_.append(2 * levels, ' ');
 }
 
 void JsonWriter::BeforeValue() {
+  MaybeFlush();
   if (afterKey_) {
     afterKey_ = false;
     return;
   }
   if (filled_.empty()) return;
-  if (filled_.back()) out_ << ',';
+  if (filled_.back()) text_ += ',';
   filled_.back() = true;
   Indent();
 }
 
 void JsonWriter::Open(char bracket) {
   BeforeValue();
-  out_ << bracket;
+  text_ += bracket;
   filled_.push_back(false);
 }
 
@@ -47,7 +54,7 @@ void JsonWriter::Close(char bracket) {
   bool filled = filled_.back();
   filled_.pop_back();
   if (filled) Indent();
-  out_ << bracket;
+  text_ += bracket;
 }
 
 // Plain printable ASCII is written as it is; anything else goes through the
@@ -56,16 +63,18 @@ void JsonWriter::Quoted(const std::string& text) {
   bool plain = true;
   for (unsigned char c : text) plain = plain && c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
   if (plain) {
-    out_ << '"' << text << '"';
+    text_ += '"';
+    text_ += text;
+    text_ += '"';
   } else {
-    out_ << nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    text_ += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
 }
 
 void JsonWriter::Key(const std::string& key) {
   BeforeValue();
   Quoted(key);
-  out_ << (compact_ ? ":" : ": ");
+  text_ += compact_ ? ":" : ": ";
   afterKey_ = true;
 }
 
@@ -85,35 +94,35 @@ void JsonWriter::StringOrNull(const std::string* text) {
 void JsonWriter::Number(double value) {
   BeforeValue();
   if (std::isfinite(value)) {
-    out_ << NumberText(value);
+    text_ += NumberText(value);
   } else {
-    out_ << "null";  // JSON has no infinities or NaN
+    text_ += "null";  // JSON has no infinities or NaN
   }
 }
 
 void JsonWriter::NumberArray(const double* values, size_t count) {
   BeforeValue();
-  out_ << '[';
+  text_ += '[';
   for (size_t i = 0; i < count; ++i) {
-    if (i > 0) out_ << (compact_ ? "," : ", ");
-    out_ << (std::isfinite(values[i]) ? NumberText(values[i]) : std::string("null"));
+    if (i > 0) text_ += compact_ ? "," : ", ";
+    text_ += std::isfinite(values[i]) ? NumberText(values[i]) : std::string("null");
   }
-  out_ << ']';
+  text_ += ']';
 }
 
 void JsonWriter::Integer(long long value) {
   BeforeValue();
-  out_ << value;
+  text_ += std::to_string(value);
 }
 
 void JsonWriter::Bool(bool value) {
   BeforeValue();
-  out_ << (value ? "true" : "false");
+  text_ += value ? "true" : "false";
 }
 
 void JsonWriter::Null() {
   BeforeValue();
-  out_ << "null";
+  text_ += "null";
 }
 
 }  // namespace ebomtool

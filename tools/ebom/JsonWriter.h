@@ -1,7 +1,10 @@
 // Writes JSON text as it goes, indented by two spaces (or compact, with no
 // white space at all), without building a tree first: the output of a tree of
 // any depth needs no recursion. Strings are written as UTF-8; malformed UTF-8
-// is replaced by U+FFFD.
+// is replaced by U+FFFD. The text is
+// gathered and handed to the stream in large pieces (a stream insertion per
+// token cost more than the rest of a large tree's output); everything has
+// reached the stream after Finish and when the writer is destroyed.
 #pragma once
 
 #include <ostream>
@@ -13,6 +16,9 @@ namespace ebomtool {
 class JsonWriter {
  public:
   explicit JsonWriter(std::ostream& out, bool compact = false) : out_(out), compact_(compact) {}
+  ~JsonWriter() { Flush(); }
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
 
   void BeginObject() { Open('{'); }
   void EndObject() { Close('}'); }
@@ -35,7 +41,10 @@ class JsonWriter {
   void Bool(bool value);
   void Null();
   // Ends the document with a line feed.
-  void Finish() { out_ << '\n'; }
+  void Finish() {
+    text_ += '\n';
+    Flush();
+  }
 
  private:
   void BeforeValue();
@@ -43,8 +52,15 @@ class JsonWriter {
   void Close(char bracket);
   void Indent();
   void Quoted(const std::string& text);
+  void Flush();
+  // Hands the gathered text to the stream once it is large.
+  void MaybeFlush() {
+    if (text_.size() >= kFlushBytes) Flush();
+  }
 
+  static constexpr size_t kFlushBytes = 64 * 1024;
   std::ostream& out_;
+  std::string text_;
   // One entry per open object or array: true once it holds a value.
   std::vector<bool> filled_;
   bool afterKey_ = false;

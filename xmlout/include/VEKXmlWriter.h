@@ -48,17 +48,21 @@ class VEKXmlOutputFile {
 void AppendEscaped(const VEKDOMString& value, VEKUnicodeString& text, bool inAttribute = false);
 void AppendEscaped(const XMLCh* value, VEKUnicodeString& text, bool inAttribute = false);
 
-// Children that the owner of a document keeps outside the DOM and that the
-// writer writes as if they were there. A large export holds the bulk of its
-// product structure this way (the twelve numbers of a position cost 24 DOM
-// nodes otherwise). Attached to a document, it is asked for every element of
-// that document that has no DOM children.
+// Parts of elements that the owner of a document keeps outside the DOM and
+// that the writer writes as if they were there: held attributes after the
+// element's DOM attributes, held children before its DOM children. A large
+// export holds the bulk of its product structure this way (an instance is
+// nine DOM nodes otherwise, a position 24 more). Attached to a document, it is
+// asked about every element of that document that the writer reaches.
 class VEKXmlHeldContent {
  public:
   virtual ~VEKXmlHeldContent() = default;
-  // Appends the held children of element, in the writer's layout, to text and
-  // returns true; false (text unchanged) when it holds none for element.
-  virtual bool AppendHeldContent(const xercesc::DOMElement* element, std::u16string& text) const = 0;
+  // For an element held here: appends its held attributes (' Name = "value"',
+  // escaped, in name order) to attributes and its held children, in the
+  // writer's layout, to children, and returns true. False, both unchanged,
+  // for any other element.
+  virtual bool AppendHeld(const xercesc::DOMElement* element, std::u16string& attributes,
+                          std::u16string& children) const = 0;
 };
 
 // Attaches content to document (null detaches); it must stay alive until it

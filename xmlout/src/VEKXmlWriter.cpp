@@ -138,10 +138,10 @@ const VEKXmlHeldContent* HeldContentOf(const DOMNode* node) {
 }
 
 // Writes what stands before a node's children. descend tells whether its
-// children are to be written next; an element whose children are held
-// outside the DOM is written whole.
+// children are to be written next. heldChildren is scratch storage for the
+// children that held content gives.
 HRESULT OpenNode(const DOMNode* node, ChunkedOutput& file, VEKUnicodeString& text, bool& descend,
-                 const VEKXmlHeldContent* held) {
+                 const VEKXmlHeldContent* held, std::u16string& heldChildren) {
   descend = false;
   text.Units().clear();
   std::u16string& t = text.Units();
@@ -158,20 +158,20 @@ HRESULT OpenNode(const DOMNode* node, ChunkedOutput& file, VEKUnicodeString& tex
         AppendEscaped(a->getNodeValue(), text, true);
         t += u"\"";
       }
+      heldChildren.clear();
+      if (held) held->AppendHeld(static_cast<const DOMElement*>(node), t, heldChildren);
       descend = node->hasChildNodes();
       if (descend) {
         t += u">";
-      } else {
-        const size_t open = t.size();
+        t += heldChildren;
+      } else if (!heldChildren.empty()) {
         t += u">";
-        if (held && held->AppendHeldContent(static_cast<const DOMElement*>(node), t)) {
-          t += u"</";
-          t += node->getNodeName();
-          t += u">";
-        } else {
-          t.resize(open);
-          t += u"/>";
-        }
+        t += heldChildren;
+        t += u"</";
+        t += node->getNodeName();
+        t += u">";
+      } else {
+        t += u"/>";
       }
       return file.Write(text);
     }
@@ -241,8 +241,9 @@ HRESULT WriteNode(const DOMNode* node, VEKXmlOutputFile& file) {
   VEKUnicodeString text;
   const VEKUnicodeString lineFeed("\n");
   const VEKXmlHeldContent* held = HeldContentOf(node);
+  std::u16string heldChildren;
   bool descend = false;
-  HRESULT r = OpenNode(node, out, text, descend, held);
+  HRESULT r = OpenNode(node, out, text, descend, held, heldChildren);
   if (FAILED(r)) return r;
   if (!descend) return out.Finish(r);
   std::vector<Frame> stack;
@@ -258,7 +259,7 @@ HRESULT WriteNode(const DOMNode* node, VEKXmlOutputFile& file) {
     } else {
       const DOMNode* child = top.next;
       top.next = child->getNextSibling();
-      r = OpenNode(child, out, text, descend, held);
+      r = OpenNode(child, out, text, descend, held, heldChildren);
       if (FAILED(r)) return r;
       if (descend) {
         stack.push_back({child, child->getFirstChild(), r});
