@@ -13,9 +13,13 @@ const XMLCh kIdentifier[] = u"Identifier";
 
 VEKDocumentLinksBuilder::VEKDocumentLinksBuilder(VEKDOMDocumentHandle document_,
                                                  DOMElement* rootElement_)
-    : document(std::move(document_)), rootElement(rootElement_) {}
+    : document(std::move(document_)), rootElement(rootElement_) {
+  VEKAttachHeldContent(document.get(), &heldDocLinks);
+}
 
-VEKDocumentLinksBuilder::~VEKDocumentLinksBuilder() = default;
+VEKDocumentLinksBuilder::~VEKDocumentLinksBuilder() {
+  VEKDetachHeldContent(document.get(), &heldDocLinks);
+}
 
 void VEKDocumentLinksBuilder::DeriveDocumentFields(const VEKUnicodeString& filePath,
                                                    VEKUnicodeString& outIdentifier,
@@ -127,11 +131,9 @@ HRESULT VEKDocumentLinksBuilder::InsertDocument(const VEKUnicodeString& filePath
 }
 
 void VEKDocumentLinksBuilder::LinkFromCurrentParent(const Fields& f) {
+  // The DocLink is held in heldDocLinks and written from there.
   DOMElement* pointsTo = document->createElement(u"PointsTo");
-  DOMElement* link = document->createElement(u"DocLink");
-  VEKSetAttribute(link, u"Type", f.type);
-  VEKSetAttribute(link, u"Id", f.identifier);
-  pointsTo->appendChild(link);
+  heldDocLinks.Hold(pointsTo, f.type, f.identifier);
   currentParent->appendChild(pointsTo);
   NoteDocLink(currentParent, f.identifier);
 }

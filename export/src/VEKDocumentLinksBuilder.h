@@ -13,6 +13,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include "VEKDOMHelpers.h"
+#include "VEKHeldDocLinks.h"
 #include "VEKHostTypes.h"
 #include "VEKPexElementList.h"
 #include "VEKUnicodeString.h"
@@ -98,4 +99,6 @@ class VEKDocumentLinksBuilder {
   std::unordered_map<const xercesc::DOMElement*, std::unordered_set<std::u16string>> docLinkIds;
   // "IssuedFrom" element -> the names of the "Attribute"s below it.
   std::unordered_map<const xercesc::DOMElement*, std::unordered_set<std::u16string>> attributeNames;
+  // The DocLink of every "PointsTo" made here.
+  VEKHeldDocLinks heldDocLinks;
 };

@@ -2,18 +2,10 @@
 
 #include <charconv>
 
-#include "VEKXMLParser.h"
-
 namespace {
 
 const char16_t* const kValueNames[12] = {u"V1", u"V2", u"V3", u"V4", u"V5", u"V6",
                                          u"V7", u"V8", u"V9", u"T1", u"T2", u"T3"};
-
-// A DOM attribute value keeps its text up to the first NUL unit, as the DOM
-// is given it.
-std::u16string AsAttributeValue(const VEKUnicodeString& text) {
-  return std::u16string(text.Units().c_str());
-}
 
 // x in fixed notation with 15 decimals, as "%.15f" writes it with "." as the
 // decimal separator (to_chars does not look at the locale).
@@ -26,21 +18,13 @@ void AppendFixed(double x, std::u16string& text) {
   for (const char* c = buffer; c != result.ptr; ++c) text[at + static_cast<size_t>(c - buffer)] = static_cast<char16_t>(*c);
 }
 
-void AppendAttribute(const char16_t* name, const std::u16string& value, std::u16string& text) {
-  text += u" ";
-  text += name;
-  text += u" = \"";
-  VEKAppendXMLEscaped(text, value.c_str(), true);
-  text += u"\"";
-}
-
 }  // namespace
 
 void VEKHeldInstances::Hold(const xercesc::DOMElement* child, const VEKUnicodeString& identifier,
                             const VEKUnicodeString& name) {
   Instance& held = instances[child];
-  held.identifier = AsAttributeValue(identifier);
-  held.name = AsAttributeValue(name);
+  held.identifier = VEKAttributeValueOf(identifier);
+  held.name = VEKAttributeValueOf(name);
 }
 
 void VEKHeldInstances::SetPosition(const xercesc::DOMElement* child, const double* m) {
@@ -53,7 +37,7 @@ void VEKHeldInstances::SetRefLink(const xercesc::DOMElement* child,
                                   const VEKUnicodeString& referenceId) {
   Instance& held = instances[child];
   held.hasRefLink = true;
-  held.refLink = AsAttributeValue(referenceId);
+  held.refLink = VEKAttributeValueOf(referenceId);
 }
 
 bool VEKHeldInstances::AppendHeld(const xercesc::DOMElement* element, std::u16string& attributes,
@@ -62,8 +46,8 @@ bool VEKHeldInstances::AppendHeld(const xercesc::DOMElement* element, std::u16st
   if (it == instances.end()) return false;
   const Instance& held = it->second;
   // Attribute names in the writer's (name) order.
-  AppendAttribute(u"Identifier", held.identifier, attributes);
-  AppendAttribute(u"Name", held.name, attributes);
+  VEKAppendAttributeText(u"Identifier", held.identifier, attributes);
+  VEKAppendAttributeText(u"Name", held.name, attributes);
   if (held.hasPosition) {
     children += u"\n<Position>";
     for (int i = 0; i < 12; ++i) {
@@ -79,7 +63,7 @@ bool VEKHeldInstances::AppendHeld(const xercesc::DOMElement* element, std::u16st
   }
   if (held.hasRefLink) {
     children += u"\n<RefLink";
-    AppendAttribute(u"Id", held.refLink, children);
+    VEKAppendAttributeText(u"Id", held.refLink, children);
     children += u"/>";
   }
   return true;

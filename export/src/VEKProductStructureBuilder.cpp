@@ -31,7 +31,7 @@ VEKProductStructureBuilder::VEKProductStructureBuilder(VEKDOMDocumentHandle docu
 }
 
 VEKProductStructureBuilder::~VEKProductStructureBuilder() {
-  VEKAttachHeldContent(document.get(), nullptr);
+  VEKDetachHeldContent(document.get(), &heldInstances);
 }
 
 HRESULT VEKProductStructureBuilder::Start() {

@@ -65,9 +65,19 @@ class VEKXmlHeldContent {
                           std::u16string& children) const = 0;
 };
 
-// Attaches content to document (null detaches); it must stay alive until it
-// is detached.
+// Appends ' name = "value"' as the writer lays out an attribute, value
+// escaped; for held content.
+void VEKAppendAttributeText(const char16_t* name, const std::u16string& value, std::u16string& text);
+// The text a DOM attribute keeps of value: up to its first NUL unit.
+inline std::u16string VEKAttributeValueOf(const VEKUnicodeString& value) {
+  return std::u16string(value.Units().c_str());
+}
+
+// Attaches content to document, beside any other held content of it; it must
+// stay alive until it is detached. The first content that holds an element
+// gives its held parts.
 void VEKAttachHeldContent(xercesc::DOMDocument* document, const VEKXmlHeldContent* content);
+void VEKDetachHeldContent(xercesc::DOMDocument* document, const VEKXmlHeldContent* content);
 
 // Writes node and its subtree; the first failing write stops it and is returned.
 HRESULT WriteNode(const xercesc::DOMNode* node, VEKXmlOutputFile& file);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -126,22 +127,23 @@ class ChunkedOutput {
 // the document's DOM user data: a document with user data makes Xerces-C
 // look for handlers on every node it releases, the whole tree included.
 std::mutex g_heldContentLock;
-std::unordered_map<const DOMDocument*, const VEKXmlHeldContent*> g_heldContent;
+std::unordered_map<const DOMDocument*, std::vector<const VEKXmlHeldContent*>> g_heldContent;
 
-const VEKXmlHeldContent* HeldContentOf(const DOMNode* node) {
+std::vector<const VEKXmlHeldContent*> HeldContentOf(const DOMNode* node) {
   const DOMDocument* document = node->getNodeType() == DOMNode::DOCUMENT_NODE
                                     ? static_cast<const DOMDocument*>(node)
                                     : node->getOwnerDocument();
   std::lock_guard<std::mutex> hold(g_heldContentLock);
   auto it = g_heldContent.find(document);
-  return it == g_heldContent.end() ? nullptr : it->second;
+  return it == g_heldContent.end() ? std::vector<const VEKXmlHeldContent*>() : it->second;
 }
 
 // Writes what stands before a node's children. descend tells whether its
 // children are to be written next. heldChildren is scratch storage for the
 // children that held content gives.
 HRESULT OpenNode(const DOMNode* node, ChunkedOutput& file, VEKUnicodeString& text, bool& descend,
-                 const VEKXmlHeldContent* held, std::u16string& heldChildren) {
+                 const std::vector<const VEKXmlHeldContent*>& held,
+                 std::u16string& heldChildren) {
   descend = false;
   text.Units().clear();
   std::u16string& t = text.Units();
@@ -159,7 +161,9 @@ HRESULT OpenNode(const DOMNode* node, ChunkedOutput& file, VEKUnicodeString& tex
         t += u"\"";
       }
       heldChildren.clear();
-      if (held) held->AppendHeld(static_cast<const DOMElement*>(node), t, heldChildren);
+      for (const VEKXmlHeldContent* content : held) {
+        if (content->AppendHeld(static_cast<const DOMElement*>(node), t, heldChildren)) break;
+      }
       descend = node->hasChildNodes();
       if (descend) {
         t += u">";
@@ -240,7 +244,7 @@ HRESULT WriteNode(const DOMNode* node, VEKXmlOutputFile& file) {
   ChunkedOutput out(file);
   VEKUnicodeString text;
   const VEKUnicodeString lineFeed("\n");
-  const VEKXmlHeldContent* held = HeldContentOf(node);
+  const std::vector<const VEKXmlHeldContent*> held = HeldContentOf(node);
   std::u16string heldChildren;
   bool descend = false;
   HRESULT r = OpenNode(node, out, text, descend, held, heldChildren);
@@ -277,13 +281,27 @@ HRESULT WriteNode(const DOMNode* node, VEKXmlOutputFile& file) {
   return out.Finish(r);
 }
 
+void VEKAppendAttributeText(const char16_t* name, const std::u16string& value, std::u16string& text) {
+  text += u" ";
+  text += name;
+  text += u" = \"";
+  VEKAppendXMLEscaped(text, value.c_str(), true);
+  text += u"\"";
+}
+
 void VEKAttachHeldContent(DOMDocument* document, const VEKXmlHeldContent* content) {
-  if (!document) return;
+  if (!document || !content) return;
   std::lock_guard<std::mutex> hold(g_heldContentLock);
-  if (content)
-    g_heldContent[document] = content;
-  else
-    g_heldContent.erase(document);
+  std::vector<const VEKXmlHeldContent*>& list = g_heldContent[document];
+  if (std::find(list.begin(), list.end(), content) == list.end()) list.push_back(content);
+}
+
+void VEKDetachHeldContent(DOMDocument* document, const VEKXmlHeldContent* content) {
+  std::lock_guard<std::mutex> hold(g_heldContentLock);
+  auto it = g_heldContent.find(document);
+  if (it == g_heldContent.end()) return;
+  it->second.erase(std::remove(it->second.begin(), it->second.end(), content), it->second.end());
+  if (it->second.empty()) g_heldContent.erase(it);
 }
 
 namespace {
