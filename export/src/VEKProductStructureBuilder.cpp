@@ -27,11 +27,11 @@ DOMElement* CreateNamed(DOMDocument& document, const XMLCh* tag, const VEKUnicod
 
 VEKProductStructureBuilder::VEKProductStructureBuilder(VEKDOMDocumentHandle document_)
     : document(std::move(document_)) {
-  VEKAttachHeldContent(document.get(), &heldInstances);
+  VEKAttachHeldContent(document.get(), &heldStructure);
 }
 
 VEKProductStructureBuilder::~VEKProductStructureBuilder() {
-  VEKDetachHeldContent(document.get(), &heldInstances);
+  VEKDetachHeldContent(document.get(), &heldStructure);
 }
 
 HRESULT VEKProductStructureBuilder::Start() {
@@ -95,10 +95,9 @@ HRESULT VEKProductStructureBuilder::AddProductAttribute(const VEKUnicodeString& 
                                                         const VEKUnicodeString& type) {
   if (!currentReference) return E_FAIL;
   if (FindAttribute(currentReference, name, nullptr)) return E_FAIL;
+  // Its attributes are held in heldStructure and written from there.
   DOMElement* attribute = document->createElement(u"Attribute");
-  VEKSetAttribute(attribute, kName, name);
-  VEKSetAttribute(attribute, u"Value", value);
-  VEKSetAttribute(attribute, u"Type", type);
+  heldStructure.HoldAttribute(attribute, name, value, type);
   currentReference->appendChild(attribute);
   attributesByName[currentReference].emplace(name.Units(), attribute);
   return S_OK;
@@ -115,10 +114,10 @@ DOMElement* VEKProductStructureBuilder::CreateRoot(const VEKUnicodeString& insta
 
 DOMElement* VEKProductStructureBuilder::CreateChild(const VEKUnicodeString& instanceId,
                                                     const VEKUnicodeString& instanceName) {
-  // Its attributes, Position and RefLink are held in heldInstances and
+  // Its attributes, Position and RefLink are held in heldStructure and
   // written from there.
   DOMElement* child = document->createElement(u"Child");
-  heldInstances.Hold(child, instanceId, instanceName);
+  heldStructure.Hold(child, instanceId, instanceName);
   return child;
 }
 
@@ -129,12 +128,12 @@ void VEKProductStructureBuilder::AttachChildInstance(DOMElement* child,
 }
 
 void VEKProductStructureBuilder::AppendPosition(DOMElement* child, const double* m) {
-  heldInstances.SetPosition(child, m ? m : kIdentity);
+  heldStructure.SetPosition(child, m ? m : kIdentity);
 }
 
 void VEKProductStructureBuilder::AppendRefLink(DOMElement* child,
                                                const VEKUnicodeString& referenceId) {
-  heldInstances.SetRefLink(child, referenceId);
+  heldStructure.SetRefLink(child, referenceId);
 }
 
 void VEKProductStructureBuilder::EnsureReference(const VEKUnicodeString& identifier,

@@ -20,7 +20,7 @@
 #include <xercesc/dom/DOMNode.hpp>
 
 #include "VEKDOMHelpers.h"
-#include "VEKHeldInstances.h"
+#include "VEKHeldProductStructure.h"
 #include "VEKHostTypes.h"
 #include "VEKUnicodeString.h"
 
@@ -67,7 +67,7 @@ class VEKProductStructureBuilder {
   xercesc::DOMElement* CreateRoot(const VEKUnicodeString& instanceId,
                                   const VEKUnicodeString& instanceName);
   // A new detached "Child" with "Identifier" and "Name". It, its Position
-  // and its RefLink are held in heldInstances; the DOM has the bare element.
+  // and its RefLink are held in heldStructure; the DOM has the bare element.
   xercesc::DOMElement* CreateChild(const VEKUnicodeString& instanceId,
                                    const VEKUnicodeString& instanceName);
   // A "Position" with "V1".."V9", "T1".."T3" holding m[0..11] ("%.15f"), and
@@ -123,7 +123,8 @@ class VEKProductStructureBuilder {
   std::unordered_map<const xercesc::DOMNode*, ElementsByKey> childrenById;
   std::unordered_map<const xercesc::DOMNode*, ElementsByKey> attributesByName;
   std::unordered_map<const xercesc::DOMNode*, ElementsByKey> repsById;
-  // What every Child of every Exposition of this builder holds (an earlier
-  // Exposition may still be in the document and be saved again).
-  VEKHeldInstances heldInstances;
+  // What the Child and Attribute elements of every Exposition of this
+  // builder hold (an earlier Exposition may still be in the document and be
+  // saved again).
+  VEKHeldProductStructure heldStructure;
 };

@@ -376,6 +376,27 @@ TEST_F(ProductStructureTest, PositionsOfAnEarlierExpositionAreWrittenByEverySave
   EXPECT_EQ(ReadFile(Path("tech.xml")), text);
 }
 
+// Instance and attribute texts are written escaped, and end, as a DOM
+// attribute ends, at a NUL unit.
+TEST_F(ProductStructureTest, InstanceAndAttributeTextsAreEscaped) {
+  BeginWithRoot();
+  const std::u16string raw = std::u16string(u"a\"&<>\t\n\rb") + u'\0' + u"tail";
+  const VEKUnicodeString text(raw);
+  ASSERT_EQ(c.ps->AddPart(text, nullptr, nullptr, nullptr, nullptr, &text, &text), S_OK);
+  ASSERT_EQ(c.ps->AddProductAttribute(text, text, text), S_OK);
+  const std::string escaped = "a&quot;&amp;&lt;&gt;&#9;&#10;&#13;b";
+  const std::string saved = Saved();
+  EXPECT_NE(saved.find("\n<Child Identifier = \"" + escaped + "\" Name = \"" + escaped + "\">" +
+                       PositionText(kIdentity) + "\n<RefLink Id = \"" + escaped + "\"/></Child>"),
+            std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find("\n<Attribute Name = \"" + escaped + "\" Type = \"" + escaped +
+                       "\" Value = \"" + escaped + "\"/>"),
+            std::string::npos)
+      << saved;
+  EXPECT_EQ(saved.find("tail"), std::string::npos);
+}
+
 TEST_F(ProductStructureTest, PositionTextsAreWrittenWhole) {
   BeginWithRoot();
   const double m[12] = {1e300,

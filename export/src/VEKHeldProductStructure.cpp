@@ -1,4 +1,4 @@
-#include "VEKHeldInstances.h"
+#include "VEKHeldProductStructure.h"
 
 #include <charconv>
 
@@ -20,34 +20,53 @@ void AppendFixed(double x, std::u16string& text) {
 
 }  // namespace
 
-void VEKHeldInstances::Hold(const xercesc::DOMElement* child, const VEKUnicodeString& identifier,
+void VEKHeldProductStructure::Hold(const xercesc::DOMElement* child, const VEKUnicodeString& identifier,
                             const VEKUnicodeString& name) {
   Instance& held = instances[child];
   held.identifier = VEKAttributeValueOf(identifier);
   held.name = VEKAttributeValueOf(name);
 }
 
-void VEKHeldInstances::SetPosition(const xercesc::DOMElement* child, const double* m) {
+void VEKHeldProductStructure::SetPosition(const xercesc::DOMElement* child, const double* m) {
   Instance& held = instances[child];
   held.hasPosition = true;
   for (int i = 0; i < 12; ++i) held.position[i] = m[i];
 }
 
-void VEKHeldInstances::SetRefLink(const xercesc::DOMElement* child,
+void VEKHeldProductStructure::SetRefLink(const xercesc::DOMElement* child,
                                   const VEKUnicodeString& referenceId) {
   Instance& held = instances[child];
   held.hasRefLink = true;
   held.refLink = VEKAttributeValueOf(referenceId);
 }
 
-bool VEKHeldInstances::AppendHeld(const xercesc::DOMElement* element, std::u16string& attributes,
-                                  std::u16string& children) const {
+void VEKHeldProductStructure::HoldAttribute(const xercesc::DOMElement* attribute,
+                                            const VEKUnicodeString& name,
+                                            const VEKUnicodeString& value,
+                                            const VEKUnicodeString& type) {
+  Attribute& held = attributes[attribute];
+  held.name = VEKAttributeValueOf(name);
+  held.value = VEKAttributeValueOf(value);
+  held.type = VEKAttributeValueOf(type);
+}
+
+bool VEKHeldProductStructure::AppendHeld(const xercesc::DOMElement* element,
+                                         std::u16string& attributeText,
+                                         std::u16string& children) const {
   auto it = instances.find(element);
-  if (it == instances.end()) return false;
+  if (it == instances.end()) {
+    auto a = attributes.find(element);
+    if (a == attributes.end()) return false;
+    // Attribute names in the writer's (name) order.
+    VEKAppendAttributeText(u"Name", a->second.name, attributeText);
+    VEKAppendAttributeText(u"Type", a->second.type, attributeText);
+    VEKAppendAttributeText(u"Value", a->second.value, attributeText);
+    return true;
+  }
   const Instance& held = it->second;
   // Attribute names in the writer's (name) order.
-  VEKAppendAttributeText(u"Identifier", held.identifier, attributes);
-  VEKAppendAttributeText(u"Name", held.name, attributes);
+  VEKAppendAttributeText(u"Identifier", held.identifier, attributeText);
+  VEKAppendAttributeText(u"Name", held.name, attributeText);
   if (held.hasPosition) {
     children += u"\n<Position>";
     for (int i = 0; i < 12; ++i) {
