@@ -5,6 +5,8 @@
 namespace {
 
 const VEKUnicodeString kDot(".");
+const VEKUnicodeString kBackslash("\\");
+const VEKUnicodeString kSlash("/");
 
 // Position of the last occurrence of part in text, -1 when absent.
 int LastPosition(const VEKUnicodeString& text, const VEKUnicodeString& part) {
@@ -61,8 +63,8 @@ VEKUnicodeString SuffixOf(const VEKUnicodeString& fileName, VEKUnicodeString& ex
 
 void SplitPath(const VEKUnicodeString& path, VEKUnicodeString& directory,
                VEKUnicodeString& fileName) {
-  int p = LastPosition(path, VEKUnicodeString("\\"));
-  if (p < 0) p = LastPosition(path, VEKUnicodeString("/"));
+  int p = LastPosition(path, kBackslash);
+  if (p < 0) p = LastPosition(path, kSlash);
   if (p < 0) {
     directory = VEKUnicodeString();
     fileName = path;

@@ -4,7 +4,6 @@ void VEKPexRegistryIndex::Rebuild(const VEKPexListCore& list) {
   firstPosition.clear();
   indexed = 0;
   firstNull = 0;
-  seenRemovals = list.Removals();
   CatchUp(list);
 }
 
@@ -17,13 +16,17 @@ void VEKPexRegistryIndex::CatchUp(const VEKPexListCore& list) {
     else
       firstPosition.emplace(keyOf(item), indexed + 1);  // keeps an earlier equal key
   }
+  seenVersion = list.Version();
+  seenCount = list.Count();
 }
 
 void* VEKPexRegistryIndex::Lookup(VEKPexListCore& list, const std::u16string& key) {
-  if (list.Removals() != seenRemovals)
-    Rebuild(list);
-  else
+  const bool onlyAppended = list.Count() >= seenCount &&
+                            list.Version() - seenVersion == static_cast<uint64_t>(list.Count() - seenCount);
+  if (onlyAppended)
     CatchUp(list);
+  else
+    Rebuild(list);
   auto it = firstPosition.find(key);
   if (it == firstPosition.end()) {
     list.SetWalkStoppedAfter(firstNull ? firstNull : list.Count());

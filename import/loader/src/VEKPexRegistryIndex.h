@@ -37,5 +37,10 @@ class VEKPexRegistryIndex {
   std::unordered_map<std::u16string, int> firstPosition;
   int indexed = 0;    // entries 1..indexed are in firstPosition
   int firstNull = 0;  // position of the first null entry; 0 when none
-  uint64_t seenRemovals = 0;
+  // The list's version and length when the index last caught up. Every
+  // change of the list advances its version by one and an append adds one
+  // entry, so the list has only grown by appends since exactly when both
+  // advanced by the same amount.
+  uint64_t seenVersion = 0;
+  int seenCount = 0;
 };

@@ -1,5 +1,7 @@
 #include "VEKPexXMLLoaderImpl.h"
 
+#include <utility>
+
 #include "VEKPexNew.h"
 
 namespace {
@@ -115,9 +117,10 @@ VEKPexComponent* VEKPexXMLLoaderImpl::FindOrAddComponent(const VEKUnicodeString&
   return AddComponent(identifier, name, position);
 }
 
-VEKPexComponent* VEKPexXMLLoaderImpl::AddComponent(const VEKUnicodeString& identifier, const VEKUnicodeString& name,
+VEKPexComponent* VEKPexXMLLoaderImpl::AddComponent(VEKUnicodeString identifier, VEKUnicodeString name,
                                                    const double* position) {
-  return Register(ownedComponents, components, VEKPexNew<VEKPexComponentImpl>(identifier, name, position));
+  return Register(ownedComponents, components,
+                  VEKPexNew<VEKPexComponentImpl>(std::move(identifier), std::move(name), position));
 }
 
 bool VEKPexXMLLoaderImpl::SetRoot(VEKPexComponent* component) {

@@ -54,7 +54,7 @@ class VEKPexXMLLoaderImpl final : public VEKPexXMLLoader {
   // (instance identifiers are unique only below one parent, so every "Child"
   // is a component of its own). Lookups still find the first of an
   // Identifier. Null when no memory was left.
-  VEKPexComponent* AddComponent(const VEKUnicodeString& identifier, const VEKUnicodeString& name,
+  VEKPexComponent* AddComponent(VEKUnicodeString identifier, VEKUnicodeString name,
                                 const double* position);
 
  private:

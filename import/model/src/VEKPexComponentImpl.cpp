@@ -1,12 +1,13 @@
 #include "VEKPexComponentImpl.h"
 
 #include <algorithm>
+#include <utility>
 
 const double kVEKPexIdentityPosition[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 
-VEKPexComponentImpl::VEKPexComponentImpl(const VEKUnicodeString& identifier_, const VEKUnicodeString& name_,
+VEKPexComponentImpl::VEKPexComponentImpl(VEKUnicodeString identifier_, VEKUnicodeString name_,
                                          const double* position_)
-    : name(name_), identifier(identifier_) {
+    : name(std::move(name_)), identifier(std::move(identifier_)) {
   std::copy_n(position_ ? position_ : kVEKPexIdentityPosition, 12, position);
 }
 

@@ -10,7 +10,7 @@ extern const double kVEKPexIdentityPosition[12];
 class VEKPexComponentImpl final : public VEKPexComponent {
  public:
   // A null position gives the identity.
-  VEKPexComponentImpl(const VEKUnicodeString& identifier, const VEKUnicodeString& name, const double* position);
+  VEKPexComponentImpl(VEKUnicodeString identifier, VEKUnicodeString name, const double* position);
   ~VEKPexComponentImpl() override;
   bool GetName(VEKUnicodeString& out) const override;
   bool SetName(const VEKUnicodeString& text) override;

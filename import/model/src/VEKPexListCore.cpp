@@ -15,7 +15,6 @@ bool VEKPexListCore::Remove(void* item) {
 void VEKPexListCore::RemovePosition(int position) {
   items.RemovePosition(position);
   ++version;
-  ++removals;
 }
 
 void VEKPexListCore::ResetCursor() {
@@ -38,7 +37,6 @@ bool VEKPexListCore::Next(void*& out) {
 void VEKPexListCore::RemoveAll() {
   items.RemoveAll();
   ++version;
-  ++removals;
 }
 
 void VEKPexListCore::SetWalkStoppedAfter(int position) {

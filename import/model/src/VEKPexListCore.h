@@ -36,15 +36,10 @@ class VEKPexListCore {
   // Changes whenever the entries change (append, remove, remove all): an index
   // kept beside the list is exact as long as this value is the one it saw.
   uint64_t Version() const { return version; }
-  // Changes whenever entries are removed (remove, remove all), not on an
-  // append: an index that saw this value only needs the entries appended
-  // since.
-  uint64_t Removals() const { return removals; }
 
  private:
   VEKRawCollPV items;
   int32_t cursor = 1;
   int32_t cursorEnd = 0;
   uint64_t version = 0;
-  uint64_t removals = 0;
 };
