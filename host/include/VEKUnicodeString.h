@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "VEKHostTypes.h"
@@ -14,9 +15,14 @@ class VEK_EXPORT VEKUnicodeString {
   // From a UTF-8 C text; null gives the empty text. Malformed UTF-8 becomes U+FFFD.
   VEKUnicodeString(const char* utf8);  // NOLINT(google-explicit-constructor)
   explicit VEKUnicodeString(std::u16string units) : text_(std::move(units)) {}
-  VEKUnicodeString(const VEKUnicodeString&) = default;
+  // A copy takes the text; what an earlier ConvertToChar or ConvertToWChar
+  // of the source gave stays the source's.
+  VEKUnicodeString(const VEKUnicodeString& o) : text_(o.text_) {}
   VEKUnicodeString(VEKUnicodeString&&) noexcept = default;
-  VEKUnicodeString& operator=(const VEKUnicodeString&) = default;
+  VEKUnicodeString& operator=(const VEKUnicodeString& o) {
+    text_ = o.text_;
+    return *this;
+  }
   VEKUnicodeString& operator=(VEKUnicodeString&&) noexcept = default;
   VEKUnicodeString& operator=(const char* utf8);
   ~VEKUnicodeString() = default;
@@ -68,9 +74,17 @@ class VEK_EXPORT VEKUnicodeString {
   bool IsEmpty() const { return text_.empty(); }
 
  private:
+  // Where ConvertToChar and ConvertToWChar keep what they give, made on first
+  // use: most texts are never converted, and two empty strings in every text
+  // more than doubled its size (a loaded model holds millions of texts).
+  struct Conversions {
+    std::string utf8;
+    std::wstring wide;
+  };
+  Conversions& Converted() const;
+
   std::u16string text_;
-  mutable std::string utf8Cache_;
-  mutable std::wstring wideCache_;
+  mutable std::unique_ptr<Conversions> conversions_;
 };
 
 // Exact UTF conversions used throughout the module.

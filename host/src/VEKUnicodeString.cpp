@@ -143,9 +143,15 @@ int VEKUnicodeString::GetLengthInByte() const {
   return static_cast<int>(VEKUtf16ToUtf8(text_).size());
 }
 
+VEKUnicodeString::Conversions& VEKUnicodeString::Converted() const {
+  if (!conversions_) conversions_ = std::make_unique<Conversions>();
+  return *conversions_;
+}
+
 const char* VEKUnicodeString::ConvertToChar() const {
-  utf8Cache_ = VEKUtf16ToUtf8(text_);
-  return utf8Cache_.c_str();
+  std::string& utf8 = Converted().utf8;
+  utf8 = VEKUtf16ToUtf8(text_);
+  return utf8.c_str();
 }
 
 void VEKUnicodeString::ConvertToUTF8(char* buffer, int& byteCount) const {
@@ -171,10 +177,11 @@ void VEKUnicodeString::BuildFromUTF16(const char16_t* units, int count) {
 }
 
 const wchar_t* VEKUnicodeString::ConvertToWChar() const {
-  wideCache_.clear();
+  std::wstring& wide = Converted().wide;
+  wide.clear();
   size_t i = 0;
-  while (i < text_.size()) wideCache_.push_back(static_cast<wchar_t>(NextCodePoint(text_, i)));
-  return wideCache_.c_str();
+  while (i < text_.size()) wide.push_back(static_cast<wchar_t>(NextCodePoint(text_, i)));
+  return wide.c_str();
 }
 
 void VEKUnicodeString::BuildFromWChar(const wchar_t* text) {
