@@ -55,6 +55,7 @@ void JsonWriter::Close(char bracket) {
   filled_.pop_back();
   if (filled) Indent();
   text_ += bracket;
+  if (filled_.empty()) Flush();  // the outermost value is complete
 }
 
 // Plain printable ASCII is written as it is; anything else goes through the

@@ -4,7 +4,8 @@
 // is replaced by U+FFFD. The text is
 // gathered and handed to the stream in large pieces (a stream insertion per
 // token cost more than the rest of a large tree's output); everything has
-// reached the stream after Finish and when the writer is destroyed.
+// reached the stream once the outermost object or array is closed, after
+// Finish and when the writer is destroyed.
 #pragma once
 
 #include <ostream>
