@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release (a build directory of their own) and runs
-# them: export through the five interfaces and Save, LoadFile, LoadXmlFile, validate, the
-# tool's load of a file and its diff of two, and a bare SAX parse of the same
-# file, at 1,000, 10,000 and 100,000 instances.
-# Progress goes to standard error; standard output gets one table with time per
-# instance, MB/s, peak memory, the time in a fresh process (cold) and each
-# case's ratio to the bare parse, then
-# the targets met or missed. Arguments go to ebom_bench (e.g. --sizes=1000,10000
-# --benchmark_repetitions=5).
+# Builds the benchmarks in Release (a build directory of their own) and runs
+# them: export through the five interfaces and Save, LoadFile, LoadXmlFile, the
+# tool's reading commands (show, inspect, bom), its load of a file, its diff of
+# two and validate's check, the input checks alone, a bare Xerces-C SAX parse
+# of the same file and pugixml's parse of it, at 10,000 and 100,000 instances
+# (--million adds 1,000,000). Progress goes to standard error; standard output
+# gets one table with time per instance, each case's ratio to the bare parse
+# warm and cold (fresh processes) and peak memory, then the targets met or
+# missed. Arguments go to ebom_bench (e.g. --sizes=1000,10000 --million
+# --cold-runs=5 --benchmark_repetitions=5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "VEKPexNew.h"
+
 const double kVEKPexIdentityPosition[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 
 VEKPexComponentImpl::VEKPexComponentImpl(VEKUnicodeString identifier_, VEKUnicodeString name_,
@@ -13,7 +15,7 @@ VEKPexComponentImpl::VEKPexComponentImpl(VEKUnicodeString identifier_, VEKUnicod
 
 VEKPexComponentImpl::~VEKPexComponentImpl() {
   reference = nullptr;
-  children.RemoveAll();
+  if (children) children->RemoveAll();
 }
 
 bool VEKPexComponentImpl::GetName(VEKUnicodeString& out) const {
@@ -47,11 +49,21 @@ bool VEKPexComponentImpl::GetReference(VEKPexReference** out) const {
   if (out) *out = reference;
   return true;
 }
-int VEKPexComponentImpl::GetChildCount() const { return children.GetCount(); }
-bool VEKPexComponentImpl::AddChild(VEKPexComponent* child) { return children.Append(child); }
-bool VEKPexComponentImpl::RemoveChild(VEKPexComponent* child) { return children.Remove(child); }
+VEKPexComponentListImpl* VEKPexComponentImpl::Children() {
+  if (!children) children.reset(VEKPexNew<VEKPexComponentListImpl>());
+  return children.get();
+}
+int VEKPexComponentImpl::GetChildCount() const { return children ? children->GetCount() : 0; }
+bool VEKPexComponentImpl::AddChild(VEKPexComponent* child) {
+  // Out of memory throws here, as the list's own growth does (a load fails).
+  if (!children) children = std::make_unique<VEKPexComponentListImpl>();
+  return children->Append(child);
+}
+bool VEKPexComponentImpl::RemoveChild(VEKPexComponent* child) { return children && children->Remove(child); }
 bool VEKPexComponentImpl::GetChildren(VEKPexComponentList** out) {
   if (!out) return false;
-  *out = &children;
+  VEKPexComponentListImpl* list = Children();
+  if (!list) return false;
+  *out = list;
   return true;
 }

@@ -1,6 +1,8 @@
 // The one implementation of VEKPexComponent.
 #pragma once
 
+#include <memory>
+
 #include "VEKPexComponent.h"
 #include "VEKPexPointerListImpl.h"
 
@@ -32,6 +34,11 @@ class VEKPexComponentImpl final : public VEKPexComponent {
   double position[12];
   VEKUnicodeString name;
   const VEKUnicodeString identifier;
+  // The list of children, made when the first child is added or the list is
+  // asked for (most components of a product are leaves); null when no memory
+  // was left.
+  VEKPexComponentListImpl* Children();
+
   VEKPexReference* reference = nullptr;
-  VEKPexComponentListImpl children;
+  std::unique_ptr<VEKPexComponentListImpl> children;
 };
