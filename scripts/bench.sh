@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release (a build directory of their own) and runs
-# Builds the benchmarks in Release (a build directory of their own) and runs
 # them: export through the five interfaces and Save, LoadFile, LoadXmlFile, the
 # tool's reading commands (show, inspect, bom), its load of a file, its diff of
 # two and validate's check, the input checks alone, a bare Xerces-C SAX parse
