@@ -909,9 +909,13 @@ std::string LoadGrammars(xercesc::SAXParser& parser) {
 
 }  // namespace
 
-ValidationReport EbomValidator::ValidateFile(const std::string& path) {
+namespace {
+
+// The one pass over an input that open() makes ready in input.
+template <class Open>
+ValidationReport Validate(const std::string& name, Open open) {
   ValidationReport report;
-  report.file = path;
+  report.file = name;
   try {
     LayoutComparator layout;
     Checker checker(report, layout);
@@ -927,7 +931,7 @@ ValidationReport EbomValidator::ValidateFile(const std::string& path) {
     }
     VEKLoadDiagnostic diagnostic;
     VEKCheckedInput input(diagnostic);
-    if (!input.Open(VEKUtf8ToUtf16(path))) {
+    if (!open(input)) {
       checker.Failed(FindingCode::kFileUnreadable,
                      diagnostic.detail.empty() ? VEKLoadDiagnostic::ReasonText(diagnostic.reason) : diagnostic.detail);
       return report;
@@ -967,6 +971,16 @@ ValidationReport EbomValidator::ValidateFile(const std::string& path) {
                                FormatMessage(FindingCode::kCheckAborted, {"no memory left"}), 0, 0, ""});
   }
   return report;
+}
+
+}  // namespace
+
+ValidationReport EbomValidator::ValidateFile(const std::string& path) {
+  return Validate(path, [&](VEKCheckedInput& input) { return input.Open(VEKUtf8ToUtf16(path)); });
+}
+
+ValidationReport EbomValidator::ValidateDescriptor(int fd, const std::string& name) {
+  return Validate(name, [&](VEKCheckedInput& input) { return input.UseDescriptor(fd, VEKUtf8ToUtf16(name)); });
 }
 
 }  // namespace ebomtool

@@ -52,6 +52,9 @@ class EbomValidator {
   // report with one FILE_UNREADABLE error, and running out of memory ends the
   // check with what was found so far plus an error saying so.
   static ValidationReport ValidateFile(const std::string& path);
+  // The same for an input already open (standard input, a pipe): fd stays
+  // the caller's; name stands for it in the report.
+  static ValidationReport ValidateDescriptor(int fd, const std::string& name);
 };
 
 // The E-BOM schema (docs/E-BOM.xsd) as built into the tool.

@@ -166,6 +166,23 @@ bool LayoutComparator::Units(const XMLCh* text, size_t length, bool escape) {
   size_t i = 0;
   std::string piece;
   while (i < length) {
+    // Eight plain ASCII characters at a time (no markup character, no line
+    // feed): one test for the lot, which the compiler can vectorise.
+    while (i + 8 <= length && pos + 8 <= size) {
+      unsigned bits = 0;
+      bool same = true, plain = true;
+      for (size_t k = 0; k < 8; ++k) {
+        char16_t u = text[i + k];
+        bits |= u;
+        same &= static_cast<char>(u) == have[pos + k];
+        plain &= u != u'\n' && !(escape && (u == u'"' || u == u'&' || u == u'<' || u == u'>'));
+      }
+      if (bits >= 0x80 || !same || !plain) break;
+      i += 8;
+      pos += 8;
+      column_ += 8;
+    }
+    if (i == length) break;
     char16_t c = text[i];
     if (c < 0x80 && !(escape && Entity(c))) {
       // The common case: one ASCII character, one byte.

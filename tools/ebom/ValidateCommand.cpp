@@ -1,6 +1,7 @@
 #include "ValidateCommand.h"
 
 #include "JsonWriter.h"
+#include "ReadingInput.h"
 #include "ToolError.h"
 
 namespace ebomtool {
@@ -72,7 +73,13 @@ int ValidateCommand::Run(const std::vector<std::string>& files, const std::strin
   bool failed = false;
   std::vector<ValidationReport> reports;
   for (const std::string& file : files) {
-    ValidationReport report = EbomValidator::ValidateFile(file);
+    ValidationReport report;
+    if (file == "-") {
+      ReadingInput input(file);  // standard input
+      report = EbomValidator::ValidateDescriptor(input.Descriptor(), input.Name());
+    } else {
+      report = EbomValidator::ValidateFile(file);
+    }
     failed = failed || report.Failed(strict);
     if (format == "json") {
       reports.push_back(std::move(report));

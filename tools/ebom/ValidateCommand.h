@@ -12,7 +12,7 @@ namespace ebomtool {
 
 class ValidateCommand {
  public:
-  // Checks every file in order and prints the reports in format ("text" or
+  // Checks every file in order ("-": standard input) and prints the reports in format ("text" or
   // "json"). The exit status: kExitOk when no file failed (warnings do not
   // fail a file unless strict), kExitFailed otherwise.
   static int Run(const std::vector<std::string>& files, const std::string& format, bool strict, std::ostream& out);

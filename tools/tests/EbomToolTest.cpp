@@ -545,6 +545,12 @@ TEST(EbomTool, ValidatePrintsOneLinePerFindingThenASummary) {
   EXPECT_EQ(lines.back(), file + ": 3 errors, 2 warnings, 1 info");
 }
 
+TEST(EbomTool, ValidateReadsStandardInput) {
+  ToolResult r = RunToolWithInput({"validate", "-"}, ReadFileText(kFixtures + "reflink_unresolved.xml"));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("standard input:8:199: error REFLINK_UNRESOLVED: "), std::string::npos) << r.out;
+}
+
 TEST(EbomTool, ValidateJsonIsOneReportPerFile) {
   std::string several = kFixtures + "several_findings.xml";
   std::string valid = kFixtures + "valid.xml";

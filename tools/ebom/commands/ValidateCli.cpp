@@ -19,7 +19,7 @@ void AddValidateCommand(CLI::App& app, CommandTable& commands) {
   auto a = std::make_shared<Arguments>();
   CLI::App* cmd = app.add_subcommand(
       "validate", "Check E-BOM files against the E-BOM schema and the module's rules; list every finding.");
-  cmd->add_option("FILE", a->files, "E-BOM files")->required();
+  cmd->add_option("FILE", a->files, "E-BOM files (\"-\": standard input)")->required();
   cmd->add_option("--format", a->format, "text or json")
       ->check(CLI::IsMember({"text", "json"}))
       ->capture_default_str();
