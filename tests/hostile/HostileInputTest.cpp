@@ -131,6 +131,20 @@ const std::vector<HostileCase>& Cases() {
                      "<!DOCTYPE E-BOM SYSTEM \"http://127.0.0.1:" + std::to_string(t.port) +
                          "/E-BOM.dtd\">\n");
        }},
+      {"SchemaLocationUrlAndFile", Expect::Either,
+       [](const Traps& t, const char* v) {
+         // Schema hints in the current instance namespace: a checker that
+         // followed them would fetch the URL or open the local file.
+         std::string text = Ebom(v, Exposition(""));
+         std::string root = std::string("<E-BOM Version=\"") + v + "\"";
+         text.replace(text.find(root), root.size(),
+                      root + " xmlns=\"http://www.corvane.com/G7/Schema/E-BOM\" "
+                             "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                             "xsi:schemaLocation=\"http://www.corvane.com/G7/Schema/E-BOM http://127.0.0.1:" +
+                          std::to_string(t.port) + "/E-BOM.xsd\" xsi:noNamespaceSchemaLocation=\"" + t.secretPath +
+                          "\"");
+         return text;
+       }},
       {"ParameterEntityLocalFile", Expect::Refused,
        [](const Traps& t, const char* v) {
          return Ebom(v, Exposition(""),
