@@ -12,7 +12,7 @@ EBOM_EXTRA_PACKAGES="clang-14 libclang-rt-14-dev ${EBOM_EXTRA_PACKAGES:-}" scrip
 build=${EBOM_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${EBOM_FUZZ_SECONDS:-60}
 jobs=${EBOM_JOBS:-$(nproc)}
-targets=(fuzz_load_file fuzz_load_xml_file fuzz_open_tech_object_document fuzz_load_document fuzz_input_scanner)
+targets=(fuzz_load_file fuzz_load_xml_file fuzz_open_tech_object_document fuzz_load_document fuzz_input_scanner fuzz_validate)
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DEBOM_FUZZ=ON -DEBOM_SANITIZE=ON \
   -DEBOM_BUILD_TESTS=OFF -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -g" >/dev/null
