@@ -127,20 +127,28 @@ bool LayoutComparator::Literal(const char* text, size_t length) {
 
 namespace {
 
-const char* Entity(char16_t c) {
+// What the writer puts for a character, when not the character itself: the
+// four markup characters and the carriage return in texts and attribute
+// values, and in attribute values also tab and line feed, which a reader
+// would otherwise turn into spaces.
+const char* Entity(char16_t c, LayoutComparator::Escape escape) {
+  if (escape == LayoutComparator::kAsIs) return nullptr;
   switch (c) {
     case u'"': return "&quot;";
     case u'&': return "&amp;";
     case u'<': return "&lt;";
     case u'>': return "&gt;";
+    case u'\r': return "&#13;";
+    case u'\t': return escape == LayoutComparator::kAttribute ? "&#9;" : nullptr;
+    case u'\n': return escape == LayoutComparator::kAttribute ? "&#10;" : nullptr;
     default: return nullptr;
   }
 }
 
 // Appends the UTF-8 the writer makes of the unit at text[i] (with its
 // surrogate pair) to out; returns the number of units used.
-size_t EncodeUnit(const XMLCh* text, size_t i, size_t length, bool escape, std::string& out) {
-  if (const char* e = escape ? Entity(text[i]) : nullptr) {
+size_t EncodeUnit(const XMLCh* text, size_t i, size_t length, LayoutComparator::Escape escape, std::string& out) {
+  if (const char* e = Entity(text[i], escape)) {
     out += e;
     return 1;
   }
@@ -158,7 +166,7 @@ size_t EncodeUnit(const XMLCh* text, size_t i, size_t length, bool escape, std::
 
 }  // namespace
 
-bool LayoutComparator::Units(const XMLCh* text, size_t length, bool escape) {
+bool LayoutComparator::Units(const XMLCh* text, size_t length, Escape escape) {
   if (!active_) return false;
   const char* have = bytes_.data();
   const size_t size = bytes_.size();
@@ -175,7 +183,7 @@ bool LayoutComparator::Units(const XMLCh* text, size_t length, bool escape) {
         char16_t u = text[i + k];
         bits |= u;
         same &= static_cast<char>(u) == have[pos + k];
-        plain &= u != u'\n' && !(escape && (u == u'"' || u == u'&' || u == u'<' || u == u'>'));
+        plain &= u >= 0x20 && !(escape != kAsIs && (u == u'"' || u == u'&' || u == u'<' || u == u'>'));
       }
       if (bits >= 0x80 || !same || !plain) break;
       i += 8;
@@ -184,7 +192,7 @@ bool LayoutComparator::Units(const XMLCh* text, size_t length, bool escape) {
     }
     if (i == length) break;
     char16_t c = text[i];
-    if (c < 0x80 && !(escape && Entity(c))) {
+    if (c < 0x80 && !Entity(c, escape)) {
       // The common case: one ASCII character, one byte.
       if (pos >= size || have[pos] != static_cast<char>(c)) break;
       ++pos;
@@ -245,10 +253,10 @@ void LayoutComparator::StartElement(const XMLCh* name,
   std::sort(attributes.begin(), attributes.end(), [](const auto& a, const auto& b) {
     return std::u16string_view(a.first) < std::u16string_view(b.first);
   });
-  if (!Literal("\n<") || !Units(name, Length(name), false)) return;
+  if (!Literal("\n<") || !Units(name, Length(name), kAsIs)) return;
   for (const auto& [attributeName, value] : attributes) {
-    if (!Literal(" ") || !Units(attributeName, Length(attributeName), false) || !Literal(" = \"") ||
-        !Units(value, Length(value), true) || !Literal("\""))
+    if (!Literal(" ") || !Units(attributeName, Length(attributeName), kAsIs) || !Literal(" = \"") ||
+        !Units(value, Length(value), kAttribute) || !Literal("\""))
       return;
   }
   startTagOpen_ = true;
@@ -262,7 +270,7 @@ void LayoutComparator::EndElement(const XMLCh* name, bool /*topLevel*/) {
     return;
   }
   FlushHeldNewline();
-  if (Literal("</") && Units(name, Length(name), false)) Literal(">");
+  if (Literal("</") && Units(name, Length(name), kAsIs)) Literal(">");
 }
 
 void LayoutComparator::Characters(const XMLCh* chars, size_t length) {
@@ -270,14 +278,14 @@ void LayoutComparator::Characters(const XMLCh* chars, size_t length) {
   CloseStartTag();
   FlushHeldNewline();
   bool endsInNewline = chars[length - 1] == u'\n';
-  if (Units(chars, endsInNewline ? length - 1 : length, true)) heldNewline_ = endsInNewline;
+  if (Units(chars, endsInNewline ? length - 1 : length, kText)) heldNewline_ = endsInNewline;
 }
 
 void LayoutComparator::ProcessingInstruction(const XMLCh* target, const XMLCh* data, bool topLevel) {
   if (!active_) return;
   CloseStartTag();
   FlushHeldNewline();
-  if (Literal("<?") && Units(target, Length(target), false) && Literal(" ") && Units(data, Length(data), false) &&
+  if (Literal("<?") && Units(target, Length(target), kAsIs) && Literal(" ") && Units(data, Length(data), kAsIs) &&
       Literal("?>") && topLevel)
     Literal("\n");
 }

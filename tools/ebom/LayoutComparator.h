@@ -2,8 +2,9 @@
 // XML writer would produce for the parse events of the same file: the fixed
 // header, every start tag on a line of its own with its attributes sorted by
 // name and written ` Name = "value"`, "/>" for an element without content,
-// end tags directly after the last child, only the four markup characters
-// escaped, and the file ending in two line feeds. The first difference ends
+// end tags directly after the last child, the writer's escapes (the four
+// markup characters and carriage return; in attribute values also tab and
+// line feed), and the file ending in two line feeds. The first difference ends
 // the comparison; its place and what was expected there are kept.
 //
 // The parser's input stream hands every chunk it reads to Feed; the handler
@@ -21,6 +22,9 @@ namespace ebomtool {
 
 class LayoutComparator {
  public:
+  // How the writer escapes a piece of text.
+  enum Escape { kAsIs, kText, kAttribute };
+
   struct Difference {
     unsigned long long line = 0;
     unsigned long long column = 0;
@@ -54,7 +58,7 @@ class LayoutComparator {
   // text (escaped as the writer escapes); false after a difference.
   bool Literal(const char* text, size_t length);
   bool Literal(const char* text) { return Literal(text, std::char_traits<char>::length(text)); }
-  bool Units(const XMLCh* text, size_t length, bool escape);
+  bool Units(const XMLCh* text, size_t length, Escape escape);
   void Advance(const char* from, const char* end);
   void Mismatch(const std::string& expected);
 

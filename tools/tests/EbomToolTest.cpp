@@ -13,8 +13,6 @@
 #include <tuple>
 #include <vector>
 
-#include <regex>
-
 #include <nlohmann/json.hpp>
 
 #include "ToolRun.h"
@@ -537,8 +535,25 @@ TEST(EbomTool, ValidatePrintsOneLinePerFindingThenASummary) {
   EXPECT_EQ(r.err, "");
   std::vector<std::string> lines = Lines(r.out);
   ASSERT_GE(lines.size(), 6u) << r.out;
-  const std::regex finding("^" + file + R"(:[0-9]+:[0-9]+: (error|warning|info) [A-Z_]+: .+$)");
-  for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], finding)) << lines[i];
+  // FILE:LINE:COLUMN: SEVERITY CODE: message
+  auto isFinding = [&](const std::string& line) {
+    if (line.compare(0, file.size() + 1, file + ":") != 0) return false;
+    size_t at = file.size() + 1;
+    for (int number = 0; number < 2; ++number) {
+      size_t digits = line.find_first_not_of("0123456789", at);
+      if (digits == at || digits == std::string::npos || line[digits] != ':') return false;
+      at = digits + 1;
+    }
+    if (line.compare(at, 1, " ") != 0) return false;
+    size_t severityEnd = line.find(' ', at + 1);
+    std::string severity = line.substr(at + 1, severityEnd - at - 1);
+    if (severity != "error" && severity != "warning" && severity != "info") return false;
+    size_t codeEnd = line.find(": ", severityEnd);
+    if (codeEnd == std::string::npos || codeEnd == severityEnd + 1) return false;
+    std::string code = line.substr(severityEnd + 1, codeEnd - severityEnd - 1);
+    return code.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_") == std::string::npos && line.size() > codeEnd + 2;
+  };
+  for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_TRUE(isFinding(lines[i])) << lines[i];
   EXPECT_NE(r.out.find(file + ":9:199: error REFLINK_UNRESOLVED: RefLink Id \"Nut\" names no Reference and no Root\n"),
             std::string::npos)
       << r.out;

@@ -156,6 +156,21 @@ TEST_F(WrittenFiles, EveryFileTheModuleWritesHasNoFindingAtAll) {
   EXPECT_EQ(r.findings[0].id, FindingCode::kDataFile);
 }
 
+TEST_F(WrittenFiles, ValuesWithMarkupControlAndWideCharactersKeepTheLayout) {
+  std::string product = ReadFileText(EBOM_EXAMPLES_DIR "/gearbox.json");
+  const std::string from = "{ \"name\": \"Material\", \"value\": \"EN-GJL-250\", \"type\": \"String\" }";
+  size_t at = product.find(from);
+  ASSERT_NE(at, std::string::npos);
+  product.replace(at, from.size(),
+                  "{ \"name\": \"Note\", \"value\": \"a\\tb\\nc\\rd \\\"q\\\" & <x> 'y' \\u00e9 \\ud83d\\ude00\", "
+                  "\"type\": \"String\" }");
+  ExportDriver::Options options;
+  options.output = dir_.Path("marked.xml");
+  ExportDriver::Run(ProductReader::ReadText(product, "marked.json"), options, "marked.json");
+  ValidationReport r = EbomValidator::ValidateFile(options.output);
+  EXPECT_TRUE(r.findings.empty()) << Describe(r);
+}
+
 TEST(EbomValidator, HandWrittenClientTreeFixturesHaveNoErrors) {
   ValidationReport second = EbomValidator::ValidateFile(EBOM_SOURCE_DIR "/clientapi/tests/data/second.xml");
   EXPECT_EQ(second.errors + second.warnings, 0u) << Describe(second);
