@@ -74,6 +74,7 @@ void References(JsonWriter& json, const ModelSnapshot& s) {
     json.BeginObject();
     json.Field("id", r.identifier);
     json.Field("name", r.name);
+    json.Field("document", s.DocumentPathOf(r));  // the parts lists' Document column
     // [identifier, level, shape Id, shape type, document or -1]
     json.Key("reps");
     json.BeginArray();
@@ -117,10 +118,14 @@ void Documents(JsonWriter& json, const ModelSnapshot& s) {
   json.EndArray();
 }
 
-// Each parts list: {"kind", "columns", "rows": [{"ref", "parentRef", "cells"}]}.
-// "ref" is the reference a row counts and, in the lists counted per parent,
-// "parentRef" the parent's reference (-1 for the top product when it has
-// none): together they link the row with its instances.
+// Each parts list: {"kind", "columns", "rows"}, a row being
+// [ref, parentRef, level, item, quantity, assembly (1 or 0)] and, when the
+// parent has no reference of that identifier, its identifier as well. "ref"
+// is the reference the row counts and, in the lists counted per parent (null
+// in the others), "parentRef" the parent's reference or -1: together they
+// link the row with its instances. The page takes the reference's
+// identifier, name and document from the references, so that a list of a
+// hundred thousand rows does not repeat them.
 void PartsLists(JsonWriter& json, const ModelSnapshot& s, const std::string& file) {
   std::unordered_map<std::string, size_t> referenceIndex;
   for (size_t r = 0; r < s.references.size(); ++r) referenceIndex.emplace(s.references[r].identifier, r);
@@ -146,30 +151,20 @@ void PartsLists(JsonWriter& json, const ModelSnapshot& s, const std::string& fil
     json.Key("rows");
     json.BeginArray();
     for (const BomRow& row : BomRows(tree, kind)) {
-      json.BeginObject();
-      json.Key("ref");
+      json.BeginArray();
       json.Integer(static_cast<long long>(row.referenceIndex));
-      if (perParent) {
-        auto parent = referenceIndex.find(row.parent);
-        json.Key("parentRef");
+      auto parent = referenceIndex.find(row.parent);
+      if (!perParent) {
+        json.Null();
+      } else {
         Index(json, parent == referenceIndex.end() ? std::nullopt : std::optional<size_t>(parent->second));
       }
-      json.Key("cells");
-      json.BeginArray();
-      if (indented) {
-        json.Integer(row.level);
-        json.String(row.item);
-        json.String(row.parent);
-      } else {
-        json.String(row.item);
-      }
+      json.Integer(row.level);
+      json.String(row.item);
       json.Integer(JsonCount(row.quantity));
-      json.String(row.assembly ? "assembly" : "part");
-      json.String(row.reference);
-      json.String(row.name);
-      json.String(row.document);
+      json.Integer(row.assembly ? 1 : 0);
+      if (perParent && parent == referenceIndex.end()) json.String(row.parent);
       json.EndArray();
-      json.EndObject();
     }
     json.EndArray();
     json.EndObject();

@@ -101,17 +101,22 @@ TEST(ReportPage, GearboxCarriesItsTreeAndTheSameBomAsTheBomCommand) {
     ASSERT_EQ(bom.status, 0) << bom.err;
     json expected = json::parse(bom.out);
     ASSERT_EQ(list.at("rows").size(), expected.size());
-    std::vector<std::string> columns = list.at("columns");
     for (size_t i = 0; i < expected.size(); ++i) {
+      // [ref, parentRef, level, item, quantity, assembly]
       const json& row = list.at("rows").at(i);
-      for (size_t c = 0; c < columns.size(); ++c) {
-        std::string field = columns[c];
-        field[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(field[0])));
-        EXPECT_EQ(row.at("cells").at(c), expected[i].at(field)) << field;
-      }
-      EXPECT_EQ(references.at(row.at("ref").get<size_t>()).at("id"), expected[i].at("reference"));
-      if (expected[i].contains("parent")) {
-        EXPECT_EQ(references.at(row.at("parentRef").get<size_t>()).at("id"), expected[i].at("parent"));
+      const json& want = expected[i];
+      const json& reference = references.at(row.at(0).get<size_t>());
+      EXPECT_EQ(reference.at("id"), want.at("reference"));
+      EXPECT_EQ(reference.at("name"), want.at("name"));
+      EXPECT_EQ(reference.at("document"), want.at("document").is_null() ? json("") : want.at("document"));
+      EXPECT_EQ(row.at(2), want.value("level", 1));
+      EXPECT_EQ(row.at(3), want.at("item"));
+      EXPECT_EQ(row.at(4), want.at("quantity"));
+      EXPECT_EQ(row.at(5), want.at("kind") == "assembly" ? 1 : 0);
+      if (kinds[k] == "indented" || kinds[k] == "top") {
+        EXPECT_EQ(references.at(row.at(1).get<size_t>()).at("id"), want.value("parent", "Gearbox.1"));
+      } else {
+        EXPECT_TRUE(row.at(1).is_null());
       }
     }
   }
@@ -204,7 +209,7 @@ TEST(ReportPage, ProductsWithoutStructureOrPositionsStillMakeAPage) {
                                   "</Structure></Exposition></E-BOM>\n"));
   ASSERT_EQ(flat.at("components").size(), 3u);
   for (const json& c : flat.at("components")) EXPECT_EQ(c.at(4), 0);
-  EXPECT_EQ(flat.at("partsLists").at(0).at("rows").at(0).at("cells").at(1), 2);  // Quantity
+  EXPECT_EQ(flat.at("partsLists").at(0).at("rows").at(0).at(4), 2);  // the quantity
 }
 
 TEST(ReportPage, RefusalsNameTheFileAndTheReason) {

@@ -372,8 +372,24 @@
   });
   kindEl.addEventListener('change', function () { useList(+kindEl.value); });
 
+  // A list's rows as the table shows them, made when the list is first shown:
+  // {ref, parentRef, cells} with one cell per column.
+  function expandRows(l) {
+    if (l.expanded) return;
+    l.rows = l.rows.map(function (a) {
+      var ref = refs[a[0]] || {id: '', name: '', document: ''};
+      var parent = a[1] === null ? null : a[1];
+      var parentText = a.length > 6 ? a[6] : (parent !== null && refs[parent] ? refs[parent].id : '');
+      var values = {Level: a[2], Item: a[3], Parent: parentText, Quantity: a[4], Kind: a[5] ? 'assembly' : 'part',
+                    Reference: ref.id, Name: ref.name, Document: ref.document};
+      return {ref: a[0], parentRef: parent, cells: l.columns.map(function (c) { return values[c]; })};
+    });
+    l.expanded = true;
+  }
+
   function useList(k) {
     list = lists[k] || null;
+    if (list) expandRows(list);
     kindEl.value = k;
     sortCol = -1;
     sortDir = 1;
