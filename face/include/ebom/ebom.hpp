@@ -172,7 +172,8 @@ struct LoadResult {
   bool ok() const noexcept { return !error; }
 };
 
-// Reads the E-BOM file (Version "0.2") at path. A file whose instances
+// Reads the E-BOM file (Version "0.2") at path ("-": standard input, as for
+// the tool; a pipe or a file: URI of a local file are read too). A file whose instances
 // contain themselves, or whose tree unfolds beyond 256 levels or one million
 // instances, is refused (not_a_tree): the value tree could not hold it.
 EBOM_CXX_API LoadResult Load(const std::string& path) noexcept;
@@ -182,7 +183,7 @@ struct ExportOptions {
   bool appendTech = false;  // add them to the existing techFile instead of replacing it
 };
 
-// Writes product to path through the export component: the document tree
+// Writes product to path ("-": standard output) through the export component: the document tree
 // (documents that point to others, with what they point to), the product
 // structure, the issued documents, the technological objects, then the save.
 // Documents of references and representation files are made by the product
