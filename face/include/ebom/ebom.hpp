@@ -173,9 +173,10 @@ struct LoadResult {
 };
 
 // Reads the E-BOM file (Version "0.2") at path ("-": standard input, as for
-// the tool; a pipe or a file: URI of a local file are read too). A file whose instances
-// contain themselves, or whose tree unfolds beyond 256 levels or one million
-// instances, is refused (not_a_tree): the value tree could not hold it.
+// the tool; a pipe or a file: URI of a local file are read too). A file
+// whose instances contain themselves, or whose tree unfolds beyond 256
+// levels or one million instances, is refused (not_a_tree): the value tree
+// could not hold it.
 EBOM_CXX_API LoadResult Load(const std::string& path) noexcept;
 
 struct ExportOptions {
@@ -183,9 +184,10 @@ struct ExportOptions {
   bool appendTech = false;  // add them to the existing techFile instead of replacing it
 };
 
-// Writes product to path ("-": standard output) through the export component: the document tree
-// (documents that point to others, with what they point to), the product
-// structure, the issued documents, the technological objects, then the save.
+// Writes product to path ("-": standard output) through the export
+// component: the document tree (documents that point to others, with what
+// they point to), the product structure, the issued documents, the
+// technological objects, then the save.
 // Documents of references and representation files are made by the product
 // structure; a Document entry gives them their "IssuedFrom" link. The
 // component makes every sourceUuid from the path; for a document of the tree
