@@ -747,6 +747,16 @@ TEST(EbomTool, ProgressAndSummaryWhenAskedFor) {
   EXPECT_EQ(shown.err.rfind("ebom: " + out + ": ", 0), 0u) << shown.err;
   EXPECT_NE(shown.err.find(" read in "), std::string::npos) << shown.err;
   EXPECT_EQ(plain.err, "");
+
+  // At a terminal the summary comes unasked, and --quiet still silences it.
+  r = RunToolAtTerminal({"export", kExample, "-o", out});
+  if (r.status == -1 && r.err == "no pseudo-terminal") GTEST_SKIP() << "no pseudo-terminal here";
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("ebom: wrote " + out + ": 19 instances"), std::string::npos) << r.err;
+  r = RunToolAtTerminal({"export", kExample, "-o", out, "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

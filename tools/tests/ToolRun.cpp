@@ -101,3 +101,54 @@ ToolResult RunToolWithInput(const std::vector<std::string>& args, const std::str
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
   return Spawn(program, args, "", "/dev/null");
 }
+
+ToolResult RunToolAtTerminal(const std::vector<std::string>& args) {
+  ToolResult result;
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    result.err = "no pseudo-terminal";
+    if (master >= 0) ::close(master);
+    return result;
+  }
+  std::string terminal = ptsname(master);
+  ScratchDir capture;
+  std::string outPath = capture.Path("out");
+  std::vector<std::string> argv{EBOM_TOOL};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_addclose(&actions, master);
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ::close(master);
+    result.err = "cannot start " + argv[0];
+    return result;
+  }
+  // Read while the tool runs, so that a full terminal buffer cannot stop it;
+  // reading fails once the tool has exited and closed the terminal.
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = ::read(master, buffer, sizeof buffer);
+    if (got > 0) {
+      result.err.append(buffer, static_cast<size_t>(got));
+    } else if (!(got < 0 && errno == EINTR)) {
+      break;
+    }
+  }
+  ::close(master);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return result;
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadFileText(outPath);
+  return result;
+}

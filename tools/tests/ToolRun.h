@@ -18,6 +18,9 @@ ToolResult RunToolWithInput(const std::vector<std::string>& args, const std::str
                             const std::string& stdinPath = "");
 // The same for another program of the build.
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+// Runs the tool with standard error on a terminal (a pseudo-terminal whose
+// output is captured in err), as a user at a terminal sees it.
+ToolResult RunToolAtTerminal(const std::vector<std::string>& args);
 
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFileText(const std::string& path);
