@@ -18,7 +18,7 @@ const std::vector<FindingCodeInfo>& FindingCodeTable() {
       {C::kFileUnreadable, "FILE_UNREADABLE", S::kError, "cannot open: {1}",
        "The file cannot be opened, or it is not a regular file (a directory, a pipe, a device)."},
       {C::kXmlMalformed, "XML_MALFORMED", S::kError, "not well-formed XML: {1}",
-       "The text is not well-formed XML; line and column are those of the parser's error, and nothing after it is checked."},
+       "The text is not well-formed XML, or not valid UTF-8 or UTF-16; line and column are those of the first fault, and nothing after it is checked."},
       {C::kDoctypeRefused, "DOCTYPE_REFUSED", S::kError,
        "a DOCTYPE is present; E-BOM files carry none and the module's parsers refuse it",
        "The file declares a DOCTYPE, which every reading entry of the module refuses."},

@@ -70,6 +70,7 @@ TEST(EbomValidator, EachFixtureGivesExactlyItsFinding) {
   const std::vector<FixtureCase> cases = {
       {"valid.xml", {}},
       {"xml_malformed.xml", {{"XML_MALFORMED", 13}}},
+      {"invalid_utf8.xml", {{"XML_MALFORMED", 7}}},
       {"doctype_refused.xml", {{"DOCTYPE_REFUSED", 2}}},
       {"not_ebom.xml", {{"NOT_EBOM", 2}}},
       {"version_unsupported.xml", {{"VERSION_UNSUPPORTED", 2}}},
