@@ -1,8 +1,9 @@
 #include "VEKOrbXMLDataFileGeneration.h"
 
-#include <fstream>
+#include <climits>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <string>
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
@@ -18,7 +19,7 @@
 #include "VEKFileServices.h"
 #include "VEKUnicodeString.h"
 #include "VEKXMLParser.h"
-#include "VEKXmlWriter.h"
+#include "VEKReplaceFile.h"
 
 using namespace xercesc;
 
@@ -175,6 +176,9 @@ HRESULT VEKOrbXMLDataFileGeneration::SaveDocument(const char* path) {
   if (!fields || !path) return E_FAIL;
   return Guarded(
       [this, path]() -> HRESULT {
+        // A path that is not UTF-8 would name another file once converted.
+        const std::string bytesOfPath(path);
+        if (VEKUtf16ToUtf8(VEKUtf8ToUtf16(bytesOfPath)) != bytesOfPath) return E_FAIL;
         VEKUnicodeString* resolvedPath = nullptr;
         VEKGetRealPath(VEKUnicodeString(path), &resolvedPath, 0);
         std::unique_ptr<VEKUnicodeString> resolved(resolvedPath);
@@ -183,12 +187,13 @@ HRESULT VEKOrbXMLDataFileGeneration::SaveDocument(const char* path) {
         std::u16string xml;
         if (FAILED(VEKXMLParser::WriteXML(fields->document.get(), xml))) return E_FAIL;
         const std::string text = VEKUtf16ToUtf8(xml);
-        HRESULT r = VEKReplaceFile(*resolved, [&text](const std::string& fileName) -> HRESULT {
-          std::ofstream out(fileName, std::ios::out | std::ios::trunc);
-          if (!out) return E_FAIL;
-          VEKWriteOneTagPerLine(text, out);
-          out.close();
-          return out.fail() ? E_FAIL : S_OK;
+        std::ostringstream lines;
+        VEKWriteOneTagPerLine(text, lines);
+        const std::string bytes = lines.str();
+        if (bytes.size() > UINT_MAX) return E_FAIL;
+        HRESULT r = VEKReplaceFile(*resolved, [&bytes](int descriptor) -> HRESULT {
+          return VEKFWrite(VEKFHandleOfDescriptor(descriptor), bytes.data(),
+                           static_cast<unsigned int>(bytes.size()), nullptr);
         });
         return FAILED(r) ? E_FAIL : S_OK;
       },

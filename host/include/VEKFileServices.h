@@ -11,6 +11,9 @@ VEK_EXPORT HRESULT VEKFOpen(const VEKUnicodeString& path, const char* mode, unsi
 // Writes all count bytes; negative result on failure. written receives the
 // number of bytes written (may be null).
 VEK_EXPORT HRESULT VEKFWrite(unsigned int handle, const void* bytes, unsigned int count, unsigned int* written);
+// A handle over a descriptor that the caller opened and keeps: VEKFWrite
+// writes to it; the caller closes the descriptor itself, not through the handle.
+VEK_EXPORT unsigned int VEKFHandleOfDescriptor(int descriptor);
 // Closes the handle; negative result when the close reports an error.
 VEK_EXPORT HRESULT VEKFClose(unsigned int handle);
 

@@ -64,6 +64,10 @@ HRESULT VEKFWrite(unsigned int handle, const void* bytes, unsigned int count,
   return S_OK;
 }
 
+unsigned int VEKFHandleOfDescriptor(int descriptor) {
+  return descriptor < 0 ? 0 : static_cast<unsigned int>(descriptor) + 1;
+}
+
 HRESULT VEKFClose(unsigned int handle) {
   if (handle == 0) return FromErrno(EBADF);
   if (::close(static_cast<int>(handle - 1)) != 0) return FromErrno(errno);

@@ -13,6 +13,7 @@
 
 #include "VEKDOMHelpers.h"
 #include "VEKHostTypes.h"
+#include "VEKReplaceFile.h"
 #include "VEKUnicodeString.h"
 
 // Output file over the host's file service; writes texts as UTF-8 through one
@@ -32,6 +33,10 @@ class VEKXmlOutputFile {
   HRESULT Write(const VEKUnicodeString& text);
   // E_FAIL when no file is open, else the close result.
   HRESULT Close();
+  // Writes to a descriptor that the caller opened and keeps: Close, Detach
+  // and the destructor leave it open.
+  void Attach(int descriptor);
+  void Detach();
 
   unsigned int BufferCapacity() const { return bufferCapacity; }
 
@@ -39,6 +44,7 @@ class VEKXmlOutputFile {
   unsigned int fileHandle = 0;
   unsigned int bufferCapacity = 0;
   char* buffer = nullptr;
+  bool attached = false;
 };
 
 // Appends value to text with '"', '&', '<', '>' replaced by entity references.
@@ -82,20 +88,8 @@ void VEKDetachHeldContent(xercesc::DOMDocument* document, const VEKXmlHeldConten
 // Writes node and its subtree; the first failing write stops it and is returned.
 HRESULT WriteNode(const xercesc::DOMNode* node, VEKXmlOutputFile& file);
 
-// Writes document to path (already resolved by the caller): the text goes to a
-// new file beside the target, which replaces the target only when everything
-// was written and closed; on failure the previous file stays as it was. A
-// target that exists but is not a regular file (a device) is written directly.
-// 0 on success, else the first failure.
+// Writes document to path (already resolved by the caller) through
+// VEKReplaceFile: the previous file is replaced only when everything was
+// written and flushed, and stays as it was on failure. 0 on success, else the
+// first failure.
 HRESULT WriteDocumentToFile(const VEKUnicodeString& path, const xercesc::DOMNode* document);
-
-// Replaces the file at path (already resolved) with what write puts into the
-// file whose name it is given: a new file beside the target, moved over the
-// target only when write returned success; otherwise the new file is removed
-// and the previous file stays as it was. A target that exists but is not a
-// regular file (a device) is handed to write directly, so that its failures
-// show; a symbolic link is followed. An existing regular file that cannot be
-// opened for writing (read-only) is refused, and a replaced file keeps its
-// permissions. 0, or the file service's, write's or the rename's failure.
-HRESULT VEKReplaceFile(const VEKUnicodeString& path,
-                       const std::function<HRESULT(const std::string& fileName)>& write);

@@ -1,9 +1,5 @@
 #include "VEKXmlWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -24,6 +20,7 @@ using namespace xercesc;
 // --- VEKXmlOutputFile ---
 
 VEKXmlOutputFile::~VEKXmlOutputFile() {
+  Detach();
   if (fileHandle != 0) VEKFClose(fileHandle);
   std::free(buffer);
   fileHandle = 0;
@@ -32,10 +29,22 @@ VEKXmlOutputFile::~VEKXmlOutputFile() {
 }
 
 HRESULT VEKXmlOutputFile::Open(const VEKUnicodeString& path) {
+  Detach();
   VEKUnicodeString copy(path);
   HRESULT r = VEKFOpen(copy, "wb", &fileHandle);
   if (FAILED(r)) fileHandle = 0;
   return r;
+}
+
+void VEKXmlOutputFile::Attach(int descriptor) {
+  if (fileHandle != 0) VEKFClose(fileHandle);
+  fileHandle = VEKFHandleOfDescriptor(descriptor);
+  attached = true;
+}
+
+void VEKXmlOutputFile::Detach() {
+  if (attached) fileHandle = 0;
+  attached = false;
 }
 
 HRESULT VEKXmlOutputFile::Write(const VEKUnicodeString& text) {
@@ -67,6 +76,10 @@ HRESULT VEKXmlOutputFile::Write(const VEKUnicodeString& text) {
 
 HRESULT VEKXmlOutputFile::Close() {
   if (fileHandle == 0) return E_FAIL;
+  if (attached) {
+    Detach();
+    return S_OK;
+  }
   HRESULT r = VEKFClose(fileHandle);
   fileHandle = 0;
   return r;
@@ -304,76 +317,13 @@ void VEKDetachHeldContent(DOMDocument* document, const VEKXmlHeldContent* conten
   if (it->second.empty()) g_heldContent.erase(it);
 }
 
-namespace {
-
-unsigned g_tempCounter = 0;
-
-HRESULT FromErrno(int err) {
-  return static_cast<HRESULT>(0x80070000u | (static_cast<unsigned>(err) & 0xFFFFu));
-}
-
-// The file that receives the text: a new file beside the target, or the target
-// itself when it exists and is not a regular file (a device such as /dev/full).
-bool WriteInPlace(const std::string& target) {
-  struct stat st;
-  return ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
-HRESULT WriteToOpenFile(VEKXmlOutputFile& file, const DOMNode* document) {
-  HRESULT r = WriteNode(document, file);
-  if (SUCCEEDED(r)) r = file.Write(VEKUnicodeString("\n"));
-  HRESULT closed = file.Close();
-  if (SUCCEEDED(r) && FAILED(closed)) r = closed;
-  return r;
-}
-
-}  // namespace
-
-HRESULT VEKReplaceFile(const VEKUnicodeString& path,
-                       const std::function<HRESULT(const std::string& fileName)>& write) {
-  std::string target = path.ConvertToChar();
-  struct stat st;
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    // Replace the file the link names, not the link.
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-  }
-  if (target.empty() || target.back() == '/' || WriteInPlace(target) ||
-      (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-    // Devices are written directly; a directory fails at the open.
-    return write(target);
-  }
-
-  // An existing file is replaced only where it could have been written in
-  // place: a read-only file is refused, not renamed over, and the new file
-  // takes the old one's permissions.
-  const bool replacing = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  if (replacing) {
-    const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (probe < 0) return FromErrno(errno);
-    ::close(probe);
-  }
-
-  char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()),
-                ++g_tempCounter);
-  std::string temp = target + suffix;
-  HRESULT r = write(temp);
-  if (SUCCEEDED(r) && replacing && ::chmod(temp.c_str(), st.st_mode & 07777) != 0) {
-    r = FromErrno(errno);
-  }
-  if (SUCCEEDED(r) && ::rename(temp.c_str(), target.c_str()) != 0) r = FromErrno(errno);
-  if (FAILED(r)) ::unlink(temp.c_str());
-  return r;
-}
-
 HRESULT WriteDocumentToFile(const VEKUnicodeString& path, const DOMNode* document) {
-  return VEKReplaceFile(path, [document](const std::string& fileName) {
+  return VEKReplaceFile(path, [document](int descriptor) {
     VEKXmlOutputFile file;
-    HRESULT r = file.Open(VEKUnicodeString(fileName.c_str()));
-    if (FAILED(r)) return r;
-    return WriteToOpenFile(file, document);
+    file.Attach(descriptor);
+    HRESULT r = WriteNode(document, file);
+    if (SUCCEEDED(r)) r = file.Write(VEKUnicodeString("\n"));
+    file.Detach();
+    return r;
   });
 }
