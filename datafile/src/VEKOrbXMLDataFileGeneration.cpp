@@ -45,18 +45,6 @@ bool IsPropertyName(const char* name) {
 
 std::u16string FromLocal(const char* text) { return VEKUtf8ToUtf16(text); }
 
-// True when every character of text can stand in an XML 1.0 file. The others
-// (most control characters, U+FFFE, U+FFFF) have no form there, not even as a
-// character reference: a file holding one would never load again.
-bool IsXmlText(const std::u16string& text) {
-  for (char16_t c : text) {
-    if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The result of step(), or fallback when the XML library or the allocator
 // throws: no exception leaves an operation of this class.
 template <class Step, class Result>
@@ -209,7 +197,7 @@ HRESULT VEKOrbXMLDataFileGeneration::AddDocument(const char* filePath) {
   return Guarded(
       [this, filePath]() -> HRESULT {
         const std::u16string path = FromLocal(filePath);
-        if (!IsXmlText(path)) return E_FAIL;
+        if (!VEKIsXmlText(path)) return E_FAIL;
         DOMElement* entry = fields->rootElement->getOwnerDocument()->createElement(kDocumentName);
         entry->setAttribute(kFilePath, path.c_str());
         fields->rootElement->appendChild(entry);
@@ -225,7 +213,7 @@ HRESULT VEKOrbXMLDataFileGeneration::AddAttribute(const char* name, const char* 
   return Guarded(
       [this, name, value]() -> HRESULT {
         const std::u16string text = FromLocal(value);
-        if (!IsXmlText(text)) return E_FAIL;
+        if (!VEKIsXmlText(text)) return E_FAIL;
         fields->currentDocument->setAttribute(FromLocal(name).c_str(), text.c_str());
         return S_OK;
       },

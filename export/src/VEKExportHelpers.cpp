@@ -1,6 +1,7 @@
 #include "VEKExportHelpers.h"
 
 #include <charconv>
+#include <cmath>
 #include <vector>
 #include <xercesc/util/XMLString.hpp>
 
@@ -28,4 +29,29 @@ std::string VEKFormatFixed(double x, int decimals) {
     if (result.ec == std::errc()) return std::string(buffer.data(), result.ptr);
     buffer.resize(buffer.size() * 2);
   }
+}
+
+bool VEKArgumentFits(const VEKUnicodeString& text) { return VEKIsXmlText(text.Units()); }
+
+bool VEKArgumentFits(const VEKUnicodeString* text) { return !text || VEKArgumentFits(*text); }
+
+bool VEKArgumentFits(const VEKListValVEKUnicodeString& texts) {
+  for (int i = 1; i <= texts.Size(); ++i) {
+    if (!VEKArgumentFits(texts[i])) return false;
+  }
+  return true;
+}
+
+bool VEKArgumentFits(const VEKListValVEKUnicodeString* texts) {
+  return !texts || VEKArgumentFits(*texts);
+}
+
+bool VEKArgumentFits(double number) { return std::isfinite(number); }
+
+bool VEKArgumentFits(VEKPositionArgument position) {
+  if (!position.values) return true;
+  for (int i = 0; i < 12; ++i) {
+    if (!std::isfinite(position.values[i])) return false;
+  }
+  return true;
 }

@@ -5,6 +5,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 
+#include "VEKCollections.h"
 #include "VEKUnicodeString.h"
 
 // The attribute value of element compared exactly (UTF-16 units) with text; an
@@ -23,3 +24,27 @@ std::string VEKFormatFixed(double x, int decimals);
 
 // A host text from ASCII/UTF-8 text.
 inline VEKUnicodeString VEKText(const std::string& utf8) { return VEKUnicodeString(utf8.c_str()); }
+
+// The twelve values of a position matrix as an operation receives them (null
+// when none was given).
+struct VEKPositionArgument {
+  const double* values;
+};
+
+// Whether one argument of an export operation can go into the file: a text
+// (given, absent, or a list) must hold only characters that XML 1.0 can carry,
+// a number (a position's values, an offset) must be finite. Written as they
+// are, the others would give a file that no parser reads.
+bool VEKArgumentFits(const VEKUnicodeString& text);
+bool VEKArgumentFits(const VEKUnicodeString* text);
+bool VEKArgumentFits(const VEKListValVEKUnicodeString& texts);
+bool VEKArgumentFits(const VEKListValVEKUnicodeString* texts);
+bool VEKArgumentFits(double number);
+bool VEKArgumentFits(VEKPositionArgument position);
+
+// The check every export operation makes first, before anything changes: all
+// of its arguments fit.
+template <class... Arguments>
+bool VEKArgumentsFit(const Arguments&... arguments) {
+  return (VEKArgumentFits(arguments) && ...);
+}

@@ -7,6 +7,7 @@
 
 #include "VEKDOMHelpers.h"
 #include "VEKDocumentLinksBuilder.h"
+#include "VEKExportHelpers.h"
 #include "VEKFileServices.h"
 #include "VEKProductStructureBuilder.h"
 #include "VEKTechObjectBuilder.h"
@@ -108,7 +109,7 @@ HRESULT VEKPexXMLFactory::CreateInstance(void** newObject) {
 }
 
 HRESULT VEKPexXMLFactory::Save(const VEKUnicodeString& path) {
-  if (path.GetLengthInChar() == 0) return E_FAIL;
+  if (!VEKArgumentsFit(path) || path.GetLengthInChar() == 0) return E_FAIL;
   VEKUnicodeString* resolved = nullptr;
   VEKGetRealPath(path, &resolved, 0);
   if (!resolved) return E_FAIL;
@@ -130,12 +131,13 @@ HRESULT VEKPexXMLFactory::Save(const VEKUnicodeString& path) {
 
 // --- VEKIExportTechObject: forwarded to the builder ---
 
-#define VEK_TECH_FORWARD(call)           \
-  if (!techObjectBuilder) return E_FAIL; \
+// Every argument is checked before the builder sees any of them.
+#define VEK_TECH_FORWARD(arguments, call)                              \
+  if (!VEKArgumentsFit arguments || !techObjectBuilder) return E_FAIL; \
   return techObjectBuilder->call
 
 HRESULT VEKPexXMLFactory::OpenTechObjectDocument(const VEKUnicodeString& path) {
-  VEK_TECH_FORWARD(OpenTechObjectDocument(path));
+  VEK_TECH_FORWARD((path), OpenTechObjectDocument(path));
 }
 const VEKLoadDiagnostic* VEKPexXMLFactory::TechObjectOpenDiagnostic() const {
   return techObjectBuilder ? &techObjectBuilder->OpenDiagnostic() : nullptr;
@@ -155,63 +157,67 @@ bool VEKGetTechObjectOpenDiagnostic(VEKBaseUnknown* anyInterface, VEKLoadDiagnos
 }
 
 HRESULT VEKPexXMLFactory::SaveTechObjectDocument(const VEKUnicodeString& path) {
-  VEK_TECH_FORWARD(SaveTechObjectDocument(path));
+  VEK_TECH_FORWARD((path), SaveTechObjectDocument(path));
 }
 HRESULT VEKPexXMLFactory::AddCoordinateSystemConstraint(
     const VEKUnicodeString& id, const VEKUnicodeString& name, const VEKUnicodeString& firstLinkName,
     const VEKUnicodeString& firstLinkData, const VEKUnicodeString& secondLinkName,
     const VEKUnicodeString& secondLinkData, double offset, int firstOrientation,
     int secondOrientation) {
-  VEK_TECH_FORWARD(AddCoordinateSystemConstraint(id, name, firstLinkName, firstLinkData,
-                                                 secondLinkName, secondLinkData, offset,
-                                                 firstOrientation, secondOrientation));
+  VEK_TECH_FORWARD(
+      (id, name, firstLinkName, firstLinkData, secondLinkName, secondLinkData, offset),
+      AddCoordinateSystemConstraint(id, name, firstLinkName, firstLinkData, secondLinkName,
+                                    secondLinkData, offset, firstOrientation, secondOrientation));
 }
 HRESULT VEKPexXMLFactory::AddAppObject(const VEKUnicodeString& identifier,
                                        const VEKUnicodeString& name,
                                        const VEKUnicodeString& application,
                                        const VEKUnicodeString* sourceId,
                                        const VEKUnicodeString* alias) {
-  VEK_TECH_FORWARD(AddAppObject(identifier, name, application, sourceId, alias));
+  VEK_TECH_FORWARD((identifier, name, application, sourceId, alias),
+                   AddAppObject(identifier, name, application, sourceId, alias));
 }
 HRESULT VEKPexXMLFactory::AddPtdLink(const VEKUnicodeString& name,
                                      const VEKUnicodeString* timeStamp,
                                      const VEKUnicodeString* syncTimeStamp) {
-  VEK_TECH_FORWARD(AddPtdLink(name, timeStamp, syncTimeStamp));
+  VEK_TECH_FORWARD((name, timeStamp, syncTimeStamp), AddPtdLink(name, timeStamp, syncTimeStamp));
 }
 HRESULT VEKPexXMLFactory::AddOwner(const VEKUnicodeString& id, const VEKUnicodeString* sourceId,
                                    const VEKUnicodeString* relativeId,
                                    const VEKUnicodeString* type) {
-  VEK_TECH_FORWARD(AddOwner(id, sourceId, relativeId, type));
+  VEK_TECH_FORWARD((id, sourceId, relativeId, type), AddOwner(id, sourceId, relativeId, type));
 }
 HRESULT VEKPexXMLFactory::AddAppObjectAttribute(const VEKUnicodeString& name,
                                                 const VEKUnicodeString& value,
                                                 const VEKUnicodeString& type) {
-  VEK_TECH_FORWARD(AddAppObjectAttribute(name, value, type));
+  VEK_TECH_FORWARD((name, value, type), AddAppObjectAttribute(name, value, type));
 }
 HRESULT VEKPexXMLFactory::AddAppObjectData(const VEKUnicodeString& application,
                                            const VEKUnicodeString& data) {
-  VEK_TECH_FORWARD(AddAppObjectData(application, data));
+  VEK_TECH_FORWARD((application, data), AddAppObjectData(application, data));
 }
 HRESULT VEKPexXMLFactory::AddPtdLinkDocLink(const VEKUnicodeString& id,
                                             const VEKUnicodeString* sourceId,
                                             const VEKUnicodeString* relativeId,
                                             const VEKUnicodeString* type) {
-  VEK_TECH_FORWARD(AddPtdLinkDocLink(id, sourceId, relativeId, type));
+  VEK_TECH_FORWARD((id, sourceId, relativeId, type),
+                   AddPtdLinkDocLink(id, sourceId, relativeId, type));
 }
 HRESULT VEKPexXMLFactory::AddPointedObject(const VEKUnicodeString& id,
                                            const VEKUnicodeString* sourceId,
                                            const VEKUnicodeString* relativeId,
                                            const VEKUnicodeString* type) {
-  VEK_TECH_FORWARD(AddPointedObject(id, sourceId, relativeId, type));
+  VEK_TECH_FORWARD((id, sourceId, relativeId, type),
+                   AddPointedObject(id, sourceId, relativeId, type));
 }
 HRESULT VEKPexXMLFactory::AddPtdLinkAttribute(const VEKUnicodeString& name,
                                               const VEKUnicodeString& value,
                                               const VEKUnicodeString& type) {
-  VEK_TECH_FORWARD(AddPtdLinkAttribute(name, value, type));
+  VEK_TECH_FORWARD((name, value, type), AddPtdLinkAttribute(name, value, type));
 }
 HRESULT VEKPexXMLFactory::AddPtdLinkData(const VEKUnicodeString& application,
                                          const VEKUnicodeString& data) {
-  VEK_TECH_FORWARD(AddPtdLinkData(application, data));
+  VEK_TECH_FORWARD((application, data), AddPtdLinkData(application, data));
 }
 
 #undef VEK_TECH_FORWARD

@@ -5,6 +5,7 @@
 
 #include "VEKDOMHelpers.h"
 #include "VEKDocumentLinksBuilder.h"
+#include "VEKExportHelpers.h"
 #include "VEKFilePathUtils.h"
 #include "VEKFileServices.h"
 #include "VEKPexXMLFactory.h"
@@ -61,6 +62,7 @@ HRESULT VEKPexXMLFactory::AddLinkedDocument(bool assembly, const VEKUnicodeStrin
                                             int* alreadyPresent, const VEKUnicodeString* identifier,
                                             const VEKUnicodeString* name,
                                             const VEKUnicodeString* type) {
+  if (!VEKArgumentsFit(filePath, identifier, name, type)) return E_FAIL;
   if (filePath.IsEmpty() || !documentLinkBuilder) return E_FAIL;
   std::unique_ptr<VEKUnicodeString> realPath = RealPath(filePath);
   if (!realPath) return E_FAIL;
@@ -103,6 +105,7 @@ HRESULT VEKPexXMLFactory::EndAssemblyDocument() {
 HRESULT VEKPexXMLFactory::SetDocumentSource(const VEKUnicodeString& filePath,
                                             const VEKUnicodeString* firstQualifier,
                                             const VEKUnicodeString* secondQualifier) {
+  if (!VEKArgumentsFit(filePath, firstQualifier, secondQualifier)) return E_FAIL;
   if (!documentLinkBuilder || filePath.IsEmpty()) return E_FAIL;
   std::unique_ptr<VEKUnicodeString> realPath = RealPath(filePath);
   if (!realPath) return E_FAIL;
@@ -127,6 +130,7 @@ HRESULT VEKPexXMLFactory::AddIssuedDocument(const VEKUnicodeString& filePath, in
                                             const VEKUnicodeString* issuedFromPath,
                                             const VEKUnicodeString* identifier,
                                             const VEKUnicodeString* name, void* /*reserved*/) {
+  if (!VEKArgumentsFit(filePath, issuedFromPath, identifier, name)) return E_FAIL;
   if (filePath.IsEmpty() || !documentLinkBuilder) return E_FAIL;
   std::unique_ptr<VEKUnicodeString> realPath = RealPath(filePath);
   if (!realPath) return E_FAIL;

@@ -7,6 +7,7 @@
 
 #include "VEKDOMHelpers.h"
 #include "VEKDocumentLinksBuilder.h"
+#include "VEKExportHelpers.h"
 #include "VEKFileServices.h"
 #include "VEKNumericLocale.h"
 #include "VEKPexXMLFactory.h"
@@ -49,6 +50,7 @@ HRESULT VEKPexXMLFactory::EndProductStructure() {
 HRESULT VEKPexXMLFactory::AddProductAttribute(const VEKUnicodeString& name,
                                               const VEKUnicodeString& value,
                                               const VEKUnicodeString& type) {
+  if (!VEKArgumentsFit(name, value, type)) return E_FAIL;
   if (name.IsEmpty() || value.IsEmpty() || !productStructureBuilder) return E_FAIL;
   return productStructureBuilder->AddProductAttribute(name, value, type);
 }
@@ -56,6 +58,7 @@ HRESULT VEKPexXMLFactory::AddProductAttribute(const VEKUnicodeString& name,
 HRESULT VEKPexXMLFactory::AddProductAttributes(const VEKListValVEKUnicodeString& names,
                                                const VEKListValVEKUnicodeString& values,
                                                const VEKListValVEKUnicodeString* types) {
+  if (!VEKArgumentsFit(names, values, types)) return E_FAIL;
   if (!productStructureBuilder) return E_FAIL;
   const int n = names.Size();
   if (values.Size() != n || (types && types->Size() != n)) return E_FAIL;
@@ -81,6 +84,7 @@ HRESULT VEKPexXMLFactory::AddInstanceAttributes(const VEKListValVEKUnicodeString
 
 HRESULT VEKPexXMLFactory::AddRepresentationFile(const VEKUnicodeString& path,
                                                 const VEKUnicodeString* issuedFromPath) {
+  if (!VEKArgumentsFit(path, issuedFromPath)) return E_FAIL;
   if (!documentLinkBuilder || !productStructureBuilder || path.IsEmpty()) return E_FAIL;
   std::unique_ptr<VEKUnicodeString> realPath;
   if (!Resolve(path, realPath)) return E_FAIL;
@@ -100,6 +104,7 @@ HRESULT VEKPexXMLFactory::AddRepresentationFile(const VEKUnicodeString& path,
 HRESULT VEKPexXMLFactory::AddCoordinateSystem(const VEKUnicodeString& instanceId,
                                               const VEKUnicodeString& instanceName,
                                               const double* position) {
+  if (!VEKArgumentsFit(instanceId, instanceName, VEKPositionArgument{position})) return E_FAIL;
   if (instanceId.IsEmpty() || instanceName.IsEmpty() || !position) return E_FAIL;
   if (!productStructureBuilder) return E_FAIL;
   return productStructureBuilder->AddCoordinateSystem(instanceId, instanceName, position);
@@ -112,6 +117,10 @@ HRESULT VEKPexXMLFactory::AddInstance(bool assembly, const VEKUnicodeString& ref
                                       const VEKUnicodeString* instanceId,
                                       const VEKUnicodeString* instanceName) {
   static const double kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  if (!VEKArgumentsFit(referenceName, documentPath, VEKPositionArgument{position}, issuedFromPath,
+                       instanceId, instanceName)) {
+    return E_FAIL;
+  }
   if (referenceName.IsEmpty()) return E_FAIL;
   SetRootDocumentId(referenceName);  // once per component, before the path checks
   std::unique_ptr<VEKUnicodeString> realPath;
@@ -175,6 +184,7 @@ HRESULT VEKPexXMLFactory::AddExternalReference(const VEKUnicodeString&) { return
 
 HRESULT VEKPexXMLFactory::AddDocumentAttributes(const VEKListValVEKUnicodeString& names,
                                                 const VEKListValVEKUnicodeString& values) {
+  if (!VEKArgumentsFit(names, values)) return E_FAIL;
   if (!documentLinkBuilder) return E_FAIL;
   const int n = names.Size();
   if (values.Size() != n || n == 0) return E_FAIL;

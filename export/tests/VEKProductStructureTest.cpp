@@ -401,9 +401,9 @@ TEST_F(ProductStructureTest, PositionTextsAreWrittenWhole) {
   BeginWithRoot();
   const double m[12] = {1e300,
                         -1e308,
-                        std::numeric_limits<double>::infinity(),
-                        -std::numeric_limits<double>::infinity(),
-                        std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::max(),
+                        -std::numeric_limits<double>::denorm_min(),
+                        std::numeric_limits<double>::min(),
                         -0.5,
                         1e-20,
                         123456789.123456789,

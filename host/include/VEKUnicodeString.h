@@ -93,3 +93,13 @@ VEK_EXPORT std::u16string VEKUtf8ToUtf16(const std::string& bytes);
 // Encodes count UTF-16 units as UTF-8 into out (room for 3 bytes a unit);
 // returns the number of bytes written. A lone surrogate becomes U+FFFD.
 VEK_EXPORT size_t VEKEncodeUtf8(const char16_t* units, size_t count, char* out);
+
+// Position of the first unit of units that an XML 1.0 file cannot hold, not
+// even as a character reference (U+0000-U+001F other than tab, line feed and
+// carriage return; U+FFFE; U+FFFF; a surrogate without its other half), or
+// std::u16string::npos when there is none. A file holding one would never
+// load again.
+VEK_EXPORT size_t VEKFindNonXmlChar(const std::u16string& units);
+inline bool VEKIsXmlText(const std::u16string& units) {
+  return VEKFindNonXmlChar(units) == std::u16string::npos;
+}

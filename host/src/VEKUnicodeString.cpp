@@ -241,3 +241,23 @@ int VEKUnicodeString::ReplaceSubString(const VEKUnicodeString& oldText,
   text_.replace(pos, oldText.text_.size(), newText.text_);
   return static_cast<int>(pos);
 }
+
+size_t VEKFindNonXmlChar(const std::u16string& units) {
+  for (size_t i = 0; i < units.size(); ++i) {
+    const char16_t c = units[i];
+    if (c >= 0x20 && c < 0xD800) continue;
+    if (c < 0x20) {
+      if (c == u'\t' || c == u'\n' || c == u'\r') continue;
+      return i;
+    }
+    if (c <= 0xDBFF) {  // a high surrogate needs a low one next
+      if (i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+        ++i;
+        continue;
+      }
+      return i;
+    }
+    if (c <= 0xDFFF || c == 0xFFFE || c == 0xFFFF) return i;
+  }
+  return std::u16string::npos;
+}
