@@ -2,13 +2,29 @@
 // a partly written file under the target's name would destroy the user's last
 // good export. The refusals use paths that fail for root too (the tests run as
 // root in CI, where permission bits stop nothing).
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <limits>
+#include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -43,14 +59,14 @@ VEKBaseUnknown* NewExportComponent() {
   return make ? make(nullptr, nullptr) : nullptr;
 }
 
-HRESULT SaveExport(const std::string& path) {
+HRESULT SaveExport(const std::string& path, int entries) {
   VEKBaseUnknown* component = NewExportComponent();
   auto* links = Interface<VEKIExportDocumentLinks>(component, IID_VEKIExportDocumentLinks);
   auto* persistent = Interface<VEKITXIPersistent>(component, IID_VEKITXIPersistent);
   HRESULT r = E_FAIL;
   if (links && persistent) {
     int found = 0;
-    for (int i = 0; i < kEntries; ++i) {
+    for (int i = 0; i < entries; ++i) {
       VEKUnicodeString doc(("/p/part" + std::to_string(i) + ".VEKPart").c_str());
       links->AddPartDocument(doc, &found, nullptr, nullptr, nullptr);
     }
@@ -62,12 +78,12 @@ HRESULT SaveExport(const std::string& path) {
   return r;
 }
 
-HRESULT SaveTechObjects(const std::string& path) {
+HRESULT SaveTechObjects(const std::string& path, int entries) {
   VEKBaseUnknown* component = NewExportComponent();
   auto* tech = Interface<VEKIExportTechObject>(component, IID_VEKIExportTechObject);
   HRESULT r = E_FAIL;
   if (tech && tech->OpenTechObjectDocument(VEKUnicodeString()) == S_OK) {
-    for (int i = 0; i < kEntries; ++i) {
+    for (int i = 0; i < entries; ++i) {
       VEKUnicodeString id(("AO" + std::to_string(i)).c_str());
       tech->AddAppObject(id, id, VEKUnicodeString("VEKTarnexCoorSys"), nullptr, nullptr);
     }
@@ -78,10 +94,10 @@ HRESULT SaveTechObjects(const std::string& path) {
   return r;
 }
 
-HRESULT SaveDataFile(const std::string& path) {
+HRESULT SaveDataFile(const std::string& path, int entries) {
   VEKOrbXMLDataFileGeneration generator;
   if (generator.CreateDocument() != S_OK) return E_FAIL;
-  for (int i = 0; i < kEntries; ++i) {
+  for (int i = 0; i < entries; ++i) {
     generator.AddDocument(("/p/part" + std::to_string(i) + ".VEKPart").c_str());
     generator.AddAttribute("OriginalVolume", "1.25");
   }
@@ -90,7 +106,7 @@ HRESULT SaveDataFile(const std::string& path) {
 
 struct Saver {
   const char* name;
-  HRESULT (*save)(const std::string& path);
+  HRESULT (*save)(const std::string& path, int entries);
 };
 const Saver kSavers[] = {
     {"Save", SaveExport},
@@ -112,7 +128,7 @@ VEKIsolatedOutcome SaveInChild(const Saver& saver, const std::string& path, bool
           struct rlimit small = {kFileSizeLimit, kFileSizeLimit};
           if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return static_cast<int>(kIsolatedHarness);
         }
-        return FAILED(saver.save(path)) ? 0 : 1;
+        return FAILED(saver.save(path, kEntries)) ? 0 : 1;
       },
       kWatchdogSeconds);
 }
@@ -164,9 +180,478 @@ TEST_P(NothingLost, RefusedPathsAreReportedAndChangeNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "no-such-directory"));
 }
 
+// The names in dir, sorted.
+std::set<std::string> Entries(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// The entries of dir that are neither in before nor the target.
+std::set<std::string> NewEntries(const std::string& dir, const std::set<std::string>& before) {
+  std::set<std::string> added;
+  for (const std::string& n : Entries(dir)) {
+    if (!before.count(n)) added.insert(n);
+  }
+  return added;
+}
+
+// A save that dies half-way through writing, as a crash does: the file size
+// limit kills the child with SIGXFSZ in the middle of its writes.
+VEKIsolatedOutcome CrashInChild(const Saver& saver, const std::string& path) {
+  return VEKRunIsolated(
+      [&] {
+        struct rlimit none = {0, 0};
+        struct rlimit small = {kFileSizeLimit, kFileSizeLimit};
+        if (::setrlimit(RLIMIT_CORE, &none) != 0 || ::setrlimit(RLIMIT_FSIZE, &small) != 0) {
+          return static_cast<int>(kIsolatedHarness);
+        }
+        ::signal(SIGXFSZ, SIG_DFL);
+        return FAILED(saver.save(path, kEntries)) ? 0 : 1;
+      },
+      kWatchdogSeconds);
+}
+
+// Crashes a save of path and gives the one file it left behind.
+std::string LeftoverOfCrash(const Saver& saver, const std::string& dir, const std::string& path) {
+  std::set<std::string> before = Entries(dir);
+  VEKIsolatedOutcome o = CrashInChild(saver, path);
+  EXPECT_TRUE(o.signaled && o.signal == SIGXFSZ) << o.Describe();
+  std::set<std::string> left = NewEntries(dir, before);
+  EXPECT_EQ(left.size(), 1u) << "a crashed save leaves its one new file";
+  return left.empty() ? std::string() : *left.begin();
+}
+
+TEST_P(NothingLost, CrashLeftoversAreRemovedByTheNextSaveOfTheSameTargetOnly) {
+  const std::string target = dir_ / "out.xml";
+  VEKWriteWholeFile(target, kPrevious);
+  VEKWriteWholeFile(dir_ / "other.xml", kPrevious);
+  const std::string crashed = LeftoverOfCrash(saver(), dir_.Path(), target);
+  const std::string live = LeftoverOfCrash(saver(), dir_.Path(), target);
+  const std::string otherTargets = LeftoverOfCrash(saver(), dir_.Path(), dir_ / "other.xml");
+  ASSERT_FALSE(crashed.empty() || live.empty() || otherTargets.empty());
+  EXPECT_EQ(VEKReadWholeFile(target), kPrevious) << "a crash must not touch the target";
+  EXPECT_LT(crashed.size(), 80u) << crashed;
+
+  // Files of other programs, some named like a leftover of this target: a
+  // link, a file with a second name, a longer name.
+  std::string lookalike = crashed;
+  char& c = lookalike[lookalike.size() - 12];
+  c = c == 'a' ? 'b' : 'a';
+  std::string lookalike2 = lookalike;
+  char& c2 = lookalike2[lookalike2.size() - 13];
+  c2 = c2 == 'a' ? 'b' : 'a';
+  VEKWriteWholeFile(dir_ / "precious", kPrevious);
+  ASSERT_EQ(::symlink("precious", (dir_ / lookalike).c_str()), 0);
+  ASSERT_EQ(::link((dir_ / "precious").c_str(), (dir_ / lookalike2).c_str()), 0);
+  for (const std::string& name : {std::string("out.xml.tmp"), std::string(".out.xml.swp"), crashed + ".bak"}) {
+    VEKWriteWholeFile(dir_ / name, kPrevious);
+  }
+
+  // The test holds the lock a live save holds on its file.
+  const int held = ::open((dir_ / live).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  std::set<std::string> expected = Entries(dir_.Path());
+  expected.erase(crashed);
+  VEKIsolatedOutcome o = SaveInChild(saver(), target, false);
+  ASSERT_TRUE(o.finished && !o.signaled) << o.Describe();
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(Entries(dir_.Path()), expected) << "only the unlocked leftover of this target goes";
+  EXPECT_EQ(VEKReadWholeFile(dir_ / "precious"), kPrevious);
+
+  ::close(held);
+  o = SaveInChild(saver(), target, false);
+  EXPECT_EQ(o.code, 1) << o.Describe();
+  expected.erase(live);
+  EXPECT_EQ(Entries(dir_.Path()), expected) << "once its save is gone, that leftover goes too";
+}
+
+TEST_P(NothingLost, KillsAtRandomPointsLeaveTheOldOrTheNewFileAndNoLitter) {
+  // Large enough that a kill often lands inside the save.
+  const int entries = saver().save == SaveExport ? 3000 : 20000;
+  const std::string target = dir_ / "out.xml";
+  const std::string reference = dir_ / "reference.xml";
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(saver().save(reference, entries), S_OK);
+  const auto fullSave = std::chrono::steady_clock::now() - start;
+  const std::string complete = VEKReadWholeFile(reference);
+  ::unlink(reference.c_str());
+  VEKWriteWholeFile(target, kPrevious);
+
+  std::mt19937 random(std::random_device{}());
+  const long spanUs = std::max<long>(
+      1000, static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(fullSave).count() * 3 / 2));
+  std::uniform_int_distribution<long> delay(0, spanUs);
+  for (int kill = 0; kill < 10; ++kill) {
+    const long us = delay(random);
+    SCOPED_TRACE("killed after " + std::to_string(us) + " us");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(FAILED(saver().save(target, entries)) ? 0 : 1);
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string now = VEKReadWholeFile(target);
+    EXPECT_TRUE(now == kPrevious || now == complete) << now.size() << " bytes: " << now.substr(0, 80);
+  }
+  ASSERT_EQ(saver().save(target, entries), S_OK);
+  EXPECT_EQ(VEKReadWholeFile(target), complete);
+  EXPECT_EQ(Entries(dir_.Path()), std::set<std::string>{"out.xml"});
+}
+
+// Saves to target in a child while this process reads what arrives on readEnd
+// (when given); the child's standard output may be redirected to writeEnd.
+struct PipedSave {
+  VEKIsolatedOutcome outcome;
+  std::string received;
+};
+PipedSave SaveWhileReading(const Saver& saver, const std::string& target, int readEnd, int stdoutEnd) {
+  PipedSave result;
+  std::thread reader([&] {
+    if (readEnd < 0) return;
+    char buffer[4096];
+    pollfd p = {readEnd, POLLIN, 0};
+    // Until the child is gone and the pipe is empty.
+    while (::poll(&p, 1, 20000) > 0) {
+      ssize_t n = ::read(readEnd, buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n < 0 && errno != EAGAIN) break;
+      if (n > 0) result.received.append(buffer, static_cast<size_t>(n));
+    }
+  });
+  result.outcome = VEKRunIsolated(
+      [&] {
+        if (stdoutEnd >= 0 && ::dup2(stdoutEnd, STDOUT_FILENO) < 0) return static_cast<int>(kIsolatedHarness);
+        if (readEnd >= 0) ::close(readEnd);
+        if (stdoutEnd >= 0) ::close(stdoutEnd);
+        return FAILED(saver.save(target, kEntries)) ? 0 : 1;
+      },
+      kWatchdogSeconds);
+  if (stdoutEnd >= 0) ::close(stdoutEnd);
+  reader.join();
+  return result;
+}
+
+TEST_P(NothingLost, TargetsThatAreNotRegularFilesAreWrittenInPlaceOrRefusedAtOnce) {
+  // A named pipe that nobody reads: refused, not waited on.
+  const std::string fifo = dir_ / "pipe.xml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  PipedSave s = SaveWhileReading(saver(), fifo, -1, -1);
+  ASSERT_TRUE(s.outcome.finished) << "a save to a named pipe without reader hung";
+  EXPECT_EQ(s.outcome.code, 0) << s.outcome.Describe();
+
+  // The same pipe with a reader gets the text.
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  s = SaveWhileReading(saver(), fifo, reader, -1);
+  ::close(reader);
+  EXPECT_EQ(s.outcome.code, 1) << s.outcome.Describe();
+  EXPECT_EQ(s.received.rfind("<?xml", 0), 0u) << s.received.substr(0, 80);
+
+  // Standard output (a pipe here) and a character device.
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  s = SaveWhileReading(saver(), "/dev/stdout", ends[0], ends[1]);
+  ::close(ends[0]);
+  EXPECT_EQ(s.outcome.code, 1) << s.outcome.Describe();
+  EXPECT_EQ(s.received.rfind("<?xml", 0), 0u) << s.received.substr(0, 80);
+  s = SaveWhileReading(saver(), "/dev/null", -1, -1);
+  EXPECT_EQ(s.outcome.code, 1) << s.outcome.Describe();
+
+  // A socket.
+  const std::string socketPath = dir_ / "socket.xml";
+  int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  s = SaveWhileReading(saver(), socketPath, -1, -1);
+  ::close(listener);
+  EXPECT_EQ(s.outcome.code, 0) << s.outcome.Describe();
+
+  struct stat st {};
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(Entries(dir_.Path()), (std::set<std::string>{"pipe.xml", "socket.xml"}));
+}
+
+TEST_P(NothingLost, LinksLongNamesAndTheReplacedFilesAttributes) {
+  // A dangling link: the file it names is created; the link stays.
+  const std::string named = dir_ / "sub/real.xml";
+  ASSERT_EQ(::mkdir((dir_ / "sub").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("sub/real.xml", (dir_ / "link.xml").c_str()), 0);
+  VEKIsolatedOutcome o = SaveInChild(saver(), dir_ / "link.xml", false);
+  EXPECT_EQ(o.code, 1) << o.Describe();
+  EXPECT_EQ(VEKReadWholeFile(named).rfind("<?xml", 0), 0u);
+  // A live link: the file behind it is replaced, the link stays a link.
+  VEKWriteWholeFile(named, kPrevious);
+  o = SaveInChild(saver(), dir_ / "link.xml", false);
+  EXPECT_EQ(o.code, 1) << o.Describe();
+  EXPECT_EQ(VEKReadWholeFile(named).rfind("<?xml", 0), 0u);
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir_ / "link.xml").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Entries(dir_ / "sub"), std::set<std::string>{"real.xml"});
+
+  // The longest name the system takes.
+  const std::string longName(static_cast<size_t>(::pathconf(dir_.Path().c_str(), _PC_NAME_MAX)), 'n');
+  o = SaveInChild(saver(), dir_ / longName, false);
+  EXPECT_EQ(o.code, 1) << o.Describe();
+  EXPECT_TRUE(std::filesystem::exists(dir_ / longName));
+
+  // Mode, and owner and group where this process may set them; a second name
+  // of the replaced file keeps the previous content.
+  const std::string target = dir_ / "kept.xml";
+  VEKWriteWholeFile(target, kPrevious);
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(target.c_str(), 4321, 8765), 0);
+  }
+  ASSERT_EQ(::link(target.c_str(), (dir_ / "second-name").c_str()), 0);
+  o = SaveInChild(saver(), target, false);
+  EXPECT_EQ(o.code, 1) << o.Describe();
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+  }
+  EXPECT_EQ(st.st_nlink, 1u);
+  EXPECT_EQ(VEKReadWholeFile(dir_ / "second-name"), kPrevious);
+}
+
 INSTANTIATE_TEST_SUITE_P(EverySave, NothingLost, ::testing::Range<size_t>(0, std::size(kSavers)),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            return std::string(kSavers[info.param].name);
                          });
+
+// --- Texts and numbers that no file can hold, through every export operation ---
+
+// A component with its four export interfaces and the context every operation
+// below needs: a product structure with its top assembly, an issued document,
+// a technological object with a PtdLink.
+class ExportSession {
+ public:
+  ExportSession() : component_(NewExportComponent()) {
+    ps = Interface<VEKIExportProductStructure>(component_, IID_VEKIExportProductStructure);
+    links = Interface<VEKIExportDocumentLinks>(component_, IID_VEKIExportDocumentLinks);
+    tech = Interface<VEKIExportTechObject>(component_, IID_VEKIExportTechObject);
+    persistent = Interface<VEKITXIPersistent>(component_, IID_VEKITXIPersistent);
+    if (!ps || !links || !tech || !persistent) return;
+    int mode = 0;
+    int found = 0;
+    const VEKUnicodeString top("/p/top.VEKProduct");
+    const VEKUnicodeString issued("/p/issued.VEKPart");
+    ready = ps->BeginProductStructure(mode) == S_OK &&
+            ps->AddAssembly("Top", &found, &top, nullptr, nullptr, nullptr, nullptr) == S_OK &&
+            links->AddIssuedDocument("/p/copy.VEKPart", &found, &issued, nullptr, nullptr, nullptr) == S_OK &&
+            tech->AddAppObject("AO", "AO", "App", nullptr, nullptr) == S_OK &&
+            tech->AddPtdLink("L", nullptr, nullptr) == S_OK;
+  }
+  ~ExportSession() {
+    for (VEKBaseUnknown* i : std::initializer_list<VEKBaseUnknown*>{ps, links, tech, persistent, component_}) {
+      if (i) i->Release();
+    }
+  }
+  ExportSession(const ExportSession&) = delete;
+  ExportSession& operator=(const ExportSession&) = delete;
+
+  VEKIExportProductStructure* ps = nullptr;
+  VEKIExportDocumentLinks* links = nullptr;
+  VEKIExportTechObject* tech = nullptr;
+  VEKITXIPersistent* persistent = nullptr;
+  bool ready = false;
+
+ private:
+  VEKBaseUnknown* component_;
+};
+
+using Texts = std::vector<VEKUnicodeString>;
+
+VEKListValVEKUnicodeString ListOf(const VEKUnicodeString& text) {
+  VEKListValVEKUnicodeString list;
+  list.Append(text);
+  return list;
+}
+
+// An operation given its texts, a position and an offset.
+struct ExportOperation {
+  const char* name;
+  int texts;
+  bool position;  // takes a position matrix
+  bool offset;    // takes a constraint offset
+  std::function<HRESULT(ExportSession&, const Texts&, const double* position, double offset)> call;
+};
+
+const std::vector<ExportOperation>& ExportOperations() {
+  static int found = 0;
+  static const std::vector<ExportOperation> operations = {
+      {"AddProductAttribute", 3, false, false,
+       [](ExportSession& s, const Texts& t, const double*, double) { return s.ps->AddProductAttribute(t[0], t[1], t[2]); }},
+      {"AddProductAttributes", 3, false, false,
+       [](ExportSession& s, const Texts& t, const double*, double) {
+         VEKListValVEKUnicodeString types = ListOf(t[2]);
+         return s.ps->AddProductAttributes(ListOf(t[0]), ListOf(t[1]), &types);
+       }},
+      {"AddRepresentationFile", 2, false, false,
+       [](ExportSession& s, const Texts& t, const double*, double) { return s.ps->AddRepresentationFile(t[0], &t[1]); }},
+      {"AddCoordinateSystem", 2, true, false,
+       [](ExportSession& s, const Texts& t, const double* p, double) { return s.ps->AddCoordinateSystem(t[0], t[1], p); }},
+      {"AddAssembly", 5, true, false,
+       [](ExportSession& s, const Texts& t, const double* p, double) {
+         return s.ps->AddAssembly(t[0], &found, &t[1], p, &t[2], &t[3], &t[4]);
+       }},
+      {"AddPart", 5, true, false,
+       [](ExportSession& s, const Texts& t, const double* p, double) {
+         return s.ps->AddPart(t[0], &found, &t[1], p, &t[2], &t[3], &t[4]);
+       }},
+      {"AddDocumentAttributes", 2, false, false,
+       [](ExportSession& s, const Texts& t, const double*, double) {
+         return s.ps->AddDocumentAttributes(ListOf(t[0]), ListOf(t[1]));
+       }},
+      {"AddAssemblyDocument", 4, false, false,
+       [](ExportSession& s, const Texts& t, const double*, double) {
+         return s.links->AddAssemblyDocument(t[0], &found, &t[1], &t[2], &t[3]);
+       }},
+      {"AddPartDocument", 4, false, false,
+       [](ExportSession& s, const Texts& t, const double*, double) {
+         return s.links->AddPartDocument(t[0], &found, &t[1], &t[2], &t[3]);
+       }},
+      {"SetDocumentSource", 3, false, false,
+       [](ExportSession& s, const Texts& t, const double*, double) { return s.links->SetDocumentSource(t[0], &t[1], &t[2]); }},
+      {"AddIssuedDocument", 4, false, false,
+       [](ExportSession& s, const Texts& t, const double*, double) {
+         return s.links->AddIssuedDocument(t[0], &found, &t[1], &t[2], &t[3], nullptr);
+       }},
+      {"AddCoordinateSystemConstraint", 6, false, true,
+       [](ExportSession& s, const Texts& t, const double*, double offset) {
+         return s.tech->AddCoordinateSystemConstraint(t[0], t[1], t[2], t[3], t[4], t[5], offset, 1, 1);
+       }},
+      {"AddAppObject", 5, false, false,
+       [](ExportSession& s, const Texts& t, const double*, double) { return s.tech->AddAppObject(t[0], t[1], t[2], &t[3], &t[4]); }},
+      {"AddPtdLink", 3, false, false,
+       [](ExportSession& s, const Texts& t, const double*, double) { return s.tech->AddPtdLink(t[0], &t[1], &t[2]); }},
+      {"AddOwner", 4, false, false,
+       [](ExportSession& s, const Texts& t, const double*, double) { return s.tech->AddOwner(t[0], &t[1], &t[2], &t[3]); }},
+      {"AddAppObjectAttribute", 3, false, false,
+       [](ExportSession& s, const Texts& t, const double*, double) { return s.tech->AddAppObjectAttribute(t[0], t[1], t[2]); }},
+      {"AddAppObjectData", 2, false, false,
+       [](ExportSession& s, const Texts& t, const double*, double) { return s.tech->AddAppObjectData(t[0], t[1]); }},
+      {"AddPtdLinkDocLink", 4, false, false,
+       [](ExportSession& s, const Texts& t, const double*, double) {
+         return s.tech->AddPtdLinkDocLink(t[0], &t[1], &t[2], &t[3]);
+       }},
+      {"AddPointedObject", 4, false, false,
+       [](ExportSession& s, const Texts& t, const double*, double) {
+         return s.tech->AddPointedObject(t[0], &t[1], &t[2], &t[3]);
+       }},
+      {"AddPtdLinkAttribute", 3, false, false,
+       [](ExportSession& s, const Texts& t, const double*, double) { return s.tech->AddPtdLinkAttribute(t[0], t[1], t[2]); }},
+      {"AddPtdLinkData", 2, false, false,
+       [](ExportSession& s, const Texts& t, const double*, double) { return s.tech->AddPtdLinkData(t[0], t[1]); }},
+  };
+  return operations;
+}
+
+VEKUnicodeString Units(const std::u16string& units) { return VEKUnicodeString(units); }
+
+// Texts with one character that XML 1.0 cannot hold, among ordinary ones.
+const std::vector<std::pair<const char*, std::u16string>> kUnholdableTexts = {
+    {"U+0000", std::u16string(u"/p/a") + char16_t(0) + u"b"},
+    {"U+0001", u"/p/a\u0001b"},
+    {"U+001F", u"/p/a\u001Fb"},
+    {"U+FFFE", u"/p/a\uFFFEb"},
+    {"U+FFFF", u"/p/a\uFFFFb"},
+    {"lone high surrogate", std::u16string(u"/p/a") + char16_t(0xD83D) + u"b"},
+    {"lone low surrogate", std::u16string(u"/p/a") + char16_t(0xDE00) + u"b"},
+    {"high surrogate at the end", std::u16string(u"/p/a") + char16_t(0xD83D)},
+};
+const double kUnholdableNumbers[] = {std::numeric_limits<double>::quiet_NaN(),
+                                     std::numeric_limits<double>::infinity(),
+                                     -std::numeric_limits<double>::infinity()};
+
+// Good texts: distinct per argument, with a character beyond the BMP, a tab,
+// a line feed and a carriage return, which a file holds.
+Texts GoodTexts(int n) {
+  Texts texts;
+  for (int i = 0; i < n; ++i) {
+    texts.push_back(Units(u"/p/g" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u"\U0001F600\t\n\r.VEKPart"));
+  }
+  return texts;
+}
+
+TEST(NothingUnreadableIsWritten, EveryOperationRefusesWhatNoFileCanHoldAndAddsNothing) {
+  VEKScratchDir dir;
+  const std::string file = dir / "out.xml";
+  std::string baseline;
+  {
+    ExportSession s;
+    ASSERT_TRUE(s.ready);
+    ASSERT_EQ(s.persistent->Save(file.c_str()), S_OK);
+    baseline = VEKReadWholeFile(file);
+  }
+  const double identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  // Calls op with the texts and numbers given, expecting a refusal that
+  // leaves the saved file as it was, then with good ones, expecting success.
+  auto refused = [&](const ExportOperation& op, const Texts& texts, const double* position, double offset,
+                     const std::string& what) {
+    SCOPED_TRACE(std::string(op.name) + ": " + what);
+    ExportSession s;
+    ASSERT_TRUE(s.ready);
+    EXPECT_EQ(op.call(s, texts, position, offset), E_FAIL);
+    ASSERT_EQ(s.persistent->Save(file.c_str()), S_OK);
+    EXPECT_EQ(VEKReadWholeFile(file), baseline) << "a refused call changed the document";
+    EXPECT_EQ(op.call(s, GoodTexts(op.texts), identity, 0.5), S_OK) << "the same call with good arguments";
+  };
+  for (const ExportOperation& op : ExportOperations()) {
+    for (int slot = 0; slot < op.texts; ++slot) {
+      // Every kind in the first argument, two kinds in each of the others.
+      for (size_t k = 0; k < kUnholdableTexts.size(); k += slot == 0 ? 1 : 4) {
+        const auto& [what, text] = kUnholdableTexts[k];
+        Texts texts = GoodTexts(op.texts);
+        texts[slot] = Units(text);
+        refused(op, texts, identity, 0.5, std::string(what) + " in argument " + std::to_string(slot + 1));
+      }
+    }
+    for (double number : kUnholdableNumbers) {
+      const std::string shown = std::to_string(number);
+      if (op.offset) refused(op, GoodTexts(op.texts), identity, number, "offset " + shown);
+      if (!op.position) continue;
+      for (int entry : {0, 4, 11}) {
+        double position[12];
+        std::copy(identity, identity + 12, position);
+        position[entry] = number;
+        refused(op, GoodTexts(op.texts), position, 0.5, "position entry " + std::to_string(entry) + " " + shown);
+      }
+    }
+  }
+}
+
+TEST(NothingUnreadableIsWritten, PathsThatNameNoFileByteForByteAreRefused) {
+  VEKScratchDir dir;
+  const std::string lone = dir / "a";
+  for (const auto& [what, text] : kUnholdableTexts) {
+    SCOPED_TRACE(what);
+    const VEKUnicodeString path = Units(VEKUtf8ToUtf16(lone) + text.substr(3));
+    ExportSession s;
+    ASSERT_TRUE(s.ready);
+    EXPECT_EQ(s.persistent->Save(path), E_FAIL);
+    EXPECT_EQ(s.tech->SaveTechObjectDocument(path), E_FAIL);
+    EXPECT_EQ(s.tech->OpenTechObjectDocument(path), E_FAIL);
+  }
+  // The data file generator takes UTF-8 paths: bytes that are not UTF-8 are
+  // refused rather than written under another name.
+  VEKOrbXMLDataFileGeneration generator;
+  ASSERT_EQ(generator.CreateDocument(), S_OK);
+  EXPECT_EQ(generator.SaveDocument((dir / "bad\xff\xfe.xml").c_str()), E_FAIL);
+  EXPECT_TRUE(Entries(dir.Path()).empty());
+}
 
 }  // namespace

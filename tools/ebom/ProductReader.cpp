@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ToolError.h"
+#include "VEKUnicodeString.h"
 
 namespace ebomtool {
 namespace {
@@ -71,7 +73,20 @@ class Value {
 
   std::string Text() const {
     if (!json_.is_string()) Fail("expected a string");
-    return json_.get<std::string>();
+    std::string text = json_.get<std::string>();
+    CheckXmlText(text, "the string");
+    return text;
+  }
+
+  // The export refuses a text that an XML file cannot hold; refused here, the
+  // message names the value. A NUL would otherwise cut the text short.
+  void CheckXmlText(const std::string& text, const std::string& what) const {
+    const std::u16string units = VEKUtf8ToUtf16(text);
+    const size_t bad = VEKFindNonXmlChar(units);
+    if (bad == std::u16string::npos) return;
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(units[bad]));
+    Fail(what + " holds " + code + ", a character that an E-BOM file cannot hold");
   }
 
   std::string RequiredText(const std::string& key, bool allowEmpty = false) const {
@@ -494,6 +509,7 @@ ProductDescription ProductReader::ReadText(const std::string& text, const std::s
   Value references = root.Required("references");
   if (!references.Json().is_object()) references.Fail("expected an object");
   for (const auto& item : references.Json().items()) {
+    references.Member(item.key()).CheckXmlText(item.key(), "the reference name");
     product.references.emplace(item.key(), ReadReference(references.Member(item.key()), item.key()));
   }
   for (const Value& d : root.Items("documents")) product.documents.push_back(ReadDocumentNode(d, 0));

@@ -2,9 +2,14 @@
 // of the client tree with the product that went in, and the message and exit
 // status of every class of error.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -395,6 +400,23 @@ void WriteFixtures(const ScratchDir& dir) {
   WriteFileText(dir.Path("tech-twice.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
       "techObjects": {"coordinateSystemConstraints": [{"id": "C", "name": "", "firstLink": {"name": "", "data": ""},
         "secondLink": {"name": "", "data": ""}}], "appObjects": [{"identifier": "C", "name": "", "application": ""}]}})");
+  WriteFileText(dir.Path("nul.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part",
+      "attributes": [{"name": "N", "value": "cut\u0000here"}]}}})");
+  WriteFileText(dir.Path("control.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part",
+      "representations": [{"path": "/p/a\u0007.model"}]}}})");
+  WriteFileText(dir.Path("control-name.json"), R"({"product": {"reference": "A"},
+      "references": {"A": {"kind": "part"}, "B\u001b": {"kind": "part"}}})");
+  // Targets that are not files: a named pipe nobody reads, a socket.
+  ASSERT_EQ(::mkfifo(dir.Path("pipe.xml").c_str(), 0600), 0);
+  const std::string socketPath = dir.Path("socket.xml");
+  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(listener);  // the socket file stays
 }
 
 TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
@@ -471,6 +493,19 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
        "the export file (-o) and the --tech-file cannot both go to standard output"},
       {"appending to standard output", {"datafile", "-", "--document", "x", "--append"}, 2,
        "--append reads OUT, which cannot be standard output"},
+      {"a NUL in a string", {"export", "@nul.json", "-o", "@o.xml"}, 1,
+       "@nul.json: /references/A/attributes/0/value: the string holds U+0000, a character that an E-BOM file "
+       "cannot hold"},
+      {"a control character in a path", {"export", "@control.json", "-o", "@o.xml"}, 1,
+       "@control.json: /references/A/representations/0/path: the string holds U+0007"},
+      {"a control character in a reference name", {"export", "@control-name.json", "-o", "@o.xml"}, 1,
+       "/references/B\x1b: the reference name holds U+001B"},
+      {"a named pipe that nobody reads", {"export", "@ok.json", "-o", "@pipe.xml"}, 1,
+       "@pipe.xml: cannot write the export file: it is a named pipe that no process is reading"},
+      {"a socket", {"export", "@ok.json", "-o", "@socket.xml"}, 1,
+       "@socket.xml: cannot write the export file: it is a socket, not a file"},
+      {"output name not UTF-8", {"export", "@ok.json", "-o", "@o\xff.xml"}, 1,
+       "o\\xFF.xml: the output file name is not valid UTF-8"},
       {"no command", {}, 2, "A subcommand is required"},
       {"unknown command", {"frobnicate"}, 2, "unknown command \"frobnicate\""},
       {"missing argument", {"show"}, 2, "FILE is required"},
@@ -507,6 +542,8 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
   EXPECT_FALSE(std::ifstream(dir.Path("d.xml")).good()) << "a refused property must not write the file";
   EXPECT_FALSE(std::ifstream(dir.Path("o.xml")).good()) << "a refused export must not write the file";
   EXPECT_EQ(ReadFileText(dir.Path("ok.json")), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}}})");
+  EXPECT_FALSE(std::ifstream(dir.Path("o\xff.xml")).good());
+  EXPECT_FALSE(std::ifstream(dir.Path("o\xef\xbf\xbd.xml")).good()) << "written under another name";
 }
 
 // --- validate ---
