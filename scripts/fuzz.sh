@@ -12,7 +12,8 @@ EBOM_EXTRA_PACKAGES="clang-14 libclang-rt-14-dev ${EBOM_EXTRA_PACKAGES:-}" scrip
 build=${EBOM_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${EBOM_FUZZ_SECONDS:-60}
 jobs=${EBOM_JOBS:-$(nproc)}
-targets=(fuzz_load_file fuzz_load_xml_file fuzz_open_tech_object_document fuzz_load_document fuzz_input_scanner fuzz_validate)
+targets=(fuzz_load_file fuzz_load_xml_file fuzz_open_tech_object_document fuzz_load_document fuzz_input_scanner
+         fuzz_validate fuzz_export_product fuzz_export_operations)
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DEBOM_FUZZ=ON -DEBOM_SANITIZE=ON \
   -DEBOM_BUILD_TESTS=OFF -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -g" >/dev/null
@@ -32,9 +33,12 @@ for t in "${targets[@]}"; do
   regressions=()
   [ -d "fuzz/regressions/$t" ] && regressions=("fuzz/regressions/$t")
   echo "== $t: ${seconds}s" >&2
+  # The files the target writes (its inputs for the readers, the exports'
+  # outputs) go to a directory of this run, removed whatever the outcome.
+  scratch=$(mktemp -d "$(if [ -w /dev/shm ]; then echo /dev/shm; else echo "${TMPDIR:-/tmp}"; fi)/ebom-fuzz-XXXXXX")
   # -timeout: one input running longer than this counts as a hang.
   # -rss_limit_mb: a bound on memory per input well above any honest file here.
-  if ! "$build/fuzz/$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 \
+  if ! EBOM_FUZZ_TMPDIR="$scratch" "$build/fuzz/$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 \
         -max_len=131072 -dict=fuzz/ebom.dict -print_final_stats=1 -artifact_prefix="$artifacts/$t-" \
         "$corpus" "${seeds[@]}" "${regressions[@]}" 2> "$build/$t.log"; then
     echo "== $t found a failure:" >&2
@@ -43,5 +47,6 @@ for t in "${targets[@]}"; do
   else
     grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)' "$build/$t.log" >&2 || true
   fi
+  rm -rf "$scratch"
 done
 exit $status

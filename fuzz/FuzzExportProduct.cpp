@@ -1,0 +1,40 @@
+// The product JSON through the whole export, in process, as `ebom export`
+// runs it: read and checked by the tool's reader, played to the export
+// component through the five host interfaces, saved (with the technological
+// objects into a file of their own for one input in two).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ExportDriver.h"
+#include "ProductReader.h"
+#include "ToolError.h"
+#include "VEKFuzzInput.h"
+
+namespace {
+
+// Products that expand past this many instances are dropped: a few bytes can
+// ask for a million, which the export serves in seconds but which would make
+// every such input count as a hang.
+constexpr long kMostInstances = 20000;
+
+struct TooLarge {};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  try {
+    ebomtool::ProductDescription product = ebomtool::ProductReader::ReadText(text, "fuzz.json");
+    ebomtool::ExportDriver::Options options;
+    options.output = VEKFuzzScratchPath("export.xml");
+    if (size % 2 == 1) options.techFile = VEKFuzzScratchPath("tech.xml");
+    options.progress = [](long, long total) {
+      if (total > kMostInstances) throw TooLarge();
+    };
+    ebomtool::ExportDriver::Run(product, options, "fuzz.json");
+  } catch (const ebomtool::ToolError&) {
+  } catch (const TooLarge&) {
+  }
+  return 0;
+}
