@@ -31,7 +31,13 @@ std::string VEKFormatFixed(double x, int decimals) {
   }
 }
 
-bool VEKArgumentFits(const VEKUnicodeString& text) { return VEKIsXmlText(text.Units()); }
+bool VEKArgumentFits(const VEKUnicodeString& text) {
+  // A text ends at its first NUL, as DOM texts do: only what comes before it
+  // is written.
+  const std::u16string& units = text.Units();
+  const size_t end = units.find(u'\0');
+  return VEKIsXmlText(end == std::u16string::npos ? units : units.substr(0, end));
+}
 
 bool VEKArgumentFits(const VEKUnicodeString* text) { return !text || VEKArgumentFits(*text); }
 

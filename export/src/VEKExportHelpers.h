@@ -32,7 +32,8 @@ struct VEKPositionArgument {
 };
 
 // Whether one argument of an export operation can go into the file: a text
-// (given, absent, or a list) must hold only characters that XML 1.0 can carry,
+// (given, absent, or a list) must hold only characters that XML 1.0 can carry
+// up to its end (its first NUL, if any, as for every DOM text),
 // a number (a position's values, an offset) must be finite. Written as they
 // are, the others would give a file that no parser reads.
 bool VEKArgumentFits(const VEKUnicodeString& text);
