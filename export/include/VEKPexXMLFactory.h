@@ -16,7 +16,6 @@
 
 #include <memory>
 #include <string>
-#include <xercesc/util/XercesDefs.hpp>
 
 #include "VEKCollections.h"
 #include "VEKComponentModel.h"
@@ -24,11 +23,6 @@
 #include "VEKHostTypes.h"
 #include "VEKLoadDiagnostic.h"
 #include "VEKUnicodeString.h"
-
-XERCES_CPP_NAMESPACE_BEGIN
-class DOMDocument;
-class DOMElement;
-XERCES_CPP_NAMESPACE_END
 
 class VEKDocumentLinksBuilder;
 class VEKProductStructureBuilder;
@@ -159,8 +153,11 @@ class VEK_EXPORT VEKPexXMLFactory : public VEKBaseUnknown {
   void EmptyPendingLinkKey();
   void RestoreNumericLocale();
 
-  std::shared_ptr<xercesc::DOMDocument> document;
-  xercesc::DOMElement* rootElement = nullptr;
+  // The export document and its "E-BOM" root element (Xerces-C DOM), null
+  // when no document could be made; declared in the source file, so that
+  // this header needs no Xerces-C header.
+  struct DocumentFields;
+  std::unique_ptr<DocumentFields> dom;
   std::unique_ptr<VEKUnicodeString> rootDocumentId;
   std::unique_ptr<VEKDocumentLinksBuilder> documentLinkBuilder;
   std::unique_ptr<VEKProductStructureBuilder> productStructureBuilder;

@@ -50,8 +50,16 @@ const VEKUnicodeString& VEKPexXMLFactory::GetTarnexVersion() {
   return version;
 }
 
-VEKPexXMLFactory::VEKPexXMLFactory() {
+struct VEKPexXMLFactory::DocumentFields {
+  VEKDOMDocumentHandle document;
+  DOMElement* rootElement = nullptr;  // belongs to document
+};
+
+VEKPexXMLFactory::VEKPexXMLFactory() : dom(new (std::nothrow) DocumentFields) {
   VEKXMLParser::Initialize();
+  if (!dom) return;  // no document: no builder either
+  VEKDOMDocumentHandle& document = dom->document;
+  DOMElement*& rootElement = dom->rootElement;
   try {
     document = VEKCreateDocument();
     if (!document) return;
@@ -81,8 +89,7 @@ VEKPexXMLFactory::~VEKPexXMLFactory() {
   techObjectBuilder.reset();
   pendingLinkKey.reset();
   RestoreNumericLocale();
-  rootElement = nullptr;
-  document.reset();
+  dom.reset();
 }
 
 VEKBaseUnknown* CreateExportComponent() {
@@ -114,7 +121,7 @@ HRESULT VEKPexXMLFactory::Save(const VEKUnicodeString& path) {
   VEKGetRealPath(path, &resolved, 0);
   if (!resolved) return E_FAIL;
   std::unique_ptr<VEKUnicodeString> realPath(resolved);
-  if (!document) return E_FAIL;
+  if (!dom || !dom->document) return E_FAIL;
   DOMNode* exposition = nullptr;
   if (productStructureBuilder && SUCCEEDED(productStructureBuilder->GetExposition(&exposition)) &&
       exposition) {
@@ -123,10 +130,10 @@ HRESULT VEKPexXMLFactory::Save(const VEKUnicodeString& path) {
         documentLinkBuilder->FindDocument(*rootDocumentId, &topDocument)) {
       topDocument->appendChild(exposition);
     } else {
-      rootElement->appendChild(exposition);
+      dom->rootElement->appendChild(exposition);
     }
   }
-  return WriteDocumentToFile(*realPath, document.get());
+  return WriteDocumentToFile(*realPath, dom->document.get());
 }
 
 // --- VEKIExportTechObject: forwarded to the builder ---

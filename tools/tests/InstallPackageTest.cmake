@@ -1,12 +1,13 @@
 # Installs the build tree into a fresh prefix and checks what a user gets: the
-# versioned libraries, the public headers alone under include/ebom, none of
-# them pulling in Xerces-C unless its public signatures need it; the client
-# project in package-client/ built with find_package(EBOM) and again with
-# pkg-config, and run; the C++ face's example program built against the
-# package and run on the gearbox; the installed tool. Called by ctest with BUILD_DIR,
-# CLIENT_DIR, WORK_DIR, EBOM_VERSION and CXX (the compiler for the pkg-config build).
+# versioned libraries and pkg-config files, the public headers alone under
+# include/ebom, none of them pulling in Xerces-C; the client project in
+# package-client/ built with find_package(EBOM) and again with pkg-config, and
+# run; the C++ face's example program and every program of docs/library.md
+# built against the package and run on the gearbox; the installed tools.
+# Called by ctest with BUILD_DIR, CLIENT_DIR, WORK_DIR, EBOM_VERSION, CXX (the
+# compiler for the pkg-config builds), EXAMPLES_DIR and DOCS_DIR.
 cmake_minimum_required(VERSION 3.16)
-foreach(_var BUILD_DIR CLIENT_DIR WORK_DIR EBOM_VERSION CXX)
+foreach(_var BUILD_DIR CLIENT_DIR WORK_DIR EBOM_VERSION CXX EXAMPLES_DIR DOCS_DIR)
   if(NOT ${_var})
     message(FATAL_ERROR "${_var} is not set")
   endif()
@@ -39,8 +40,7 @@ foreach(_pc ebom ebomcxx)
 endforeach()
 
 # The public headers alone; the writer's, the reader's and the builders' stay
-# inside. Only the export component's header names Xerces-C (forward
-# declarations of its private DOM fields).
+# inside. None of them needs a Xerces-C header.
 file(GLOB _headers RELATIVE ${_prefix}/include/ebom ${_prefix}/include/ebom/*)
 foreach(_internal VEKXmlWriter.h VEKDOMHelpers.h VEKPexReaderHandler.h VEKXMLParser.h VEKFileServices.h)
   if(_internal IN_LIST _headers)
@@ -49,7 +49,7 @@ foreach(_internal VEKXmlWriter.h VEKDOMHelpers.h VEKPexReaderHandler.h VEKXMLPar
 endforeach()
 foreach(_header IN LISTS _headers)
   file(STRINGS ${_prefix}/include/ebom/${_header} _xerces REGEX "#include <xercesc/")
-  if(_xerces AND NOT _header STREQUAL "VEKPexXMLFactory.h")
+  if(_xerces)
     message(FATAL_ERROR "the installed ${_header} includes Xerces-C: ${_xerces}")
   endif()
 endforeach()
