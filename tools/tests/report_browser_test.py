@@ -318,6 +318,22 @@ class ReportPageTest(unittest.TestCase):
             with open(OPTIONS.screenshot, "wb") as f:
                 f.write(base64.b64decode(d.command("GET", "/screenshot")))
 
+    def test_5b_hover_names_an_instance(self):
+        # The pointer moves over the view in small steps until a label shows.
+        d = self.driver
+        label = d.script("""
+            var canvas = document.getElementById('view'), tip = document.getElementById('view-tip');
+            var box = canvas.getBoundingClientRect();
+            for (var y = 4; y < box.height; y += 6) {
+              for (var x = 4; x < box.width; x += 6) {
+                canvas.dispatchEvent(new MouseEvent('mousemove', {clientX: box.left + x, clientY: box.top + y, bubbles: true}));
+                if (!tip.hidden) return tip.textContent;
+              }
+            }
+            return null;""")
+        self.assertIsNotNone(label, "no instance is labelled on hover")
+        self.assertIn(" \u2014 Gearbox.1", label)
+
     def test_6_no_console_errors(self):
         errors = [e for e in self.driver.console() if e.get("level") == "SEVERE"]
         self.assertEqual(errors, [])
