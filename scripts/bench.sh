@@ -8,7 +8,8 @@
 # gets one table with time per instance, each case's ratio to the bare parse
 # warm and cold (fresh processes) and peak memory, then the targets met or
 # missed. Arguments go to ebom_bench (e.g. --sizes=1000,10000 --million
-# --cold-runs=5 --benchmark_repetitions=5).
+# --cold-runs=5 --benchmark_repetitions=5). A second table follows: the Python
+# module's ebom.load beside LoadFile (python/bench/load_bench.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -21,3 +22,10 @@ trap 'rm -rf "$work"' EXIT
 # Three repetitions by default; the table takes each case's fastest.
 [ $# -gt 0 ] || set -- --benchmark_repetitions=3
 "$build/bench/ebom_bench" --dir="$work" "$@"
+# The Python module's load beside LoadFile and the bare parse, where the
+# module can be built (EBOM_PYTHON_BENCH_SIZES, default 10000,100000).
+if cmake --build "$build" -j"$jobs" --target _ebom >&2 2>/dev/null; then
+  python3_for_module=$(sed -n 's/^_Python3_EXECUTABLE:INTERNAL=//p' "$build/CMakeCache.txt")
+  "${python3_for_module:-python3}" python/bench/load_bench.py --build "$build" \
+    --sizes "${EBOM_PYTHON_BENCH_SIZES:-10000,100000}"
+fi
