@@ -42,6 +42,18 @@ def find_program(setting, names):
     return None
 
 
+# Run by a guard process beside chromedriver: waits until the test's end of a
+# pipe closes (the test finished, failed or was killed), then ends
+# chromedriver's process group, the browser included.
+GUARD = """import os, signal, sys
+sys.stdin.buffer.read()
+try:
+    os.killpg(int(sys.argv[1]), signal.SIGKILL)
+except OSError:
+    pass
+"""
+
+
 def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("127.0.0.1", 0))
@@ -54,9 +66,14 @@ class WebDriver:
     def __init__(self, chromium, chromedriver, profile):
         self.port = free_port()
         self.log = open(os.path.join(profile, "chromedriver.log"), "w")
+        # A process group of its own, which the browser joins, so that the
+        # guard can end both however this test ends.
         self.process = subprocess.Popen([chromedriver, "--port=%d" % self.port],
                                         stdout=self.log, stderr=subprocess.STDOUT,
-                                        stdin=subprocess.DEVNULL)
+                                        stdin=subprocess.DEVNULL, start_new_session=True)
+        watched, self.lifeline = os.pipe()
+        self.guard = subprocess.Popen([sys.executable, "-c", GUARD, str(self.process.pid)], stdin=watched)
+        os.close(watched)
         self.base = "http://127.0.0.1:%d" % self.port
         deadline = time.time() + 30
         while True:
@@ -142,7 +159,9 @@ class WebDriver:
         try:
             self.process.wait(10)
         except subprocess.TimeoutExpired:
-            self.process.kill()
+            pass
+        os.close(self.lifeline)  # the guard ends what is left of the group
+        self.guard.wait(10)
         self.log.close()
 
 
