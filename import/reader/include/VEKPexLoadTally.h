@@ -1,8 +1,8 @@
 // What the E-BOM reader saw in its most recent parse that makes the loaded
 // model wrong in ways the file's reader does not report: the counts behind
-// the reading commands' hint to run `ebom validate`. Process-wide, like the
-// reader's value index: reset when a parse starts, complete when it reached
-// the end of the document.
+// the reading commands' hint to run `ebom validate`. One tally per thread, so
+// that loads on several threads each keep their own: reset when a parse
+// starts, complete when it reached the end of the document.
 #pragma once
 
 #include "VEKHostTypes.h"
@@ -21,7 +21,7 @@ struct VEKPexLoadTally {
   }
 };
 
-// The tally of the most recent parse.
+// The tally of the calling thread's most recent parse.
 VEK_EXPORT const VEKPexLoadTally& VEKPexLastLoadTally();
 
 // Used by the reader: at the start of a parse, for each value it cannot read,

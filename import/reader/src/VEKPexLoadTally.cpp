@@ -10,7 +10,7 @@
 
 namespace {
 
-VEKPexLoadTally g_tally;
+thread_local VEKPexLoadTally g_tally;
 
 // Calls visit for every entry of a cursor list.
 template <class List, class Item, class Visit>
