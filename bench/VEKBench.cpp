@@ -25,6 +25,7 @@
 // resident size just before the case. The cold time is the median of
 // --cold-runs children.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -251,12 +252,39 @@ bool DoValidate(int n) {
   return report.findings.empty();
 }
 
+// What durability costs a save: the bytes of the export file written to a
+// new file and renamed over the target, once plainly and once flushed as the
+// module's saves do it (the file before the rename, the directory after).
+bool WriteCopy(int n, bool flushed) {
+  static std::map<int, std::string> texts;
+  std::string& text = texts[n];
+  if (text.empty()) {
+    std::ifstream in(AssemblyFile(n), std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string target = g_dir + "/copy-" + std::to_string(n) + ".xml";
+  const std::string temp = target + ".new";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = !text.empty() && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (flushed) ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (ok && flushed) {
+    int dir = ::open(g_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0) ::close(dir);
+  }
+  return ok;
+}
+
 // Every case in the order of the table; the tool's commands carry the name
 // they have on the command line.
 const char* const kCases[] = {"Export",    "LoadFile",     "LoadXmlFile", "ebom show",
                               "ebom show --format json", "ebom inspect", "ebom bom",
                               "Snapshot",  "FaceLoad",     "Diff",        "Validate",
-                              "InputChecks", "BareParse",  "PugiParse"};
+                              "InputChecks", "BareParse",  "PugiParse",   "WritePlain",
+                              "WriteFlushed"};
 
 bool DoCase(const std::string& name, int n) {
   if (name == "InputChecks") return DoInputChecks(n);
@@ -273,6 +301,8 @@ bool DoCase(const std::string& name, int n) {
   if (name == "Validate") return DoValidate(n);
   if (name == "BareParse") return DoBareParse(n);
   if (name == "PugiParse") return DoPugiParse(n);
+  if (name == "WritePlain") return WriteCopy(n, false);
+  if (name == "WriteFlushed") return WriteCopy(n, true);
   return false;
 }
 
@@ -523,6 +553,15 @@ void PrintTable(const FigureTable& table) {
     verdict(d.ok && load.ok, d.seconds / load.seconds, 3, "Diff / LoadFile of both files" + at);
     verdict(d.ok && load.ok && d.coldSeconds > 0 && load.coldSeconds > 0, d.coldSeconds / load.coldSeconds,
             3, "Diff / LoadFile of both files, cold" + at);
+    // What the save's flushes add to an export of this size; no target, the
+    // disk decides.
+    const Figures& e = f["Export"][n];
+    const Figures& plain = f["WritePlain"][n];
+    const Figures& flushed = f["WriteFlushed"][n];
+    if (e.ok && plain.ok && flushed.ok)
+      std::printf("  %-58s %8.2f  (flushed write %.1f ms, plain %.1f ms, export %.1f ms)\n",
+                  ("save flushes / Export" + at).c_str(), (flushed.seconds - plain.seconds) / e.seconds,
+                  flushed.seconds * 1e3, plain.seconds * 1e3, e.seconds * 1e3);
   }
   // Cost per instance may grow by 1.2 times from the smallest size to the
   // largest, for every case.
