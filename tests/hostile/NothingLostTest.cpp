@@ -3,7 +3,6 @@
 // good export. The refusals use paths that fail for root too (the tests run as
 // root in CI, where permission bits stop nothing).
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -301,26 +300,18 @@ TEST_P(NothingLost, KillsAtRandomPointsLeaveTheOldOrTheNewFileAndNoLitter) {
   EXPECT_EQ(Entries(dir_.Path()), std::set<std::string>{"out.xml"});
 }
 
-// Saves to target in a child while this process reads what arrives on readEnd
-// (when given); the child's standard output may be redirected to writeEnd.
+// Saves to target in a child and then reads what arrived on readEnd (when
+// given); the child's standard output may be redirected to writeEnd. The pipe
+// is made large enough to take the whole file, so that no thread has to read
+// while the child runs (a fork beside a running thread can deadlock the
+// child in a sanitizer build).
 struct PipedSave {
   VEKIsolatedOutcome outcome;
   std::string received;
 };
 PipedSave SaveWhileReading(const Saver& saver, const std::string& target, int readEnd, int stdoutEnd) {
   PipedSave result;
-  std::thread reader([&] {
-    if (readEnd < 0) return;
-    char buffer[4096];
-    pollfd p = {readEnd, POLLIN, 0};
-    // Until the child is gone and the pipe is empty.
-    while (::poll(&p, 1, 20000) > 0) {
-      ssize_t n = ::read(readEnd, buffer, sizeof buffer);
-      if (n == 0) break;
-      if (n < 0 && errno != EAGAIN) break;
-      if (n > 0) result.received.append(buffer, static_cast<size_t>(n));
-    }
-  });
+  if (readEnd >= 0) ::fcntl(readEnd, F_SETPIPE_SZ, 1 << 20);
   result.outcome = VEKRunIsolated(
       [&] {
         if (stdoutEnd >= 0 && ::dup2(stdoutEnd, STDOUT_FILENO) < 0) return static_cast<int>(kIsolatedHarness);
@@ -330,7 +321,12 @@ PipedSave SaveWhileReading(const Saver& saver, const std::string& target, int re
       },
       kWatchdogSeconds);
   if (stdoutEnd >= 0) ::close(stdoutEnd);
-  reader.join();
+  if (readEnd >= 0) {
+    ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(readEnd, buffer, sizeof buffer)) > 0) result.received.append(buffer, static_cast<size_t>(n));
+  }
   return result;
 }
 
