@@ -16,10 +16,11 @@ class ProductReader {
   // Deepest assembly nesting accepted. The walk that plays the host recurses
   // once per level, so a hostile file must not choose the depth of the stack.
   static constexpr int kMaxDepth = 256;
-  // Most instances that the expanded tree may hold. An assembly used twice at
-  // every level doubles the tree per level; this bounds the work a small file
-  // can ask for.
-  static constexpr long kMaxInstances = 1000000;
+  // Most instances that the expanded tree may hold, the top product included.
+  // An assembly used twice at every level doubles the tree per level; this
+  // bounds the work a small file can ask for, with room above the
+  // million-instance assemblies the module is built for.
+  static constexpr long kMaxInstances = 2000000;
 
   // Throws ToolError: "cannot open", "not valid JSON ..." or "<pointer>: reason".
   static ProductDescription ReadFile(const std::string& path);

@@ -238,6 +238,32 @@ TEST(EbomTool, TechFileTakesTheTechnologicalObjects) {
 
 // "-" as the file a command writes is standard output; what arrives there is
 // what the file would hold.
+// An assembly used twice at every level: 2^(levels+1) - 1 instances from a
+// file of a few hundred bytes.
+std::string DoublingProduct(int levels) {
+  json references = json::object();
+  for (int i = 0; i < levels; ++i) {
+    std::string next = "A" + std::to_string(i + 1);
+    references["A" + std::to_string(i)] = {
+        {"kind", "assembly"},
+        {"instances", json::array({{{"reference", next}, {"id", "x.1"}}, {{"reference", next}, {"id", "x.2"}}})}};
+  }
+  references["A" + std::to_string(levels)] = {{"kind", "part"}};
+  return json{{"product", {{"reference", "A0"}}}, {"references", references}}.dump();
+}
+
+TEST(EbomTool, AProductThatExpandsBeyondTwoMillionInstancesIsRefused) {
+  ScratchDir dir;
+  // 4,194,303 instances: refused before anything is written, at the entry
+  // that crossed the bound. A million-instance product stays well inside it.
+  WriteFileText(dir.Path("huge.json"), DoublingProduct(21));
+  ToolResult r = RunTool({"export", dir.Path("huge.json"), "-o", dir.Path("huge.xml")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("huge.json: /references/"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the expanded product holds more than 2000000 instances"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("huge.xml")));
+}
+
 TEST(EbomTool, DashWritesToStandardOutput) {
   ScratchDir dir;
   ASSERT_EQ(RunTool({"export", kExample, "-o", dir.Path("g.xml"), "--tech-file", dir.Path("t.xml")}).status, 0);

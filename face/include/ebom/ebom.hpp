@@ -175,7 +175,7 @@ struct LoadResult {
 // Reads the E-BOM file (Version "0.2") at path ("-": standard input, as for
 // the tool; a pipe or a file: URI of a local file are read too). A file
 // whose instances contain themselves, or whose tree unfolds beyond 256
-// levels or one million instances, is refused (not_a_tree): the value tree
+// levels or two million instances, is refused (not_a_tree): the value tree
 // could not hold it.
 EBOM_CXX_API LoadResult Load(const std::string& path) noexcept;
 
