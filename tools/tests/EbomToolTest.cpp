@@ -689,6 +689,11 @@ TEST(EbomTool, ReadingCommandsHintAtValidateAndKeepTheirOutput) {
     EXPECT_EQ(clean.status, 0) << command;
     EXPECT_EQ(clean.err, "") << command;
   }
+  // A Structure without its Root: the model shows no product, the hint says why.
+  std::string rootless = kFixtures + "structure_without_root.xml";
+  ToolResult r = RunTool({"inspect", rootless});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "ebom: " + rootless + ": 1 error; run ebom validate " + rootless + "\n");
 }
 
 TEST(EbomTool, HelpAndVersion) {

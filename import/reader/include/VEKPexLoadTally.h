@@ -14,10 +14,12 @@ struct VEKPexLoadTally {
   unsigned long referencesOnlyLinked = 0;      // named by a RefLink, by no Reference or Root
   unsigned long componentsWithoutReference = 0;  // instances whose Child holds no RefLink
   unsigned long documentsOnlyLinked = 0;       // named by a DocLink, by no Document
+  unsigned long structuresWithoutRoot = 0;     // a "Structure" that holds no "Root"
   bool complete = false;                       // the parse reached the end of the document
 
   unsigned long Errors() const {
-    return unreadableValues + referencesOnlyLinked + componentsWithoutReference + documentsOnlyLinked;
+    return unreadableValues + referencesOnlyLinked + componentsWithoutReference + documentsOnlyLinked +
+           structuresWithoutRoot;
   }
 };
 
@@ -28,4 +30,5 @@ VEK_EXPORT const VEKPexLoadTally& VEKPexLastLoadTally();
 // and at the end, when it counts the rest from the loader's model.
 void VEKPexStartLoadTally();
 void VEKPexTallyUnreadableValue();
+void VEKPexTallyStructureWithoutRoot();
 void VEKPexFinishLoadTally(VEKPexXMLLoader& loader);

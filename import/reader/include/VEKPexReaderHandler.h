@@ -69,6 +69,8 @@ class VEKPexReaderHandler : public xercesc::DocumentHandler {
   bool outsidePtdLink = true;
   bool outsideAppObject = true;
   bool accepting = true;
+  // Whether the "Structure" being read has met its "Root" (for the load tally).
+  bool structureHasRoot = false;
   // Values of the "Position" being read; identity at each "Position" start.
   double positionValues[12];
 };

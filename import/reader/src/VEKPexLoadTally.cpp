@@ -31,6 +31,8 @@ void VEKPexStartLoadTally() { g_tally = VEKPexLoadTally(); }
 
 void VEKPexTallyUnreadableValue() { ++g_tally.unreadableValues; }
 
+void VEKPexTallyStructureWithoutRoot() { ++g_tally.structuresWithoutRoot; }
+
 void VEKPexFinishLoadTally(VEKPexXMLLoader& loader) {
   // A Reference or Root element always names its reference; the writer never
   // writes an empty name, and a reference a RefLink made has none, no rep and

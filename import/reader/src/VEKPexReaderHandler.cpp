@@ -93,6 +93,7 @@ void VEKPexReaderHandler::startElement(const XMLCh* const name, AttributeList& a
       }
       break;
     case VEKPexElement::kRoot: {
+      structureHasRoot = true;
       VEKUnicodeString rootName = Read(attributes, u"Name"), identifier = Read(attributes, u"Identifier");
       VEKPexReference* r = loader->FindOrAddReference(identifier, &rootName);
       if (r) currentReference = r;
@@ -189,8 +190,10 @@ void VEKPexReaderHandler::startElement(const XMLCh* const name, AttributeList& a
       valueText.clear();
       valueNotAscii = false;
       break;
-    case VEKPexElement::kPointsTo:
     case VEKPexElement::kStructure:
+      structureHasRoot = false;
+      break;
+    case VEKPexElement::kPointsTo:
     case VEKPexElement::kTechObjects:
     case VEKPexElement::kOther:
       break;
@@ -235,6 +238,9 @@ void VEKPexReaderHandler::endElement(const XMLCh* const name) {
       break;
     case VEKPexElement::kChild:
       EndChild();
+      break;
+    case VEKPexElement::kStructure:
+      if (!structureHasRoot) VEKPexTallyStructureWithoutRoot();
       break;
     case VEKPexElement::kPosition:
       if (currentComponent) currentComponent->SetPosition(positionValues);
