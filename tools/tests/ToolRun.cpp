@@ -38,16 +38,27 @@ ScratchDir::~ScratchDir() {
 
 namespace {
 
+std::vector<std::string> CommandLine(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+// The argv array posix_spawn takes; points into argv, which must outlive it.
+std::vector<char*> RawArguments(std::vector<std::string>& argv) {
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  return raw;
+}
+
 ToolResult Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& input,
                  const std::string& stdinPath) {
   ScratchDir capture;
   std::string outPath = capture.Path("out");
   std::string errPath = capture.Path("err");
-  std::vector<std::string> argv{program};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> raw;
-  for (std::string& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
+  std::vector<std::string> argv = CommandLine(program, args);
+  std::vector<char*> raw = RawArguments(argv);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -113,11 +124,8 @@ ToolResult RunToolAtTerminal(const std::vector<std::string>& args) {
   std::string terminal = ptsname(master);
   ScratchDir capture;
   std::string outPath = capture.Path("out");
-  std::vector<std::string> argv{EBOM_TOOL};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> raw;
-  for (std::string& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
+  std::vector<std::string> argv = CommandLine(EBOM_TOOL, args);
+  std::vector<char*> raw = RawArguments(argv);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
