@@ -51,6 +51,12 @@ class VEK_EXPORT VEKXmlComponent {
   // the argument). Null child or no memory to grow: null, nothing changed. No
   // memory for the copy: a null entry is stored and null returned.
   VEKXmlComponent* AddChild(const VEKXmlComponent* child);
+  // Appends a new child without position, part number or document and
+  // returns it, for the caller to fill; null as for AddChild.
+  VEKXmlComponent* AddEmptyChild();
+  // Makes room for count children in all, so that adding them grows the
+  // array at most once; false when no memory is left (nothing changed).
+  bool ReserveChildren(int count);
   // See VEKXmlAttribute::AppendTo.
   HRESULT AddInstAttribute(const unsigned short* name, const unsigned short* value,
                            const unsigned short* type);

@@ -14,9 +14,11 @@
 // thread at a time: the shared server and its count are plain values.
 #pragma once
 
-#include <set>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "VEKHostTypes.h"
@@ -99,6 +101,12 @@ class VEK_EXPORT VEKXmlServer {
   std::unordered_map<std::u16string, int> documentIndex;
   // (reference identifier, document) pairs whose attributes were transferred,
   // over every load into this server.
-  std::set<std::pair<std::u16string, const VEKXmlDocument*>> attributed;
+  using Attributed = std::pair<std::u16string, const VEKXmlDocument*>;
+  struct AttributedHash {
+    size_t operator()(const Attributed& a) const noexcept {
+      return std::hash<std::u16string>()(a.first) ^ std::hash<const void*>()(a.second);
+    }
+  };
+  std::unordered_set<Attributed, AttributedHash> attributed;
   VEKLoadDiagnostic lastDiagnostic;
 };

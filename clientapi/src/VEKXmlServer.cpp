@@ -1,10 +1,11 @@
 #include "VEKXmlServer.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
-#include <set>
 #include <utility>
 #include <unordered_map>
 #include <vector>
@@ -13,25 +14,6 @@
 #include "VEKXmlRecordArrays.h"
 
 VEKXmlServer* VEKXmlServer::_current = nullptr;
-
-namespace {
-
-std::vector<unsigned short> RecordText(const VEKUnicodeString& text) {
-  return vekxml::ToRecordText(text.Units());
-}
-
-// The children of component in reading order, taken in one walk of its list.
-std::vector<VEKPexComponent*> ChildrenOf(VEKPexComponent* component) {
-  std::vector<VEKPexComponent*> children;
-  VEKPexComponentList* list = nullptr;
-  if (!component->GetChildren(&list) || !list) return children;
-  list->ResetCursor();
-  void* item = nullptr;
-  while (list->Next(&item)) children.push_back(static_cast<VEKPexComponent*>(item));
-  return children;
-}
-
-}  // namespace
 
 VEKXmlServer* VEKXmlServer::GetCurrentServer() {
   if (_current) {
@@ -126,7 +108,8 @@ HRESULT VEKXmlServer::CreateNewDoc(const VEKUnicodeString& storageName) {
     delete doc;
     return E_FAIL;
   }
-  doc->SetStorageName(RecordText(storageName).data());
+  vekxml::TextBuffer text;
+  doc->SetStorageName(text.Of(storageName.Units()));
   documents[documentCount++] = doc;
   return S_OK;
 }
@@ -170,48 +153,48 @@ HRESULT VEKXmlServer::AddReferenceAttributes(VEKPexReference* reference, VEKXmlD
   if (reference->GetAttributeCount() < 1 || !reference->GetAttributes(&list) || !list) {
     return S_OK;
   }
-  // All pairs first, then the types: a lookup by name may use the list's
-  // cursor, which must not move during the walk.
-  std::vector<VEKUnicodeString> names;
-  std::vector<VEKUnicodeString> values;
-  list->ResetCursor();
+  // One walk: the type lookup is a const operation of the list and leaves
+  // the walk's cursor where it is.
+  vekxml::TextBuffer nameText;
+  vekxml::TextBuffer valueText;
+  vekxml::TextBuffer typeText;
   VEKUnicodeString name;
   VEKUnicodeString value;
+  VEKUnicodeString type;
+  list->ResetCursor();
   while (list->NextAttribute(name, value)) {
-    names.push_back(name);
-    values.push_back(value);
-  }
-  for (size_t i = 0; i < names.size(); ++i) {
-    VEKUnicodeString type;
-    list->GetAttributeType(names[i], type);
-    doc->AddAttribute(RecordText(names[i]).data(), RecordText(values[i]).data(),
-                      RecordText(type).data());
+    type.Units().clear();  // empty when the list has no type for the name
+    list->GetAttributeType(name, type);
+    doc->AddAttribute(nameText.Of(name.Units()), valueText.Of(value.Units()), typeText.Of(type.Units()));
   }
   return S_OK;
 }
 
 HRESULT VEKXmlServer::TransferComponent(VEKPexComponent* top, VEKXmlComponent* parent) {
-  // The walk keeps its own list of open components instead of recursing, so
-  // that any depth fits. The model is a tree: every "Child" is a component of
-  // its own.
-  struct Open {
-    VEKXmlComponent* stored;
-    std::vector<VEKPexComponent*> children;
-    size_t next;
+  // The walk keeps its own stack of components still to copy instead of
+  // recursing, so that any depth fits; it visits them in reading order (each
+  // component before its children, the children in order), so the result is
+  // that of the last component transferred, as the records are filled. The
+  // model is a tree: every "Child" is a component of its own.
+  struct Pending {
+    VEKPexComponent* component;
+    VEKXmlComponent* under;  // null: as the root
   };
-  std::vector<Open> open;
+  std::vector<Pending> pending{{top, parent}};
   // The document of each reference's shape, found once: the components of a
   // reference share it (null when it has none), and the model does not
   // change during the walk.
   std::unordered_map<VEKPexReference*, VEKXmlDocument*> documentOfReference;
+  // Reused for every component, so that reading a name and handing its text
+  // to the record allocate nothing once they are long enough.
+  VEKUnicodeString name;
+  vekxml::TextBuffer partNumber;
 
-  // Copies one component below under (null: as the root). Its children are
-  // opened to be transferred next; the result then stays a failure unless
-  // one of them is transferred, so that the walk's result is that of the last
-  // component transferred.
+  // Copies one component below under (null: as the root) and stacks its
+  // children; a component with children stays a failure unless one of them
+  // is transferred.
   auto transferOne = [&](VEKPexComponent* component, VEKXmlComponent* under) -> HRESULT {
     if (!component) return E_FAIL;
-    VEKUnicodeString name;
     component->GetName(name);
     double position[12];
     component->GetPosition(position);
@@ -235,32 +218,39 @@ HRESULT VEKXmlServer::TransferComponent(VEKPexComponent* top, VEKXmlComponent* p
       if (reference && (doc || shapePath.IsEmpty())) documentOfReference.emplace(reference, doc);
     }
 
-    VEKXmlComponent temporary;
-    if (!name.IsEmpty()) temporary.SetPartNumber(RecordText(name).data());
-    temporary.SetPosition(position);
-    if (doc) temporary.SetDocument(doc);
+    // The record is made in its place, without position, and filled there.
     VEKXmlComponent* stored = nullptr;
     if (under) {
-      stored = under->AddChild(&temporary);
+      stored = under->AddEmptyChild();
     } else {
-      stored = new (std::nothrow) VEKXmlComponent(temporary);
+      stored = new (std::nothrow) VEKXmlComponent(VEKXmlComponent::NoPosition{});
       if (stored) root = stored;
     }
     if (!stored) return E_FAIL;
-    if (component->GetChildCount() < 1) return S_OK;
-    open.push_back(Open{stored, ChildrenOf(component), 0});
+    if (!name.IsEmpty()) stored->SetPartNumber(partNumber.Of(name.Units()));
+    stored->SetPosition(position);
+    if (doc) stored->SetDocument(doc);
+
+    const int childCount = component->GetChildCount();
+    if (childCount < 1) return S_OK;
+    VEKPexComponentList* list = nullptr;
+    if (component->GetChildren(&list) && list) {
+      stored->ReserveChildren(childCount);
+      // Stacked last child first, so that the first is copied next.
+      const size_t first = pending.size();
+      list->ResetCursor();
+      void* item = nullptr;
+      while (list->Next(&item)) pending.push_back(Pending{static_cast<VEKPexComponent*>(item), stored});
+      std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    }
     return E_FAIL;
   };
 
-  HRESULT result = transferOne(top, parent);
-  while (!open.empty()) {
-    Open& last = open.back();
-    if (last.next == last.children.size()) {
-      open.pop_back();
-      continue;
-    }
-    VEKPexComponent* child = last.children[last.next++];
-    result = transferOne(child, last.stored);  // may grow open: last is not used after
+  HRESULT result = E_FAIL;
+  while (!pending.empty()) {
+    const Pending next = pending.back();
+    pending.pop_back();
+    result = transferOne(next.component, next.under);
   }
   return result;
 }
