@@ -74,6 +74,55 @@ struct PlainRows {
 };
 const PlainRows PlainRows::instance;
 
+// The states and bytes of VEKInputScanner's hot loop (ScanPlainMarkup): for
+// each, the next state in the low four bits and the action in the high four.
+struct MarkupTable {
+  enum { kText, kLt, kStartName, kInTag, kDouble, kSingle, kEndTag, kStates };
+  enum { kNothing, kStop, kTagOpen, kNameStart, kNameEnd, kEquals, kLineFeed, kCarriageReturn };
+  unsigned char next[kStates][256];
+
+  MarkupTable() {
+    auto set = [this](int state, unsigned byte, int to, int action) {
+      next[state][byte] = static_cast<unsigned char>((action << 4) | to);
+    };
+    for (int s = 0; s < kStates; ++s) {
+      for (unsigned b = 0; b < 256; ++b) set(s, b, s, b == 0 || b >= 0x80 ? kStop : kNothing);
+    }
+    set(kText, '<', kLt, kTagOpen);
+    // After "<": an end tag, a start tag, or (anything else ASCII) text
+    // again, which the parser reports; "<?" and "<!" are Character's.
+    for (unsigned b = 1; b < 0x80; ++b) set(kLt, b, kText, kNothing);
+    set(kLt, '/', kEndTag, kNothing);
+    set(kLt, '?', kLt, kStop);
+    set(kLt, '!', kLt, kStop);
+    for (unsigned b = 1; b < 0x80; ++b) {
+      if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b == ':') set(kLt, b, kStartName, kNameStart);
+    }
+    set(kStartName, ' ', kInTag, kNameEnd);
+    set(kStartName, '\t', kInTag, kNameEnd);
+    set(kStartName, '/', kInTag, kNameEnd);
+    set(kStartName, '>', kText, kNameEnd);
+    set(kInTag, '"', kDouble, kNothing);
+    set(kInTag, '\'', kSingle, kNothing);
+    set(kInTag, '=', kInTag, kEquals);
+    set(kInTag, '>', kText, kNothing);
+    set(kDouble, '"', kInTag, kNothing);
+    set(kSingle, '\'', kInTag, kNothing);
+    set(kEndTag, '>', kText, kNothing);
+    // Line ends move the position in every state; they end a name and, right
+    // after "<", the markup.
+    for (int s = 0; s < kStates; ++s) {
+      int to = s == kLt ? kText : s == kStartName ? kInTag : s;
+      set(s, '\n', to, kLineFeed);
+      set(s, '\r', to, kCarriageReturn);
+    }
+  }
+  static const MarkupTable& Get() { return instance; }
+  static const MarkupTable instance;
+};
+const MarkupTable MarkupTable::instance;
+
+
 }  // namespace
 
 struct VEKInputScanner::State {
@@ -172,6 +221,14 @@ struct VEKInputScanner::State {
     text += VEKUtf16ToUtf8(unit);
   }
 
+  void TooManyAttributes() {
+    Fault(VEKLoadTooManyAttributes,
+          "element \"" + elementName + "\" at line " + std::to_string(tagLine) + ", column " +
+              std::to_string(tagColumn) + " has more than " + std::to_string(VEKMaxAttributesPerElement) +
+              " attributes",
+          line, column);
+  }
+
   void EndStartTag() {
     if (inRoot) {
       inRoot = false;
@@ -231,13 +288,7 @@ struct VEKInputScanner::State {
             findings.version.clear();
           }
         } else if (c == '=') {
-          if (++attributes > VEKMaxAttributesPerElement) {
-            Fault(VEKLoadTooManyAttributes,
-                  "element \"" + elementName + "\" at line " + std::to_string(tagLine) + ", column " +
-                      std::to_string(tagColumn) + " has more than " + std::to_string(VEKMaxAttributesPerElement) +
-                      " attributes",
-                  line, column);
-          }
+          if (++attributes > VEKMaxAttributesPerElement) TooManyAttributes();
           nameEnded = true;
         } else if (c == '>') {
           EndStartTag();
@@ -315,7 +366,6 @@ struct VEKInputScanner::State {
         if (c == '>') lex = Lex::Text;
         break;
     }
-    plain = PlainBytes();
     Advance(c);
   }
 
@@ -380,9 +430,7 @@ struct VEKInputScanner::State {
   }
 
   // Bytes that the markup scan passes over in the current state (see
-  // PlainRows), kept up to date by Character.
-  const bool* plain = PlainRows::Get().rows[PlainRows::kText];
-
+  // PlainRows).
   const bool* PlainBytes() const {
     const PlainRows& t = PlainRows::Get();
     if (inRoot) return t.rows[PlainRows::kNone];
@@ -400,9 +448,144 @@ struct VEKInputScanner::State {
     }
   }
 
+  // The hot loop of the scan: ASCII other than NUL in the states that the
+  // bulk of a file is made of (text, tags, attribute values, end tags; not
+  // the root's start tag). A table gives, for the state and the byte, the
+  // next state and the one action the byte needs, if any, so that a byte
+  // that only moves the position costs a lookup; the column is taken from
+  // where the current line began. It does for each byte what Character
+  // does, and stops before the first byte it does not handle (NUL,
+  // non-ASCII, "<?", "<!", the root's start tag), which Character then
+  // takes. Returns where it stopped; on a fault, the place of the faulting
+  // byte.
+  size_t ScanPlainMarkup(const unsigned char* p, size_t i, size_t n) {
+    const MarkupTable& table = MarkupTable::Get();
+    int at = TableState();
+    const unsigned char* row = table.next[at];
+    Place place{line, column, static_cast<long long>(i), afterCarriageReturn ? static_cast<long long>(i) - 1 : -2, i, i,
+                false};
+    while (true) {
+      // The bytes that leave the state as it is: the bulk of a file.
+      while (i < n && row[p[i]] == at) ++i;
+      if (i == n) break;
+      const unsigned entry = row[p[i]];
+      if (entry >= 16 && !Act(entry >> 4, at, p, i, place)) break;
+      at = entry & 15;
+      row = table.next[at];
+      ++i;
+    }
+    if (!faulted) Store(at, place, p, i);
+    return i;
+  }
+
+  // Where ScanPlainMarkup stands in the text: the line, where it began
+  // (the column of byte j of the feed is column + j - lineStart) and the
+  // last carriage return of the feed (-2: none). The name of the latest start
+  // tag of the feed is kept as a range (it goes into elementName only when
+  // needed: at a fault or when the feed ends): bytes nameStart to nameEnd,
+  // or to the scan's place while the name goes on; replacing elementName
+  // when newName, else continuing it.
+  struct Place {
+    unsigned long long line, column;
+    long long lineStart, crAt;
+    size_t nameStart, nameEnd;
+    bool newName;
+    unsigned long long ColumnAt(size_t j) const {
+      return column + static_cast<unsigned long long>(static_cast<long long>(j) - lineStart);
+    }
+  };
+
+  // Brings elementName up to date with the name range of place.
+  void KeepName(const unsigned char* p, Place& place, int at, size_t i) {
+    const size_t end = at == MarkupTable::kStartName ? i : place.nameEnd;
+    if (place.newName) elementName.clear();
+    place.newName = false;
+    if (elementName.size() < kKeptTextLimit && end > place.nameStart) {
+      elementName.append(reinterpret_cast<const char*>(p + place.nameStart),
+                         std::min(end - place.nameStart, kKeptTextLimit - elementName.size()));
+    }
+    place.nameStart = place.nameEnd = end;
+  }
+
+  // The action of MarkupTable for byte i in state at; false when the scan
+  // stops before it (or faulted at it).
+  bool Act(unsigned action, int at, const unsigned char* p, size_t i, Place& place) {
+    const long long here = static_cast<long long>(i);
+    switch (action) {
+      case MarkupTable::kStop:
+        return false;
+      case MarkupTable::kTagOpen:
+        tagLine = place.line;
+        tagColumn = place.ColumnAt(i);
+        return true;
+      case MarkupTable::kNameStart:
+        if (!findings.rootSeen) return false;  // the root's start tag: Character keeps its name
+        attributes = 0;
+        place.nameStart = i;
+        place.newName = true;
+        return true;
+      case MarkupTable::kNameEnd:
+        place.nameEnd = i;
+        return true;
+      case MarkupTable::kEquals:
+        if (++attributes > VEKMaxAttributesPerElement) {
+          Store(at, place, p, i);
+          TooManyAttributes();
+          return false;
+        }
+        return true;
+      case MarkupTable::kLineFeed:
+      case MarkupTable::kCarriageReturn:
+        if (at == MarkupTable::kStartName) place.nameEnd = i;
+        // A line feed right after a carriage return ends no second line.
+        if (action == MarkupTable::kCarriageReturn || place.crAt != here - 1) ++place.line;
+        place.lineStart = here + 1;
+        place.column = 1;
+        if (action == MarkupTable::kCarriageReturn) place.crAt = here;
+        return true;
+      default:
+        return true;
+    }
+  }
+
+  // Writes the scan's place back into the state, before byte i of the feed.
+  void Store(int at, Place& place, const unsigned char* p, size_t i) {
+    KeepName(p, place, at, i);
+    static const Lex kLex[] = {Lex::Text, Lex::Lt, Lex::StartName, Lex::InTag, Lex::Value, Lex::Value, Lex::EndTag};
+    lex = kLex[at];
+    if (at == MarkupTable::kDouble) quote = '"';
+    if (at == MarkupTable::kSingle) quote = '\'';
+    line = place.line;
+    column = place.ColumnAt(i);
+    afterCarriageReturn = place.crAt == static_cast<long long>(i) - 1;
+  }
+
+  // The state of the scan as a state of MarkupTable.
+  int TableState() const {
+    switch (lex) {
+      case Lex::Text: return MarkupTable::kText;
+      case Lex::Lt: return MarkupTable::kLt;
+      case Lex::StartName: return MarkupTable::kStartName;
+      case Lex::InTag: return MarkupTable::kInTag;
+      case Lex::Value: return quote == '"' ? MarkupTable::kDouble : MarkupTable::kSingle;
+      default: return MarkupTable::kEndTag;
+    }
+  }
+
+  // Whether ScanPlainMarkup takes the next byte's state.
+  bool InPlainMarkup() const {
+    return !inRoot && (lex == Lex::Text || lex == Lex::Lt || lex == Lex::StartName || lex == Lex::InTag ||
+                       lex == Lex::Value || lex == Lex::EndTag);
+  }
+
   // Returns the bytes that may pass.
   size_t FeedUtf8(const unsigned char* p, size_t n) {
     for (size_t i = 0; i < n; ++i) {
+      if (need == 0 && InPlainMarkup()) {
+        i = ScanPlainMarkup(p, i, n);
+        if (faulted) return i;
+        if (i == n) break;
+      }
       unsigned b = p[i];
       const unsigned long long offset = bytesSeen + i;
       if (need == 0) {
@@ -413,6 +596,7 @@ struct VEKInputScanner::State {
           }
           // A run of bytes that the markup scan of this state passes over
           // only moves the position.
+          const bool* plain = PlainBytes();
           if (plain[b]) {
             size_t end = i + 1;
             while (end < n && plain[p[end]]) ++end;

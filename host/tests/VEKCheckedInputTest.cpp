@@ -91,6 +91,47 @@ TEST(InputScanner, CountsAttributesPerElement) {
   }
 }
 
+// The scan takes tags, values and line ends in a fast loop of its own and
+// everything else byte by byte; both must agree on the place of a fault and
+// on the element named, wherever a feed ends.
+TEST(InputScanner, PlacesFaultsInTagsAndValuesLikeTheSlowScan) {
+  auto attributes = [](size_t n, const std::string& before) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += before + "n" + std::to_string(i % 10) + "='v'";
+    return s;
+  };
+  const size_t limit = VEKMaxAttributesPerElement;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    VEKLoadReason reason;
+    unsigned long long line, column;
+    std::string detail;  // a part of it; empty: not checked
+  };
+  const std::vector<Case> cases = {
+      {"attributes on CRLF lines", Padded("<r>\r\n<ab\r\n" + attributes(limit + 1, "\r\n  ")), VEKLoadTooManyAttributes,
+       6 + limit, 5, "element \"ab\" at line 4, column 1 "},
+      {"attributes after tabs and LF", Padded("<r>\n\n  <a-b.c:d" + attributes(limit + 1, "\t")), VEKLoadTooManyAttributes,
+       5, 7 * limit + 14, "element \"a-b.c:d\" at line 5, column 3 "},
+      {"a name with a non-ASCII letter", Padded("<r><n\xC3\xA9me" + attributes(limit + 1, " ")), VEKLoadTooManyAttributes,
+       3, 7 * limit + 12, "element \"n\xC3\xA9me\" at line 3, column 4 "},
+      {"markup characters inside values", Padded("<r><e a='\"=>\n<' b=\"'=<\r\n>\">\xFF"), VEKLoadInvalidUtf8, 5, 4, ""},
+      {"a line end right after \"<\"", Padded("<r><\n\r\n\r\xC0"), VEKLoadInvalidUtf8, 6, 1, ""},
+      {"an end tag with a space", Padded("<r></r >\xC3\xA9\xC3\xA9\x80"), VEKLoadInvalidUtf8, 3, 11, ""},
+      {"DOCTYPE after a tab in text", Padded("\t<!DOCTYPE r>"), VEKLoadDoctypeRefused, 3, 2, ""},
+  };
+  for (const Case& c : cases) {
+    for (bool split : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (split ? ", byte by byte" : ", whole"));
+      VEKLoadDiagnostic d = Scan(c.bytes, split);
+      EXPECT_EQ(d.reason, c.reason) << d.Describe();
+      EXPECT_EQ(d.line, c.line);
+      EXPECT_EQ(d.column, c.column);
+      EXPECT_NE(d.detail.find(c.detail), std::string::npos) << d.detail;
+    }
+  }
+}
+
 TEST(InputScanner, KeepsTheRootAndItsVersion) {
   VEKLoadDiagnostic d = Scan("<?xml version='1.0'?><!-- <x> --><E-BOM a='1' Version = '0.1' b=\"2\"><Child/></E-BOM>", false);
   EXPECT_TRUE(d.rootSeen);
