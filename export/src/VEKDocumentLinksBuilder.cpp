@@ -202,8 +202,14 @@ HRESULT VEKDocumentLinksBuilder::SetSourceUuid(const VEKUnicodeString& value) {
   if (value.IsEmpty() || !currentDocument) return E_FAIL;
   // Every instance of a document sets the same value again: setting a DOM
   // attribute replaces its text node, so an equal value is left as it is.
+  // Only this operation sets the attribute, so what it set last is known
+  // here, without reading the attribute back from the DOM (a costly node
+  // operation in Xerces-C).
+  auto known = sourceUuids.find(currentDocument);
+  if (known != sourceUuids.end() && known->second == value.Units()) return S_OK;
   if (!VEKAttributeEquals(currentDocument, u"SourceUuid", value))
     VEKSetAttribute(currentDocument, u"SourceUuid", value);
+  sourceUuids[currentDocument] = value.Units();
   return S_OK;
 }
 

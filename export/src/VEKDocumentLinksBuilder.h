@@ -99,6 +99,8 @@ class VEKDocumentLinksBuilder {
   std::unordered_map<const xercesc::DOMElement*, std::unordered_set<std::u16string>> docLinkIds;
   // "IssuedFrom" element -> the names of the "Attribute"s below it.
   std::unordered_map<const xercesc::DOMElement*, std::unordered_set<std::u16string>> attributeNames;
+  // Document -> the value SetSourceUuid gave it last.
+  std::unordered_map<const xercesc::DOMElement*, std::u16string> sourceUuids;
   // The DocLink of every "PointsTo" made here.
   VEKHeldDocLinks heldDocLinks;
 };

@@ -76,7 +76,7 @@ HRESULT VEKPexXMLFactory::AddLinkedDocument(bool assembly, const VEKUnicodeStrin
     if (pendingLinkKey && !pendingLinkKey->IsEmpty()) {
       r = documentLinkBuilder->SetSourceUuid(*pendingLinkKey);
     } else {
-      r = documentLinkBuilder->SetSourceUuid(SourceKeyOf(*realPath));
+      r = documentLinkBuilder->SetSourceUuid(SourceKey(*realPath));
     }
   }
   EmptyPendingLinkKey();
@@ -102,6 +102,14 @@ HRESULT VEKPexXMLFactory::EndAssemblyDocument() {
   return documentLinkBuilder->LeaveAssembly();
 }
 
+const VEKUnicodeString& VEKPexXMLFactory::SourceKey(const VEKUnicodeString& realPath) {
+  // Every instance of a document asks again (twice: for its instance and for
+  // its link), and taking the name apart costs more than the lookup.
+  auto it = sourceKeys.find(realPath.Units());
+  if (it == sourceKeys.end()) it = sourceKeys.emplace(realPath.Units(), SourceKeyOf(realPath)).first;
+  return it->second;
+}
+
 HRESULT VEKPexXMLFactory::SetDocumentSource(const VEKUnicodeString& filePath,
                                             const VEKUnicodeString* firstQualifier,
                                             const VEKUnicodeString* secondQualifier) {
@@ -109,11 +117,18 @@ HRESULT VEKPexXMLFactory::SetDocumentSource(const VEKUnicodeString& filePath,
   if (!documentLinkBuilder || filePath.IsEmpty()) return E_FAIL;
   std::unique_ptr<VEKUnicodeString> realPath = RealPath(filePath);
   if (!realPath) return E_FAIL;
+  return SetResolvedDocumentSource(*realPath, firstQualifier, secondQualifier);
+}
+
+HRESULT VEKPexXMLFactory::SetResolvedDocumentSource(const VEKUnicodeString& realPath,
+                                                    const VEKUnicodeString* firstQualifier,
+                                                    const VEKUnicodeString* secondQualifier) {
+  if (!documentLinkBuilder) return E_FAIL;
   if (!pendingLinkKey) {
     pendingLinkKey.reset(new (std::nothrow) VEKUnicodeString());
     if (!pendingLinkKey) return E_FAIL;
   }
-  *pendingLinkKey = SourceKeyOf(*realPath);
+  *pendingLinkKey = SourceKey(realPath);
   if (firstQualifier && secondQualifier && !firstQualifier->IsEmpty() &&
       !secondQualifier->IsEmpty()) {
     *pendingLinkKey += VEKUnicodeString(";");

@@ -26,6 +26,13 @@ bool Resolve(const VEKUnicodeString& path, std::unique_ptr<VEKUnicodeString>& ou
 
 }  // namespace
 
+void VEKPexXMLFactory::SetSourceOfResolvedPath(const VEKUnicodeString& realPath) {
+  // What SetDocumentSource(realPath) does, without resolving the path once
+  // more: a resolved path has no "." or ".." left, so resolving it again
+  // keeps its file name, which is all the key is made of.
+  if (VEKArgumentsFit(realPath)) SetResolvedDocumentSource(realPath, nullptr, nullptr);
+}
+
 void VEKPexXMLFactory::RestoreNumericLocale() {
   if (!numericLocaleEntered) return;
   VEKLeaveNumericLocale();
@@ -94,7 +101,7 @@ HRESULT VEKPexXMLFactory::AddRepresentationFile(const VEKUnicodeString& path,
   HRESULT r = documentLinkBuilder->InsertDocument(*realPath, &found, nullptr, nullptr, "Unknown",
                                                   realSource.get());
   if (SUCCEEDED(r)) {
-    SetDocumentSource(*realPath, nullptr, nullptr);
+    SetSourceOfResolvedPath(*realPath);
     EmptyPendingLinkKey();
     r = productStructureBuilder->AddRepresentation(*realPath);
   }
@@ -148,7 +155,7 @@ HRESULT VEKPexXMLFactory::AddInstance(bool assembly, const VEKUnicodeString& ref
     r = documentLinkBuilder->InsertDocument(*realPath, alreadyExported, nullptr, nullptr,
                                             assembly ? "Assembly" : "Part", source);
     if (SUCCEEDED(r)) {
-      SetDocumentSource(*realPath, nullptr, nullptr);
+      SetSourceOfResolvedPath(*realPath);
       EmptyPendingLinkKey();
     }
   }

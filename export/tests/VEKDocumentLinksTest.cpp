@@ -127,6 +127,55 @@ TEST_F(DocumentLinksTest, DocumentSourceKeys) {
             std::string::npos);
 }
 
+// An instance's document gets the key of its resolved path, as the document
+// links give it; resolving may change the last segment of the given path.
+// A later key replaces an earlier one, and the same key set again leaves it.
+TEST_F(DocumentLinksTest, InstancesKeyTheirResolvedDocument) {
+  struct Case {
+    const char* given;
+    const char* filePath;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"/r/sub/../bolt.VEKPart.3", "/r/bolt.VEKPart.3", "bolt.VEKPart"},
+      {"/r/./x//nut.igs", "/r/x/nut.igs", "nut.igs"},
+      {"/r/dir.v2/README", "/r/dir.v2/README", "README."},
+      {"C:\\r\\q\\..\\gear.VEKPart", "C:\\r\\gear.VEKPart", "gear.VEKPart"},
+      {"/r/last/..", "/r", "r."},
+  };
+  int mode = 0;
+  ASSERT_EQ(c.ps->BeginProductStructure(mode), S_OK);
+  ASSERT_EQ(c.ps->AddAssembly("Top", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+  int k = 0;
+  for (const Case& t : cases) {
+    const VEKUnicodeString doc(t.given), id(("I" + std::to_string(k++)).c_str());
+    ASSERT_EQ(c.ps->AddPart("P", nullptr, &doc, nullptr, nullptr, &id, nullptr), S_OK) << t.given;
+  }
+  const std::string first = Saved("first.xml");
+  for (const Case& t : cases) {
+    EXPECT_NE(DocumentTag(first, t.filePath).find(std::string("SourceUuid = \"") + t.key + "\""),
+              std::string::npos)
+        << t.given << "\n" << first;
+  }
+  // A qualified key on the current (last) document, then an instance of the
+  // first one, an instance of the last one and its link.
+  const VEKUnicodeString a("A"), b("B"), bolt(cases[0].given), last(cases[4].given);
+  const VEKUnicodeString again("I9"), more("I10");
+  EXPECT_EQ(c.links->SetDocumentSource(last, &a, &b), S_OK);
+  const std::string qualified = Saved("qualified.xml");
+  EXPECT_NE(DocumentTag(qualified, "/r").find("SourceUuid = \"r.;BA\""), std::string::npos);
+  ASSERT_EQ(c.ps->AddPart("P", nullptr, &bolt, nullptr, nullptr, &again, nullptr), S_OK);
+  const std::string kept = Saved("kept.xml");
+  EXPECT_NE(DocumentTag(kept, "/r").find("SourceUuid = \"r.;BA\""), std::string::npos);
+  ASSERT_EQ(c.ps->AddPart("P", nullptr, &last, nullptr, nullptr, &more, nullptr), S_OK);
+  const std::string plain = Saved("plain.xml");
+  EXPECT_NE(DocumentTag(plain, "/r").find("SourceUuid = \"r.\""), std::string::npos);
+  EXPECT_EQ(c.links->SetDocumentSource(last, &a, &b), S_OK);
+  ASSERT_EQ(Part(cases[4].given), S_OK);
+  const std::string linked = Saved("linked.xml");
+  EXPECT_NE(DocumentTag(linked, "/r").find("SourceUuid = \"r.\""), std::string::npos);
+}
+
 TEST_F(DocumentLinksTest, IssuedDocumentsAndTheirAttributes) {
   VEKListValVEKUnicodeString names, values;
   names.Append("Revision");
