@@ -1,11 +1,18 @@
 #include "VEKHeldProductStructure.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace {
 
 const char16_t* const kValueNames[12] = {u"V1", u"V2", u"V3", u"V4", u"V5", u"V6",
                                          u"V7", u"V8", u"V9", u"T1", u"T2", u"T3"};
+
+// Units of text that the writer takes at a time.
+constexpr size_t kPieceUnits = 32 * 1024;
+// Units of a block of held texts.
+constexpr size_t kBlockUnits = 64 * 1024;
 
 // x in fixed notation with 15 decimals, as "%.15f" writes it with "." as the
 // decimal separator (to_chars does not look at the locale).
@@ -20,24 +27,51 @@ void AppendFixed(double x, std::u16string& text) {
 
 }  // namespace
 
-void VEKHeldProductStructure::Hold(const xercesc::DOMElement* child, const VEKUnicodeString& identifier,
-                            const VEKUnicodeString& name) {
-  Instance& held = instances[child];
-  held.identifier = VEKAttributeValueOf(identifier);
-  held.name = VEKAttributeValueOf(name);
+std::u16string_view VEKHeldProductStructure::TextStore::Keep(const std::u16string& text) {
+  const size_t need = text.size() + 1;  // and a NUL after it
+  if (capacity - used < need) {
+    capacity = std::max(kBlockUnits, need);
+    blocks.emplace_back(new char16_t[capacity]);
+    used = 0;
+  }
+  char16_t* at = blocks.back().get() + used;
+  std::memcpy(at, text.data(), text.size() * sizeof(char16_t));
+  at[text.size()] = u'\0';
+  used += need;
+  return std::u16string_view(at, text.size());
 }
 
-void VEKHeldProductStructure::SetPosition(const xercesc::DOMElement* child, const double* m) {
-  Instance& held = instances[child];
+int VEKHeldProductStructure::AddInstance(const xercesc::DOMElement* root, int parent,
+                                         const VEKUnicodeString& identifier,
+                                         const VEKUnicodeString& name) {
+  Instance held;
+  held.identifier = texts.Keep(identifier.Units());
+  held.name = texts.Keep(VEKAttributeValueOf(name));
+  held.parent = parent;
+  const int index = static_cast<int>(instances.size());
+  instances.push_back(held);
+  Children& rootChildren = roots[root];
+  int& first = parent == kRoot ? rootChildren.first : instances[static_cast<size_t>(parent)].firstChild;
+  int& last = parent == kRoot ? rootChildren.last : instances[static_cast<size_t>(parent)].lastChild;
+  if (last < 0) {
+    first = index;
+  } else {
+    instances[static_cast<size_t>(last)].nextSibling = index;
+  }
+  last = index;
+  return index;
+}
+
+void VEKHeldProductStructure::SetPosition(int instance, const double* m) {
+  Instance& held = instances[static_cast<size_t>(instance)];
   held.hasPosition = true;
   for (int i = 0; i < 12; ++i) held.position[i] = m[i];
 }
 
-void VEKHeldProductStructure::SetRefLink(const xercesc::DOMElement* child,
-                                  const VEKUnicodeString& referenceId) {
-  Instance& held = instances[child];
+void VEKHeldProductStructure::SetRefLink(int instance, const VEKUnicodeString& referenceId) {
+  Instance& held = instances[static_cast<size_t>(instance)];
   held.hasRefLink = true;
-  held.refLink = VEKAttributeValueOf(referenceId);
+  held.refLink = texts.Keep(VEKAttributeValueOf(referenceId));
 }
 
 void VEKHeldProductStructure::HoldAttribute(const xercesc::DOMElement* attribute,
@@ -52,38 +86,83 @@ void VEKHeldProductStructure::HoldAttribute(const xercesc::DOMElement* attribute
 
 bool VEKHeldProductStructure::AppendHeld(const xercesc::DOMElement* element,
                                          std::u16string& attributeText,
-                                         std::u16string& children) const {
-  auto it = instances.find(element);
-  if (it == instances.end()) {
-    auto a = attributes.find(element);
-    if (a == attributes.end()) return false;
-    // Attribute names in the writer's (name) order.
-    VEKAppendAttributeText(u"Name", a->second.name, attributeText);
-    VEKAppendAttributeText(u"Type", a->second.type, attributeText);
-    VEKAppendAttributeText(u"Value", a->second.value, attributeText);
-    return true;
-  }
-  const Instance& held = it->second;
+                                         std::u16string& /*children*/) const {
+  auto a = attributes.find(element);
+  if (a == attributes.end()) return false;
   // Attribute names in the writer's (name) order.
-  VEKAppendAttributeText(u"Identifier", held.identifier, attributeText);
-  VEKAppendAttributeText(u"Name", held.name, attributeText);
+  VEKAppendAttributeText(u"Name", a->second.name, attributeText);
+  VEKAppendAttributeText(u"Type", a->second.type, attributeText);
+  VEKAppendAttributeText(u"Value", a->second.value, attributeText);
+  return true;
+}
+
+bool VEKHeldProductStructure::HasTrailingChildren(const xercesc::DOMElement* element) const {
+  return roots.count(element) != 0;
+}
+
+bool VEKHeldProductStructure::OpenInstance(const Instance& held, std::u16string& text) const {
+  text += u"\n<Child";
+  // Attribute names in the writer's (name) order; every text is written up
+  // to its first NUL, as a DOM attribute would keep it.
+  VEKAppendAttributeText(u"Identifier", held.identifier.data(), text);
+  VEKAppendAttributeText(u"Name", held.name.data(), text);
+  if (!held.hasPosition && !held.hasRefLink && held.firstChild < 0) {
+    text += u"/>";
+    return false;
+  }
+  text += u">";
   if (held.hasPosition) {
-    children += u"\n<Position>";
+    text += u"\n<Position>";
     for (int i = 0; i < 12; ++i) {
-      children += u"\n<";
-      children += kValueNames[i];
-      children += u">";
-      AppendFixed(held.position[i], children);
-      children += u"</";
-      children += kValueNames[i];
-      children += u">";
+      text += u"\n<";
+      text += kValueNames[i];
+      text += u">";
+      AppendFixed(held.position[i], text);
+      text += u"</";
+      text += kValueNames[i];
+      text += u">";
     }
-    children += u"</Position>";
+    text += u"</Position>";
   }
   if (held.hasRefLink) {
-    children += u"\n<RefLink";
-    VEKAppendAttributeText(u"Id", held.refLink, children);
-    children += u"/>";
+    text += u"\n<RefLink";
+    VEKAppendAttributeText(u"Id", held.refLink.data(), text);
+    text += u"/>";
   }
-  return true;
+  if (held.firstChild >= 0) return true;
+  text += u"</Child>";
+  return false;
+}
+
+HRESULT VEKHeldProductStructure::WriteTrailingChildren(const xercesc::DOMElement* element,
+                                                       const Write& write) const {
+  auto root = roots.find(element);
+  if (root == roots.end()) return S_OK;
+  std::u16string text;
+  // Depth first with the instances still open, so that no depth of nesting
+  // can exhaust the call stack.
+  std::vector<int> open;
+  int next = root->second.first;
+  while (next >= 0 || !open.empty()) {
+    if (next < 0) {
+      // The last instance of the innermost open one is written: close it.
+      text += u"</Child>";
+      next = instances[static_cast<size_t>(open.back())].nextSibling;
+      open.pop_back();
+    } else {
+      const Instance& held = instances[static_cast<size_t>(next)];
+      if (OpenInstance(held, text)) {
+        open.push_back(next);
+        next = held.firstChild;
+      } else {
+        next = held.nextSibling;
+      }
+    }
+    if (text.size() >= kPieceUnits) {
+      HRESULT r = write(text);
+      if (FAILED(r)) return r;
+      text.clear();
+    }
+  }
+  return text.empty() ? S_OK : write(text);
 }

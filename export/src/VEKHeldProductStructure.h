@@ -1,62 +1,116 @@
-// What the product-structure builder writes into its "Child" and "Attribute"
-// elements, held here instead of in the DOM. For a Child: its "Identifier"
-// and "Name", its "Position" (the twelve numbers) and its "RefLink"; as DOM
-// nodes these are 33 of the 34 nodes of an instance (every attribute is two
-// nodes, every value element with its text two more), and most of an
-// export's time and memory. For an Attribute: its "Name", "Type" and "Value".
-// The DOM keeps the bare elements, so that the tree, its order and the
-// nesting of instances stay as they are; no search of the module looks at
-// what is held (the builder finds Children and Attributes through its own
-// indexes). The writer asks for the held parts when it reaches such an
-// element, in every later save of the document.
+// What the product-structure builder writes below its "Root" elements and
+// into its "Attribute" elements, held here instead of in the DOM.
+//
+// The instances: every "Child" below a Root, nested as the instances are,
+// with its "Identifier" and "Name", its "Position" (the twelve numbers) and
+// its "RefLink". As DOM nodes an instance is 34 nodes (every attribute two,
+// every value element with its text two more), and even as one bare element
+// each Xerces-C node operation on it (creating, appending, walking) costs more
+// than all that is held here. So the Root keeps no Child in the DOM: the
+// writer writes the held instances after the Root's DOM children (its Rep and
+// Attribute elements, which the builder makes before the first instance),
+// in the order they were added. They sit in one deque in that order, their
+// texts in large blocks, so that a save reads them front to back.
+//
+// For an Attribute: its "Name", "Type" and "Value"; the DOM keeps the bare
+// element in its place. No search of the module looks at what is held (the
+// builder finds instances and Attributes through its own indexes). The writer
+// asks for the held parts when it reaches a Root or an Attribute, in every
+// later save of the document.
 #pragma once
 
 #include <array>
+#include <deque>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "VEKUnicodeString.h"
 #include "VEKXmlWriter.h"
 
 class VEKHeldProductStructure final : public VEKXmlHeldContent {
  public:
+  // The Root itself, as the parent of its direct instances.
+  static constexpr int kRoot = -1;
+
   VEKHeldProductStructure() = default;
   VEKHeldProductStructure(const VEKHeldProductStructure&) = delete;
   VEKHeldProductStructure& operator=(const VEKHeldProductStructure&) = delete;
 
-  // child (a "Child" element without attributes or children of its own) is
-  // written with these Identifier and Name.
-  void Hold(const xercesc::DOMElement* child, const VEKUnicodeString& identifier,
-            const VEKUnicodeString& name);
+  // A new instance with this Identifier and Name, the last child of parent:
+  // kRoot, or an instance returned for the same root. Returns the instance.
+  int AddInstance(const xercesc::DOMElement* root, int parent, const VEKUnicodeString& identifier,
+                  const VEKUnicodeString& name);
   // A "Position" holding m[0..11], then a "RefLink" with Id referenceId, as
-  // the first children of a held child (in this order, once each).
-  void SetPosition(const xercesc::DOMElement* child, const double* m);
-  void SetRefLink(const xercesc::DOMElement* child, const VEKUnicodeString& referenceId);
+  // the first children of an instance (in this order, once each).
+  void SetPosition(int instance, const double* m);
+  void SetRefLink(int instance, const VEKUnicodeString& referenceId);
+  // kRoot for a direct instance of its Root.
+  int ParentOf(int instance) const { return instances[static_cast<size_t>(instance)].parent; }
+  // The identifier an instance was added with, all of its units.
+  std::u16string_view IdentifierOf(int instance) const {
+    return instances[static_cast<size_t>(instance)].identifier;
+  }
+
   // attribute (an "Attribute" element without attributes or children of its
   // own) is written with these Name, Value and Type.
   void HoldAttribute(const xercesc::DOMElement* attribute, const VEKUnicodeString& name,
                      const VEKUnicodeString& value, const VEKUnicodeString& type);
 
-  // For a Child ' Identifier = "..." Name = "..."' and "\n<Position>\n<V1>
-  // m[0]</V1>..</Position>\n<RefLink Id = "..."/>", each value with "%.15f";
-  // for an Attribute ' Name = "..." Type = "..." Value = "..."'.
+  // For an Attribute ' Name = "..." Type = "..." Value = "..."'.
   bool AppendHeld(const xercesc::DOMElement* element, std::u16string& attributes,
                   std::u16string& children) const override;
+  // For a Root with instances: each as '\n<Child Identifier = "..." Name =
+  // "...">', its Position ("\n<Position>\n<V1>m[0]</V1>..</Position>", each
+  // value with "%.15f"), '\n<RefLink Id = "..."/>', its own instances and
+  // "</Child>" ("/>" for an instance with none of these).
+  bool HasTrailingChildren(const xercesc::DOMElement* element) const override;
+  HRESULT WriteTrailingChildren(const xercesc::DOMElement* element,
+                                const Write& write) const override;
 
  private:
+  // Copies of texts, each followed by a NUL, in large blocks that never move,
+  // so that views of them stay valid and neighbours in the deque have their
+  // texts side by side.
+  class TextStore {
+   public:
+    std::u16string_view Keep(const std::u16string& text);
+
+   private:
+    std::vector<std::unique_ptr<char16_t[]>> blocks;
+    size_t used = 0;
+    size_t capacity = 0;
+  };
   struct Instance {
-    std::u16string identifier;
-    std::u16string name;
-    std::u16string refLink;
+    std::u16string_view identifier;  // as given; written up to its first NUL
+    std::u16string_view name;        // up to its first NUL, as written
+    std::u16string_view refLink;     // up to its first NUL, as written
+    std::array<double, 12> position;
     bool hasPosition = false;
     bool hasRefLink = false;
-    std::array<double, 12> position;
+    int parent = kRoot;
+    int firstChild = -1;
+    int lastChild = -1;
+    int nextSibling = -1;
+  };
+  struct Children {
+    int first = -1;
+    int last = -1;
   };
   struct Attribute {
     std::u16string name;
     std::u16string value;
     std::u16string type;
   };
-  std::unordered_map<const xercesc::DOMElement*, Instance> instances;
+  // Appends the start of an instance's element and what comes before its
+  // own instances; true when it has some.
+  bool OpenInstance(const Instance& held, std::u16string& text) const;
+
+  TextStore texts;
+  std::deque<Instance> instances;
+  // Root element -> its direct instances.
+  std::unordered_map<const xercesc::DOMElement*, Children> roots;
   std::unordered_map<const xercesc::DOMElement*, Attribute> attributes;
 };

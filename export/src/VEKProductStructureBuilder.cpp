@@ -42,7 +42,8 @@ HRESULT VEKProductStructureBuilder::Start() {
   // The cursors are cleared too: left pointing into the previous Exposition,
   // they would hang the next instances or attributes on a product that is no
   // longer exported (or on the one an earlier save wrote), and report success.
-  currentNode = nullptr;
+  root = nullptr;
+  currentNode = kNoNode;
   currentReference = nullptr;
   referencesById.clear();
   childrenById.clear();
@@ -86,8 +87,14 @@ int VEKProductStructureBuilder::FindAttribute(DOMElement* element, const VEKUnic
   return 1;
 }
 
-int VEKProductStructureBuilder::HasChild(const VEKUnicodeString& instanceId) {
-  return currentNode && Lookup(childrenById, currentNode, instanceId) ? 1 : 0;
+int VEKProductStructureBuilder::FindChild(const VEKUnicodeString& instanceId) const {
+  if (currentNode == kNoNode) return kNoNode;
+  auto it = childrenById.find(ChildKey{currentNode, instanceId.Units()});
+  return it == childrenById.end() ? kNoNode : it->second;
+}
+
+int VEKProductStructureBuilder::HasChild(const VEKUnicodeString& instanceId) const {
+  return FindChild(instanceId) != kNoNode ? 1 : 0;
 }
 
 HRESULT VEKProductStructureBuilder::AddProductAttribute(const VEKUnicodeString& name,
@@ -105,35 +112,22 @@ HRESULT VEKProductStructureBuilder::AddProductAttribute(const VEKUnicodeString& 
 
 DOMElement* VEKProductStructureBuilder::CreateRoot(const VEKUnicodeString& instanceId,
                                                    const VEKUnicodeString& instanceName) {
-  DOMElement* root = CreateNamed(*document, u"Root", instanceId, instanceName);
+  root = CreateNamed(*document, u"Root", instanceId, instanceName);
   structure->appendChild(root);
   rootCreated = 1;
   currentReference = root;
   return root;
 }
 
-DOMElement* VEKProductStructureBuilder::CreateChild(const VEKUnicodeString& instanceId,
-                                                    const VEKUnicodeString& instanceName) {
-  // Its attributes, Position and RefLink are held in heldStructure and
-  // written from there.
-  DOMElement* child = document->createElement(u"Child");
-  heldStructure.Hold(child, instanceId, instanceName);
+int VEKProductStructureBuilder::AddChild(const VEKUnicodeString& instanceId,
+                                         const VEKUnicodeString& instanceName,
+                                         const double* position,
+                                         const VEKUnicodeString* referenceId) {
+  const int child = heldStructure.AddInstance(root, currentNode, instanceId, instanceName);
+  if (position) heldStructure.SetPosition(child, position);
+  if (referenceId) heldStructure.SetRefLink(child, *referenceId);
+  childrenById.emplace(ChildKey{currentNode, heldStructure.IdentifierOf(child)}, child);
   return child;
-}
-
-void VEKProductStructureBuilder::AttachChildInstance(DOMElement* child,
-                                                    const VEKUnicodeString& instanceId) {
-  currentNode->appendChild(child);
-  childrenById[currentNode].emplace(instanceId.Units(), child);
-}
-
-void VEKProductStructureBuilder::AppendPosition(DOMElement* child, const double* m) {
-  heldStructure.SetPosition(child, m ? m : kIdentity);
-}
-
-void VEKProductStructureBuilder::AppendRefLink(DOMElement* child,
-                                               const VEKUnicodeString& referenceId) {
-  heldStructure.SetRefLink(child, referenceId);
 }
 
 void VEKProductStructureBuilder::EnsureReference(const VEKUnicodeString& identifier,
@@ -167,23 +161,20 @@ HRESULT VEKProductStructureBuilder::AddAssemblyInstance(const VEKUnicodeString& 
   if (!started) return E_FAIL;
   if (rootCreated) {
     if (referenceId.IsEmpty()) return E_FAIL;
-    DOMElement* existing = currentNode ? Lookup(childrenById, currentNode, instanceId) : nullptr;
-    if (existing) {
+    const int existing = FindChild(instanceId);
+    if (existing != kNoNode) {
       // A repeated instance adds nothing, but its instances go inside the
       // existing Child, so that the EndAssembly that closes it climbs back to
       // this parent and not one level too far.
       currentNode = existing;
     } else {
-      if (!currentNode) return E_FAIL;
-      DOMElement* child = CreateChild(instanceId, instanceName);
-      AppendPosition(child, position);
+      if (currentNode == kNoNode) return E_FAIL;
       EnsureReference(referenceId, referenceId, shapePath ? *shapePath : VEKUnicodeString());
-      AppendRefLink(child, referenceId);
-      AttachChildInstance(child, instanceId);
-      currentNode = child;
+      currentNode = AddChild(instanceId, instanceName, position ? position : kIdentity, &referenceId);
     }
   } else {
-    currentNode = CreateRoot(instanceId, instanceName);
+    CreateRoot(instanceId, instanceName);
+    currentNode = kRootNode;
     if (shapePath && !shapePath->IsEmpty()) AddRepresentation(*shapePath);
   }
   if (alreadyExported) *alreadyExported = 0;
@@ -199,14 +190,11 @@ HRESULT VEKProductStructureBuilder::AddPartInstance(const VEKUnicodeString& inst
   if (!started) return E_FAIL;
   if (rootCreated) {
     if (!HasChild(instanceId)) {
-      if (!currentNode) return E_FAIL;
-      DOMElement* child = CreateChild(instanceId, instanceName);
-      if (position) AppendPosition(child, position);
-      if (!referenceId.IsEmpty()) {
+      if (currentNode == kNoNode) return E_FAIL;
+      const bool hasReference = !referenceId.IsEmpty();
+      if (hasReference)
         EnsureReference(referenceId, referenceId, shapePath ? *shapePath : VEKUnicodeString());
-        AppendRefLink(child, referenceId);
-      }
-      AttachChildInstance(child, instanceId);
+      AddChild(instanceId, instanceName, position, hasReference ? &referenceId : nullptr);
     }
   } else {
     CreateRoot(instanceId, instanceName);
@@ -225,18 +213,15 @@ HRESULT VEKProductStructureBuilder::AddCoordinateSystem(const VEKUnicodeString& 
     return S_OK;
   }
   if (HasChild(instanceId)) return S_OK;
-  if (!currentNode) return E_FAIL;
-  DOMElement* child = CreateChild(instanceId, instanceName);
-  AppendPosition(child, position);
+  if (currentNode == kNoNode) return E_FAIL;
   const VEKUnicodeString reference(kCoordSysReference);
   EnsureReference(reference, reference, VEKUnicodeString());
-  AppendRefLink(child, reference);
-  AttachChildInstance(child, instanceId);
+  AddChild(instanceId, instanceName, position ? position : kIdentity, &reference);
   return S_OK;
 }
 
 HRESULT VEKProductStructureBuilder::EndChild() {
-  if (!VEKIsElementNamed(currentNode, u"Child")) return E_FAIL;
-  currentNode = currentNode->getParentNode();
+  if (currentNode < 0) return E_FAIL;  // no Child: none at all, or the Root
+  currentNode = heldStructure.ParentOf(currentNode);
   return S_OK;
 }

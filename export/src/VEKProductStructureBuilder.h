@@ -7,6 +7,9 @@
 // Two cursors: currentNode receives the next Child (an assembly instance moves
 // it down, EndChild back up); currentReference receives attributes and
 // representations (the Root, then the Reference of the last instance).
+// The Children are held in heldStructure, not in the DOM, and are written
+// after the Root's DOM children: currentReference leaves the Root for good
+// with the first Child, which always names a Reference here.
 //
 // Elements are only ever appended and their identifying attributes never
 // change; every element the searches look for is made here, below the element
@@ -15,6 +18,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNode.hpp>
@@ -66,21 +70,13 @@ class VEKProductStructureBuilder {
 
   xercesc::DOMElement* CreateRoot(const VEKUnicodeString& instanceId,
                                   const VEKUnicodeString& instanceName);
-  // A new detached "Child" with "Identifier" and "Name". It, its Position
-  // and its RefLink are held in heldStructure; the DOM has the bare element.
-  xercesc::DOMElement* CreateChild(const VEKUnicodeString& instanceId,
-                                   const VEKUnicodeString& instanceName);
-  // A "Position" with "V1".."V9", "T1".."T3" holding m[0..11] ("%.15f"), and
-  // a "RefLink", in a Child made by CreateChild.
-  void AppendPosition(xercesc::DOMElement* child, const double* m);
-  void AppendRefLink(xercesc::DOMElement* child, const VEKUnicodeString& referenceId);
   // 1 and the first Reference with this Identifier, else 0.
   int FindReference(const VEKUnicodeString& identifier, xercesc::DOMElement** out);
   // 1 and the first "Attribute" below element with this Name, else 0.
   int FindAttribute(xercesc::DOMElement* element, const VEKUnicodeString& name,
                     xercesc::DOMElement** out);
   // 1 when currentNode has a direct Child with this Identifier.
-  int HasChild(const VEKUnicodeString& instanceId);
+  int HasChild(const VEKUnicodeString& instanceId) const;
   // Finds or makes the Reference, gives it a Rep for a non-empty shape path
   // and makes it currentReference.
   void EnsureReference(const VEKUnicodeString& identifier, const VEKUnicodeString& name,
@@ -101,8 +97,29 @@ class VEKProductStructureBuilder {
 
  private:
   using ElementsByKey = std::unordered_map<std::u16string, xercesc::DOMElement*>;
-  // Appends a new Child to currentNode and notes its identifier.
-  void AttachChildInstance(xercesc::DOMElement* child, const VEKUnicodeString& instanceId);
+  // currentNode when there is none, and for the Root.
+  static constexpr int kNoNode = -2;
+  static constexpr int kRootNode = VEKHeldProductStructure::kRoot;
+  // A Child instance of a parent (kRootNode or a Child) by its identifier.
+  struct ChildKey {
+    int parent;
+    std::u16string_view identifier;  // all of its units
+    bool operator==(const ChildKey& o) const {
+      return parent == o.parent && identifier == o.identifier;
+    }
+  };
+  struct ChildKeyHash {
+    size_t operator()(const ChildKey& k) const {
+      return std::hash<std::u16string_view>()(k.identifier) * 31 + static_cast<size_t>(k.parent);
+    }
+  };
+  // The direct Child of currentNode with this identifier, or kNoNode.
+  int FindChild(const VEKUnicodeString& instanceId) const;
+  // A new Child of currentNode with "Identifier" and "Name", a "Position"
+  // with "V1".."V9", "T1".."T3" holding m[0..11] ("%.15f") when position is
+  // given, and a "RefLink" when referenceId is; returns it.
+  int AddChild(const VEKUnicodeString& instanceId, const VEKUnicodeString& instanceName,
+               const double* position, const VEKUnicodeString* referenceId);
   static xercesc::DOMElement* Lookup(
       const std::unordered_map<const xercesc::DOMNode*, ElementsByKey>& index,
       const xercesc::DOMNode* owner, const VEKUnicodeString& key);
@@ -111,16 +128,19 @@ class VEKProductStructureBuilder {
   VEKDOMDocumentHandle document;
   xercesc::DOMElement* exposition = nullptr;
   xercesc::DOMElement* structure = nullptr;
-  xercesc::DOMNode* currentNode = nullptr;
+  xercesc::DOMElement* root = nullptr;
+  // kNoNode, kRootNode or a Child held in heldStructure.
+  int currentNode = kNoNode;
   xercesc::DOMElement* currentReference = nullptr;
   int rootCreated = 0;
 
   // Reference Identifier -> Reference of the current Structure.
   ElementsByKey referencesById;
-  // Per owner element: Child Identifier -> Child (direct children of a Root or
-  // Child), Attribute Name -> Attribute, Rep Identifier -> Rep. Emptied by a
-  // new Start, which leaves nothing pointing into the earlier Exposition.
-  std::unordered_map<const xercesc::DOMNode*, ElementsByKey> childrenById;
+  // Parent and identifier -> Child, for the direct children of the Root and
+  // of every Child (the identifiers are the held ones). Per owner element:
+  // Attribute Name -> Attribute, Rep Identifier -> Rep. Emptied by a new
+  // Start, which leaves nothing pointing into the earlier Exposition.
+  std::unordered_map<ChildKey, int, ChildKeyHash> childrenById;
   std::unordered_map<const xercesc::DOMNode*, ElementsByKey> attributesByName;
   std::unordered_map<const xercesc::DOMNode*, ElementsByKey> repsById;
   // What the Child and Attribute elements of every Exposition of this

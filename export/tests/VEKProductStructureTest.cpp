@@ -376,6 +376,51 @@ TEST_F(ProductStructureTest, PositionsOfAnEarlierExpositionAreWrittenByEverySave
   EXPECT_EQ(ReadFile(Path("tech.xml")), text);
 }
 
+// The instances are held outside the DOM and written after the Root's own
+// children, in pieces: a deep chain with many parts at its end (far more
+// text than one piece) is written whole and in order, by every save, also
+// after instances were added to it since the last one. Identifiers that
+// differ only after a NUL are different instances written alike.
+TEST_F(ProductStructureTest, ManyNestedInstancesAreWrittenWholeByEverySave) {
+  BeginWithRoot();
+  ASSERT_EQ(c.ps->AddProductAttribute("N", "V", "T"), S_OK);
+  const int depth = 40, parts = 300;
+  std::string expected = "\n<Attribute Name = \"N\" Type = \"T\" Value = \"V\"/>";
+  for (int d = 0; d < depth; ++d) {
+    const VEKUnicodeString id(("A" + std::to_string(d)).c_str());
+    ASSERT_EQ(c.ps->AddAssembly("S", nullptr, nullptr, nullptr, nullptr, &id, nullptr), S_OK);
+    expected += "\n<Child Identifier = \"A" + std::to_string(d) + "\" Name = \"S\">" +
+                PositionText(kIdentity) + "\n<RefLink Id = \"S\"/>";
+  }
+  for (int k = 0; k < parts; ++k) {
+    const double m[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0.5 * k, -1.0 * k, k / 3.0};
+    const VEKUnicodeString id(("P" + std::to_string(k)).c_str());
+    ASSERT_EQ(c.ps->AddPart("B", nullptr, nullptr, m, nullptr, &id, nullptr), S_OK);
+    expected += "\n<Child Identifier = \"P" + std::to_string(k) + "\" Name = \"B\">" +
+                PositionText(m) + "\n<RefLink Id = \"B\"/></Child>";
+  }
+  std::string closing;
+  for (int d = 0; d < depth; ++d) closing += "</Child>";
+  const std::string first = Saved("first.xml");
+  EXPECT_NE(first.find("\n<Root Identifier = \"R.1\" Name = \"R\">" + expected + closing +
+                       "</Root>\n<Reference Identifier = \"S\""),
+            std::string::npos);
+  // Two more at the end of the chain, then one at the top.
+  std::u16string units = u"Z";
+  units += u'\0';
+  const VEKUnicodeString z1(units + u"1"), z2(units + u"2"), top("T");
+  ASSERT_EQ(c.ps->AddPart("B", nullptr, nullptr, nullptr, nullptr, &z1, nullptr), S_OK);
+  ASSERT_EQ(c.ps->AddPart("B", nullptr, nullptr, nullptr, nullptr, &z2, nullptr), S_OK);
+  for (int d = 0; d < depth; ++d) ASSERT_EQ(c.ps->EndAssembly(), S_OK);
+  ASSERT_EQ(c.ps->AddPart("B", nullptr, nullptr, nullptr, nullptr, &top, nullptr), S_OK);
+  const std::string z = "\n<Child Identifier = \"Z\" Name = \"B\">" + PositionText(kIdentity) +
+                        "\n<RefLink Id = \"B\"/></Child>";
+  const std::string t = "\n<Child Identifier = \"T\" Name = \"B\">" + PositionText(kIdentity) +
+                        "\n<RefLink Id = \"B\"/></Child>";
+  const std::string second = Saved("second.xml");
+  EXPECT_NE(second.find(expected + z + z + closing + t + "</Root>"), std::string::npos);
+}
+
 // Instance and attribute texts are written escaped, and end, as a DOM
 // attribute ends, at a NUL unit.
 TEST_F(ProductStructureTest, InstanceAndAttributeTextsAreEscaped) {

@@ -69,11 +69,23 @@ class VEKXmlHeldContent {
   // for any other element.
   virtual bool AppendHeld(const xercesc::DOMElement* element, std::u16string& attributes,
                           std::u16string& children) const = 0;
+  // Held children that follow an element's DOM children, too many to be
+  // given as one text (a Root's instances): whether element has some, and
+  // writing them, in the writer's layout, through write in pieces (the
+  // first failing write stops it and is returned).
+  using Write = std::function<HRESULT(const std::u16string&)>;
+  virtual bool HasTrailingChildren(const xercesc::DOMElement* /*element*/) const { return false; }
+  virtual HRESULT WriteTrailingChildren(const xercesc::DOMElement* /*element*/,
+                                        const Write& /*write*/) const {
+    return S_OK;
+  }
 };
 
 // Appends ' name = "value"' as the writer lays out an attribute, value
 // escaped; for held content.
 void VEKAppendAttributeText(const char16_t* name, const std::u16string& value, std::u16string& text);
+// The same for a value that ends at its first NUL.
+void VEKAppendAttributeText(const char16_t* name, const char16_t* value, std::u16string& text);
 // The text a DOM attribute keeps of value: up to its first NUL unit.
 inline std::u16string VEKAttributeValueOf(const VEKUnicodeString& value) {
   return std::u16string(value.Units().c_str());

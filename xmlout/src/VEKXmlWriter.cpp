@@ -112,8 +112,9 @@ const char16_t kHeader[] =
 class ChunkedOutput {
  public:
   explicit ChunkedOutput(VEKXmlOutputFile& file) : file_(file) {}
-  HRESULT Write(const VEKUnicodeString& text) {
-    pending_.Units() += text.Units();
+  HRESULT Write(const VEKUnicodeString& text) { return Write(text.Units()); }
+  HRESULT Write(const std::u16string& text) {
+    pending_.Units() += text;
     return pending_.GetLengthInChar() >= kChunkUnits ? Flush() : S_OK;
   }
   HRESULT Flush() {
@@ -151,13 +152,31 @@ std::vector<const VEKXmlHeldContent*> HeldContentOf(const DOMNode* node) {
   return it == g_heldContent.end() ? std::vector<const VEKXmlHeldContent*>() : it->second;
 }
 
+// The held content that has trailing children for element, or null.
+const VEKXmlHeldContent* TrailingOf(const DOMElement* element,
+                                    const std::vector<const VEKXmlHeldContent*>& held) {
+  for (const VEKXmlHeldContent* content : held) {
+    if (content->HasTrailingChildren(element)) return content;
+  }
+  return nullptr;
+}
+
+HRESULT WriteTrailing(const DOMNode* node, const VEKXmlHeldContent* trailing, ChunkedOutput& file) {
+  if (!trailing) return S_OK;
+  return trailing->WriteTrailingChildren(static_cast<const DOMElement*>(node),
+                                         [&file](const std::u16string& text) { return file.Write(text); });
+}
+
 // Writes what stands before a node's children. descend tells whether its
-// children are to be written next. heldChildren is scratch storage for the
+// DOM children are to be written next; trailing is the held content whose
+// trailing children follow them. heldChildren is scratch storage for the
 // children that held content gives.
 HRESULT OpenNode(const DOMNode* node, ChunkedOutput& file, VEKUnicodeString& text, bool& descend,
+                 const VEKXmlHeldContent*& trailing,
                  const std::vector<const VEKXmlHeldContent*>& held,
                  std::u16string& heldChildren) {
   descend = false;
+  trailing = nullptr;
   text.Units().clear();
   std::u16string& t = text.Units();
   switch (node->getNodeType()) {
@@ -177,13 +196,18 @@ HRESULT OpenNode(const DOMNode* node, ChunkedOutput& file, VEKUnicodeString& tex
       for (const VEKXmlHeldContent* content : held) {
         if (content->AppendHeld(static_cast<const DOMElement*>(node), t, heldChildren)) break;
       }
+      trailing = TrailingOf(static_cast<const DOMElement*>(node), held);
       descend = node->hasChildNodes();
       if (descend) {
         t += u">";
         t += heldChildren;
-      } else if (!heldChildren.empty()) {
+      } else if (!heldChildren.empty() || trailing) {
         t += u">";
         t += heldChildren;
+        HRESULT r = file.Write(text);
+        if (SUCCEEDED(r)) r = WriteTrailing(node, trailing, file);
+        if (FAILED(r)) return r;
+        text.Units().clear();
         t += u"</";
         t += node->getNodeName();
         t += u">";
@@ -226,16 +250,20 @@ HRESULT OpenNode(const DOMNode* node, ChunkedOutput& file, VEKUnicodeString& tex
   }
 }
 
-// Writes what stands after a node's children: the end tag of an element.
-HRESULT CloseNode(const DOMNode* node, ChunkedOutput& file, VEKUnicodeString& text,
-                  HRESULT lastChildResult) {
+// Writes what stands after a node's DOM children: the trailing children held
+// for it and the end tag of an element.
+HRESULT CloseNode(const DOMNode* node, const VEKXmlHeldContent* trailing, ChunkedOutput& file,
+                  VEKUnicodeString& text, HRESULT lastChildResult) {
   switch (node->getNodeType()) {
-    case DOMNode::ELEMENT_NODE:
+    case DOMNode::ELEMENT_NODE: {
+      HRESULT r = WriteTrailing(node, trailing, file);
+      if (FAILED(r)) return r;
       text.Units().clear();
       text.Units() += u"</";
       text.Units() += node->getNodeName();
       text.Units() += u">";
       return file.Write(text);
+    }
     case DOMNode::DOCUMENT_NODE:
       return lastChildResult;
     default:
@@ -251,8 +279,9 @@ HRESULT WriteNode(const DOMNode* node, VEKXmlOutputFile& file) {
   if (!node) return S_OK;
   struct Frame {
     const DOMNode* node;
-    const DOMNode* next;  // next child to write
-    HRESULT last;         // result of the last step inside this node
+    const DOMNode* next;                // next child to write
+    HRESULT last;                       // result of the last step inside this node
+    const VEKXmlHeldContent* trailing;  // gives the children after the DOM ones
   };
   ChunkedOutput out(file);
   VEKUnicodeString text;
@@ -260,15 +289,16 @@ HRESULT WriteNode(const DOMNode* node, VEKXmlOutputFile& file) {
   const std::vector<const VEKXmlHeldContent*> held = HeldContentOf(node);
   std::u16string heldChildren;
   bool descend = false;
-  HRESULT r = OpenNode(node, out, text, descend, held, heldChildren);
+  const VEKXmlHeldContent* trailing = nullptr;
+  HRESULT r = OpenNode(node, out, text, descend, trailing, held, heldChildren);
   if (FAILED(r)) return r;
   if (!descend) return out.Finish(r);
   std::vector<Frame> stack;
-  stack.push_back({node, node->getFirstChild(), r});
+  stack.push_back({node, node->getFirstChild(), r, trailing});
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (!top.next) {
-      HRESULT closed = CloseNode(top.node, out, text, top.last);
+      HRESULT closed = CloseNode(top.node, top.trailing, out, text, top.last);
       stack.pop_back();
       if (FAILED(closed)) return closed;
       if (stack.empty()) return out.Finish(closed);
@@ -276,10 +306,10 @@ HRESULT WriteNode(const DOMNode* node, VEKXmlOutputFile& file) {
     } else {
       const DOMNode* child = top.next;
       top.next = child->getNextSibling();
-      r = OpenNode(child, out, text, descend, held, heldChildren);
+      r = OpenNode(child, out, text, descend, trailing, held, heldChildren);
       if (FAILED(r)) return r;
       if (descend) {
-        stack.push_back({child, child->getFirstChild(), r});
+        stack.push_back({child, child->getFirstChild(), r, trailing});
         continue;
       }
     }
@@ -295,10 +325,14 @@ HRESULT WriteNode(const DOMNode* node, VEKXmlOutputFile& file) {
 }
 
 void VEKAppendAttributeText(const char16_t* name, const std::u16string& value, std::u16string& text) {
+  VEKAppendAttributeText(name, value.c_str(), text);
+}
+
+void VEKAppendAttributeText(const char16_t* name, const char16_t* value, std::u16string& text) {
   text += u" ";
   text += name;
   text += u" = \"";
-  VEKAppendXMLEscaped(text, value.c_str(), true);
+  VEKAppendXMLEscaped(text, value, true);
   text += u"\"";
 }
 
