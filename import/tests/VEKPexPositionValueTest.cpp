@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "VEKPexPositionValue.h"
 
@@ -65,6 +67,42 @@ TEST(PositionValueTest, FifteenDecimalTextsReadBitForBit) {
     ASSERT_TRUE(VEKPexReadPositionValue(units, scratch, read)) << text;
     double expected = std::strtod(text, nullptr);
     ASSERT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text;
+  }
+}
+
+// Plain decimals take a shorter road than other texts; whatever their digits,
+// zeros and point, they read as strtod reads them.
+TEST(PositionValueTest, PlainDecimalsReadBitForBit) {
+  std::setlocale(LC_NUMERIC, "C");
+  const char* const fixed[] = {"0",     "-0",    "-0.000000000000000", "00000000000000000000001.5", "9007199254740992",
+                               "9007199254740993", "9007199254740993.0", "900719925474099.3", "0.0000000000000000000001",
+                               "0.00000000000000000000001", "1234567890123456789", "12345678901234567890",
+                               "1000000000000000000000000", "123.4560000000000000000000", "5.", ".5", "-.5", "1.2.3"};
+  std::mt19937_64 rng(14);
+  std::vector<std::string> texts(std::begin(fixed), std::end(fixed));
+  for (int i = 0; i < 20000; ++i) {
+    std::string t = rng() % 2 ? "-" : "";
+    for (int z = static_cast<int>(rng() % 4); z > 0; --z) t += '0';
+    const int digits = 1 + static_cast<int>(rng() % 24);
+    const int point = static_cast<int>(rng() % (digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && d > 0) t += '.';
+      t += static_cast<char>(rng() % 3 == 0 ? '0' : '0' + rng() % 10);
+    }
+    for (int z = static_cast<int>(rng() % 4); z > 0; --z) t += '0';
+    texts.push_back(t);
+  }
+  std::string scratch;
+  for (const std::string& t : texts) {
+    char* end = nullptr;
+    double expected = std::strtod(t.c_str(), &end);
+    const bool whole = *end == 0 && end != t.c_str();
+    double read = -42;
+    std::u16string units(t.begin(), t.end());
+    ASSERT_EQ(VEKPexReadPositionValue(units, scratch, read), whole) << t;
+    if (whole) {
+      ASSERT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << t;
+    }
   }
 }
 
