@@ -36,7 +36,8 @@ bool VEKArgumentFits(const VEKUnicodeString& text) {
   // is written.
   const std::u16string& units = text.Units();
   const size_t end = units.find(u'\0');
-  return VEKIsXmlText(end == std::u16string::npos ? units : units.substr(0, end));
+  if (end == std::u16string::npos) return VEKIsXmlText(units);  // no copy of the usual text
+  return VEKIsXmlText(units.substr(0, end));
 }
 
 bool VEKArgumentFits(const VEKUnicodeString* text) { return !text || VEKArgumentFits(*text); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -17,6 +18,17 @@ constexpr size_t kBlockUnits = 64 * 1024;
 // x in fixed notation with 15 decimals, as "%.15f" writes it with "." as the
 // decimal separator (to_chars does not look at the locale).
 void AppendFixed(double x, std::u16string& text) {
+  // Most values of a position are whole (the 0 and 1 of a rotation): below
+  // 1e15 their digits are those of the integer, -0 keeping its sign.
+  if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
+    const long long whole = static_cast<long long>(x);
+    if (whole == 0 && std::signbit(x)) text += u'-';
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+    for (const char* c = digits; c != end; ++c) text += static_cast<char16_t>(*c);
+    text += u".000000000000000";
+    return;
+  }
   // -DBL_MAX needs 309 digits, a sign, a point and the decimals.
   char buffer[400];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 15);
@@ -78,21 +90,51 @@ void VEKHeldProductStructure::HoldAttribute(const xercesc::DOMElement* attribute
                                             const VEKUnicodeString& name,
                                             const VEKUnicodeString& value,
                                             const VEKUnicodeString& type) {
-  Attribute& held = attributes[attribute];
-  held.name = VEKAttributeValueOf(name);
-  held.value = VEKAttributeValueOf(value);
-  held.type = VEKAttributeValueOf(type);
+  Element& held = elements[attribute];
+  held.names = {u"Name", u"Type", u"Value"};
+  held.values = {VEKAttributeValueOf(name), VEKAttributeValueOf(type), VEKAttributeValueOf(value)};
+}
+
+void VEKHeldProductStructure::HoldReference(const xercesc::DOMElement* reference,
+                                            const VEKUnicodeString& identifier,
+                                            const VEKUnicodeString& name) {
+  Element& held = elements[reference];
+  held.names = {u"Identifier", u"Name", nullptr};
+  held.values[0] = VEKAttributeValueOf(identifier);
+  held.values[1] = VEKAttributeValueOf(name);
+}
+
+void VEKHeldProductStructure::HoldRep(const xercesc::DOMElement* rep,
+                                      const VEKUnicodeString& identifier,
+                                      const VEKUnicodeString& name,
+                                      const VEKUnicodeString& shapeId,
+                                      const VEKUnicodeString& shapeType) {
+  HoldReference(rep, identifier, name);
+  Element& held = elements[rep];
+  held.hasShape = true;
+  held.shapeId = VEKAttributeValueOf(shapeId);
+  held.shapeType = VEKAttributeValueOf(shapeType);
+}
+
+void VEKHeldProductStructure::SetRepName(const xercesc::DOMElement* rep,
+                                         const VEKUnicodeString& name) {
+  elements[rep].values[1] = VEKAttributeValueOf(name);
 }
 
 bool VEKHeldProductStructure::AppendHeld(const xercesc::DOMElement* element,
                                          std::u16string& attributeText,
-                                         std::u16string& /*children*/) const {
-  auto a = attributes.find(element);
-  if (a == attributes.end()) return false;
-  // Attribute names in the writer's (name) order.
-  VEKAppendAttributeText(u"Name", a->second.name, attributeText);
-  VEKAppendAttributeText(u"Type", a->second.type, attributeText);
-  VEKAppendAttributeText(u"Value", a->second.value, attributeText);
+                                         std::u16string& children) const {
+  auto it = elements.find(element);
+  if (it == elements.end()) return false;
+  const Element& held = it->second;
+  for (size_t i = 0; i < held.names.size() && held.names[i]; ++i)
+    VEKAppendAttributeText(held.names[i], held.values[i], attributeText);
+  if (held.hasShape) {
+    children += u"\n<Shape";
+    VEKAppendAttributeText(u"Id", held.shapeId, children);
+    VEKAppendAttributeText(u"Type", held.shapeType, children);
+    children += u"/>";
+  }
   return true;
 }
 

@@ -12,11 +12,14 @@
 // in the order they were added. They sit in one deque in that order, their
 // texts in large blocks, so that a save reads them front to back.
 //
-// For an Attribute: its "Name", "Type" and "Value"; the DOM keeps the bare
-// element in its place. No search of the module looks at what is held (the
-// builder finds instances and Attributes through its own indexes). The writer
-// asks for the held parts when it reaches a Root or an Attribute, in every
-// later save of the document.
+// The attributes of the elements around them, each a few Xerces-C node
+// operations that cost far more than the text: the "Name", "Type" and
+// "Value" of an Attribute, the "Identifier" and "Name" of a Reference, and
+// those of a Rep with its "Shape" child. The DOM keeps the bare elements in
+// their places. No search of the module looks at what is held (the builder
+// finds instances, References, Attributes and Reps through its own indexes).
+// The writer asks for the held parts when it reaches such an element, in
+// every later save of the document.
 #pragma once
 
 #include <array>
@@ -58,8 +61,21 @@ class VEKHeldProductStructure final : public VEKXmlHeldContent {
   // own) is written with these Name, Value and Type.
   void HoldAttribute(const xercesc::DOMElement* attribute, const VEKUnicodeString& name,
                      const VEKUnicodeString& value, const VEKUnicodeString& type);
+  // reference (a "Reference" element without attributes of its own) is
+  // written with this Identifier and Name.
+  void HoldReference(const xercesc::DOMElement* reference, const VEKUnicodeString& identifier,
+                     const VEKUnicodeString& name);
+  // rep (a "Rep" element without attributes or children of its own) is
+  // written with this Identifier and Name and a "Shape" with Id and Type;
+  // SetRepName replaces the Name of a held rep.
+  void HoldRep(const xercesc::DOMElement* rep, const VEKUnicodeString& identifier,
+               const VEKUnicodeString& name, const VEKUnicodeString& shapeId,
+               const VEKUnicodeString& shapeType);
+  void SetRepName(const xercesc::DOMElement* rep, const VEKUnicodeString& name);
 
-  // For an Attribute ' Name = "..." Type = "..." Value = "..."'.
+  // For an Attribute ' Name = "..." Type = "..." Value = "..."', for a
+  // Reference ' Identifier = "..." Name = "..."', for a Rep the same and
+  // '\n<Shape Id = "..." Type = "..."/>' as its child.
   bool AppendHeld(const xercesc::DOMElement* element, std::u16string& attributes,
                   std::u16string& children) const override;
   // For a Root with instances: each as '\n<Child Identifier = "..." Name =
@@ -99,10 +115,14 @@ class VEKHeldProductStructure final : public VEKXmlHeldContent {
     int first = -1;
     int last = -1;
   };
-  struct Attribute {
-    std::u16string name;
-    std::u16string value;
-    std::u16string type;
+  // Up to three attributes, names in the writer's (name) order, and for a
+  // Rep its Shape.
+  struct Element {
+    std::array<const char16_t*, 3> names{};
+    std::array<std::u16string, 3> values;
+    bool hasShape = false;
+    std::u16string shapeId;
+    std::u16string shapeType;
   };
   // Appends the start of an instance's element and what comes before its
   // own instances; true when it has some.
@@ -112,5 +132,5 @@ class VEKHeldProductStructure final : public VEKXmlHeldContent {
   std::deque<Instance> instances;
   // Root element -> its direct instances.
   std::unordered_map<const xercesc::DOMElement*, Children> roots;
-  std::unordered_map<const xercesc::DOMElement*, Attribute> attributes;
+  std::unordered_map<const xercesc::DOMElement*, Element> elements;
 };

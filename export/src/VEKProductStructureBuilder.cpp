@@ -135,7 +135,9 @@ void VEKProductStructureBuilder::EnsureReference(const VEKUnicodeString& identif
                                                  const VEKUnicodeString& shapePath) {
   DOMElement* reference = nullptr;
   if (!FindReference(identifier, &reference)) {
-    reference = CreateNamed(*document, u"Reference", identifier, name);
+    // Its attributes are held in heldStructure and written from there.
+    reference = document->createElement(u"Reference");
+    heldStructure.HoldReference(reference, identifier, name);
     structure->appendChild(reference);
     referencesById.emplace(identifier.Units(), reference);
   }

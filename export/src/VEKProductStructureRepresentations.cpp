@@ -55,13 +55,10 @@ int VEKProductStructureBuilder::AppendRep(DOMElement* parent, const VEKUnicodeSt
                                           const VEKUnicodeString& name,
                                           const VEKUnicodeString& shapeId,
                                           const VEKUnicodeString& shapeType) {
+  // Its attributes and its Shape are held in heldStructure and written from
+  // there.
   DOMElement* rep = document->createElement(u"Rep");
-  VEKSetAttribute(rep, u"Identifier", identifier);
-  VEKSetAttribute(rep, u"Name", name);
-  DOMElement* shape = document->createElement(u"Shape");
-  VEKSetAttribute(shape, u"Id", shapeId);
-  VEKSetAttribute(shape, u"Type", shapeType);
-  rep->appendChild(shape);
+  heldStructure.HoldRep(rep, identifier, name, shapeId, shapeType);
   parent->appendChild(rep);
   repsById[parent].emplace(identifier.Units(), rep);
   return 1;
@@ -76,7 +73,7 @@ HRESULT VEKProductStructureBuilder::AddRepresentation(const VEKUnicodeString& pa
   ClassifyShapeFile(path, shapeId, shapeType, levelName);
   DOMElement* rep = nullptr;
   if (FindRep(currentReference, identifier, &rep)) {
-    VEKSetAttribute(rep, u"Name", levelName);
+    heldStructure.SetRepName(rep, levelName);
   } else {
     AppendRep(currentReference, identifier, levelName, shapeId, shapeType);
   }

@@ -461,6 +461,16 @@ TEST_F(ProductStructureTest, PositionTextsAreWrittenWhole) {
   const std::string text = Saved();
   EXPECT_NE(text.find(PositionText(m)), std::string::npos) << text;
   EXPECT_NE(text.find("<V6>-0.500000000000000</V6>"), std::string::npos);
+  // Whole numbers, written by a shorter road up to 1e15, and their edges.
+  const double whole[12] = {0.0, -0.0, 1, -1, 999999999999999.0, -999999999999999.0,
+                            1e15, -1e15, 9007199254740992.0, 4503599627370497.0, 3.0 / 3.0,
+                            -123456};
+  const VEKUnicodeString wholeId("whole");
+  ASSERT_EQ(c.ps->AddPart("P", nullptr, nullptr, whole, nullptr, &wholeId, nullptr), S_OK);
+  const std::string wholeText = Saved("whole.xml");
+  EXPECT_NE(wholeText.find(PositionText(whole)), std::string::npos) << wholeText;
+  EXPECT_NE(wholeText.find("<V2>-0.000000000000000</V2>"), std::string::npos);
+  EXPECT_NE(wholeText.find("<V5>999999999999999.000000000000000</V5>"), std::string::npos);
 }
 
 TEST_F(ProductStructureTest, ProductAttributes) {

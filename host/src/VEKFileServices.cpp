@@ -80,26 +80,27 @@ HRESULT VEKGetRealPath(const VEKUnicodeString& path, VEKUnicodeString** out, int
   const std::u16string& in = path.Units();
   if (in.empty() || in.find(u'\0') != std::u16string::npos) return E_FAIL;
 
-  std::u16string full;
   size_t rootLen = AbsoluteRootLength(in);
+  std::u16string joined;  // a relative path after the current directory
   if (rootLen == 0) {
     std::vector<char> cwd(4096);
     while (!::getcwd(cwd.data(), cwd.size())) {
       if (errno != ERANGE) return E_FAIL;
       cwd.resize(cwd.size() * 2);
     }
-    full = VEKUtf8ToUtf16(cwd.data());
-    if (full.empty() || !IsSeparator(full.back())) full.push_back(u'/');
-    full += in;
-    rootLen = AbsoluteRootLength(full);
-  } else {
-    full = in;
+    joined = VEKUtf8ToUtf16(cwd.data());
+    if (joined.empty() || !IsSeparator(joined.back())) joined.push_back(u'/');
+    joined += in;
+    rootLen = AbsoluteRootLength(joined);
   }
+  const std::u16string& full = joined.empty() ? in : joined;
 
   // Fold "." and ".." segments after the root; each kept segment keeps the
-  // separator that followed it, so separators stay as they were.
+  // separator that followed it, so separators stay as they were. A segment
+  // is its place in full (the export resolves a path or two per instance).
   struct Segment {
-    std::u16string text;
+    size_t at;
+    size_t size;
     char16_t separator;  // 0 at the end
   };
   std::vector<Segment> kept;
@@ -107,17 +108,21 @@ HRESULT VEKGetRealPath(const VEKUnicodeString& path, VEKUnicodeString** out, int
   while (i < full.size()) {
     size_t j = i;
     while (j < full.size() && !IsSeparator(full[j])) ++j;
-    Segment seg{full.substr(i, j - i), j < full.size() ? full[j] : char16_t(0)};
-    if (seg.text == u"..") {
+    const Segment seg{i, j - i, j < full.size() ? full[j] : char16_t(0)};
+    const bool dot = seg.size == 1 && full[i] == u'.';
+    const bool dotDot = seg.size == 2 && full[i] == u'.' && full[i + 1] == u'.';
+    if (dotDot) {
       if (!kept.empty()) kept.pop_back();
-    } else if (seg.text != u"." && !(seg.text.empty() && seg.separator != 0)) {
+    } else if (!dot && !(seg.size == 0 && seg.separator != 0)) {
       kept.push_back(seg);
     }
     i = j + 1;
   }
-  std::u16string result = full.substr(0, rootLen);
+  std::u16string result;
+  result.reserve(full.size());
+  result.assign(full, 0, rootLen);
   for (size_t k = 0; k < kept.size(); ++k) {
-    result += kept[k].text;
+    result.append(full, kept[k].at, kept[k].size);
     if (k + 1 < kept.size()) result.push_back(kept[k].separator ? kept[k].separator : u'/');
   }
   *out = new (std::nothrow) VEKUnicodeString(std::move(result));
