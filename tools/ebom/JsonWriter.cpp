@@ -10,11 +10,20 @@
 
 namespace ebomtool {
 
-std::string NumberText(double value) {
-  if (value == 0.0) return "0";  // also for -0
+void AppendNumberText(std::string& out, double value) {
+  if (value == 0.0) {  // also for -0
+    out += '0';
+    return;
+  }
   char text[64];
   auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  out.append(text, result.ptr);
+}
+
+std::string NumberText(double value) {
+  std::string out;
+  AppendNumberText(out, value);
+  return out;
 }
 
 void JsonWriter::Flush() {
@@ -60,26 +69,28 @@ void JsonWriter::Close(char bracket) {
 
 // Plain printable ASCII is written as it is; anything else goes through the
 // library's escaping, which also replaces malformed UTF-8.
-void JsonWriter::Quoted(const std::string& text) {
-  bool plain = true;
-  for (unsigned char c : text) plain = plain && c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+void JsonWriter::Quoted(std::string_view text) {
+  bool plain = std::all_of(text.begin(), text.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+  });
   if (plain) {
     text_ += '"';
     text_ += text;
     text_ += '"';
   } else {
-    text_ += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    text_ += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
 }
 
-void JsonWriter::Key(const std::string& key) {
+void JsonWriter::Key(std::string_view key) {
   BeforeValue();
   Quoted(key);
   text_ += compact_ ? ":" : ": ";
   afterKey_ = true;
 }
 
-void JsonWriter::String(const std::string& text) {
+void JsonWriter::String(std::string_view text) {
   BeforeValue();
   Quoted(text);
 }
@@ -95,7 +106,7 @@ void JsonWriter::StringOrNull(const std::string* text) {
 void JsonWriter::Number(double value) {
   BeforeValue();
   if (std::isfinite(value)) {
-    text_ += NumberText(value);
+    AppendNumberText(text_, value);
   } else {
     text_ += "null";  // JSON has no infinities or NaN
   }
@@ -106,7 +117,11 @@ void JsonWriter::NumberArray(const double* values, size_t count) {
   text_ += '[';
   for (size_t i = 0; i < count; ++i) {
     if (i > 0) text_ += compact_ ? "," : ", ";
-    text_ += std::isfinite(values[i]) ? NumberText(values[i]) : std::string("null");
+    if (std::isfinite(values[i])) {
+      AppendNumberText(text_, values[i]);
+    } else {
+      text_ += "null";
+    }
   }
   text_ += ']';
 }

@@ -10,6 +10,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ebomtool {
@@ -26,12 +27,12 @@ class JsonWriter {
   void BeginArray() { Open('['); }
   void EndArray() { Close(']'); }
   // The key of the next value inside an object.
-  void Key(const std::string& key);
-  void String(const std::string& text);
+  void Key(std::string_view key);
+  void String(std::string_view text);
   // A text that may be absent: null when it is.
   void StringOrNull(const std::string* text);
   // Key and text in one call.
-  void Field(const std::string& key, const std::string& text) {
+  void Field(std::string_view key, std::string_view text) {
     Key(key);
     String(text);
   }
@@ -52,7 +53,7 @@ class JsonWriter {
   void Open(char bracket);
   void Close(char bracket);
   void Indent();
-  void Quoted(const std::string& text);
+  void Quoted(std::string_view text);
   void Flush();
   // Hands the gathered text to the stream once it is large.
   void MaybeFlush() {
@@ -70,5 +71,7 @@ class JsonWriter {
 
 // The shortest text that reads back as the same double ("12.5", "-40", "0").
 std::string NumberText(double value);
+// The same appended to out.
+void AppendNumberText(std::string& out, double value);
 
 }  // namespace ebomtool

@@ -1,5 +1,7 @@
 #include "ModelSnapshot.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -33,6 +35,7 @@ template <class List>
 std::vector<void*> Entries(List* list) {
   std::vector<void*> entries;
   if (!list) return entries;
+  entries.reserve(static_cast<size_t>(std::max(list->GetCount(), 0)));
   list->ResetCursor();
   void* item = nullptr;
   while (list->Next(&item)) {
@@ -41,36 +44,88 @@ std::vector<void*> Entries(List* list) {
   return entries;
 }
 
+// The position of each object of a registry, found by its address: an open
+// addressing table sized once for the registry, so that a million
+// components cost no heap node each and a lookup reads one or two adjacent
+// slots. An address listed twice is found at its last position.
+class PositionIndex {
+ public:
+  PositionIndex() : PositionIndex(std::vector<void*>()) {}
+  explicit PositionIndex(const std::vector<void*>& entries) {
+    size_t capacity = 16;
+    while (capacity < entries.size() * 2) capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      Slot& slot = slots_[Probe(entries[i])];
+      slot.address = entries[i];
+      slot.position = i;
+    }
+  }
+
+  std::optional<size_t> Find(const void* address) const {
+    if (!address) return std::nullopt;
+    const Slot& slot = slots_[Probe(address)];
+    if (slot.address != address) return std::nullopt;
+    return slot.position;
+  }
+
+ private:
+  struct Slot {
+    const void* address = nullptr;
+    size_t position = 0;
+  };
+
+  // The slot that holds address, or the empty slot where it would go.
+  size_t Probe(const void* address) const {
+    auto bits = reinterpret_cast<std::uintptr_t>(address);
+    size_t at = static_cast<size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull) & mask_;
+    while (slots_[at].address && slots_[at].address != address) at = (at + 1) & mask_;
+    return at;
+  }
+
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+};
+
+// The model's texts are read through one scratch string each time, so that
+// a getter's copy reuses its memory instead of allocating.
+// (A getter that finds nothing may leave it as it is: it is emptied first.)
 template <class Getter>
-std::string Text(Getter get) {
-  VEKUnicodeString text;
-  get(text);
-  return Utf8(text);
+std::string Text(VEKUnicodeString& scratch, Getter get) {
+  scratch.Units().clear();
+  get(scratch);
+  return Utf8(scratch);
 }
 
 std::vector<ModelAttribute> Attributes(VEKPexAttributeList* list) {
   std::vector<ModelAttribute> out;
   if (!list) return out;
   int count = list->GetCount();
+  if (count <= 0) return out;
+  out.reserve(static_cast<size_t>(count));
   list->ResetCursor();
   // NextAttribute is false both after the last entry and at a null entry;
   // the count tells the two apart.
+  VEKUnicodeString name;
+  VEKUnicodeString value;
+  VEKUnicodeString type;
   for (int i = 0; i < count; ++i) {
-    VEKUnicodeString name;
-    VEKUnicodeString value;
+    name.Units().clear();
+    value.Units().clear();
     if (!list->NextAttribute(name, value)) continue;
-    VEKUnicodeString type;
+    type.Units().clear();
     list->GetAttributeType(name, type);  // the type of the first attribute of that name
     out.push_back({Utf8(name), Utf8(value), Utf8(type)});
   }
   return out;
 }
 
-ModelObjectLink Link(const VEKPexObjectLink& link) {
-  return {Text([&](VEKUnicodeString& t) { link.GetId(t); }),
-          Text([&](VEKUnicodeString& t) { link.GetSourceId(t); }),
-          Text([&](VEKUnicodeString& t) { link.GetRelativeId(t); }),
-          Text([&](VEKUnicodeString& t) { link.GetType(t); })};
+ModelObjectLink Link(VEKUnicodeString& scratch, const VEKPexObjectLink& link) {
+  return {Text(scratch, [&](VEKUnicodeString& t) { link.GetId(t); }),
+          Text(scratch, [&](VEKUnicodeString& t) { link.GetSourceId(t); }),
+          Text(scratch, [&](VEKUnicodeString& t) { link.GetRelativeId(t); }),
+          Text(scratch, [&](VEKUnicodeString& t) { link.GetType(t); })};
 }
 
 ModelData Data(const VEKPexData& entry) {
@@ -100,40 +155,38 @@ class Copier {
     loader_.GetAppObjectList(&appObjects);
     std::vector<void*> appObjectEntries = Entries(appObjects);
 
-    for (size_t i = 0; i < documentEntries.size(); ++i) documentIndex_[documentEntries[i]] = i;
-    for (size_t i = 0; i < referenceEntries.size(); ++i) referenceIndex_[referenceEntries[i]] = i;
-    for (size_t i = 0; i < componentEntries.size(); ++i) componentIndex_[componentEntries[i]] = i;
+    documentIndex_ = PositionIndex(documentEntries);
+    referenceIndex_ = PositionIndex(referenceEntries);
+    componentIndex_ = PositionIndex(componentEntries);
 
+    s.documents.reserve(documentEntries.size());
+    s.references.reserve(referenceEntries.size());
+    s.components.reserve(componentEntries.size());
+    s.appObjects.reserve(appObjectEntries.size());
     for (void* d : documentEntries) s.documents.push_back(CopyDocument(*static_cast<VEKPexDocument*>(d)));
     for (void* r : referenceEntries) s.references.push_back(CopyReference(*static_cast<VEKPexReference*>(r)));
     for (void* c : componentEntries) s.components.push_back(CopyComponent(*static_cast<VEKPexComponent*>(c)));
     for (void* o : appObjectEntries) s.appObjects.push_back(CopyAppObject(*static_cast<VEKPexAppObject*>(o)));
-    if (VEKPexComponent* root = loader_.GetRoot()) s.root = Index(componentIndex_, root);
+    if (VEKPexComponent* root = loader_.GetRoot()) s.root = componentIndex_.Find(root);
     return s;
   }
 
  private:
-  static std::optional<size_t> Index(const std::unordered_map<void*, size_t>& index, void* p) {
-    auto found = index.find(p);
-    if (found == index.end()) return std::nullopt;
-    return found->second;
-  }
-
   ModelDocument CopyDocument(VEKPexDocument& d) {
     ModelDocument m;
-    m.identifier = Text([&](VEKUnicodeString& t) { d.GetIdentifier(t); });
-    m.name = Text([&](VEKUnicodeString& t) { d.GetName(t); });
-    m.filePath = Text([&](VEKUnicodeString& t) { d.GetFilePath(t); });
-    m.type = Text([&](VEKUnicodeString& t) { d.GetType(t); });
-    m.sourceUuid = Text([&](VEKUnicodeString& t) { d.GetSourceUuid(t); });
+    m.identifier = Text(scratch_, [&](VEKUnicodeString& t) { d.GetIdentifier(t); });
+    m.name = Text(scratch_, [&](VEKUnicodeString& t) { d.GetName(t); });
+    m.filePath = Text(scratch_, [&](VEKUnicodeString& t) { d.GetFilePath(t); });
+    m.type = Text(scratch_, [&](VEKUnicodeString& t) { d.GetType(t); });
+    m.sourceUuid = Text(scratch_, [&](VEKUnicodeString& t) { d.GetSourceUuid(t); });
     m.exposition = d.IsExposition();
     VEKPexDocumentList* pointsTo = nullptr;
     d.GetPointsToList(&pointsTo);
     for (void* target : Entries(pointsTo)) {
-      if (auto i = Index(documentIndex_, target)) m.pointsTo.push_back(*i);
+      if (auto i = documentIndex_.Find(target)) m.pointsTo.push_back(*i);
     }
     VEKPexDocument* issuedFrom = nullptr;
-    if (d.GetIssuedFrom(&issuedFrom)) m.issuedFrom = Index(documentIndex_, issuedFrom);
+    if (d.GetIssuedFrom(&issuedFrom)) m.issuedFrom = documentIndex_.Find(issuedFrom);
     VEKPexAttributeList* attributes = nullptr;
     if (d.GetAttributes(&attributes)) m.attributes = Attributes(attributes);
     return m;
@@ -163,26 +216,31 @@ class Copier {
 
   ModelComponent CopyComponent(VEKPexComponent& c) {
     ModelComponent m;
-    m.identifier = Text([&](VEKUnicodeString& t) { c.GetIdentifier(t); });
-    m.name = Text([&](VEKUnicodeString& t) { c.GetName(t); });
+    m.identifier = Text(scratch_, [&](VEKUnicodeString& t) { c.GetIdentifier(t); });
+    m.name = Text(scratch_, [&](VEKUnicodeString& t) { c.GetName(t); });
     c.GetPosition(m.position.data());
     VEKPexReference* reference = nullptr;
-    if (c.GetReference(&reference) && reference) m.reference = Index(referenceIndex_, reference);
+    if (c.GetReference(&reference) && reference) m.reference = referenceIndex_.Find(reference);
+    // A leaf is not asked for its list: the model would make an empty one.
+    if (c.GetChildCount() <= 0) return m;
     VEKPexComponentList* children = nullptr;
-    c.GetChildren(&children);
-    for (void* child : Entries(children)) {
-      if (auto i = Index(componentIndex_, child)) m.children.push_back(*i);
+    if (!c.GetChildren(&children) || !children) return m;
+    m.children.reserve(static_cast<size_t>(children->GetCount()));
+    children->ResetCursor();
+    void* child = nullptr;
+    while (children->Next(&child)) {
+      if (auto i = componentIndex_.Find(child)) m.children.push_back(*i);
     }
     return m;
   }
 
   ModelAppObject CopyAppObject(VEKPexAppObject& o) {
     ModelAppObject m;
-    m.identifier = Text([&](VEKUnicodeString& t) { o.GetIdentifier(t); });
-    m.name = Text([&](VEKUnicodeString& t) { o.GetName(t); });
-    m.application = Text([&](VEKUnicodeString& t) { o.GetApplication(t); });
+    m.identifier = Text(scratch_, [&](VEKUnicodeString& t) { o.GetIdentifier(t); });
+    m.name = Text(scratch_, [&](VEKUnicodeString& t) { o.GetName(t); });
+    m.application = Text(scratch_, [&](VEKUnicodeString& t) { o.GetApplication(t); });
     VEKPexObjectLink* owner = nullptr;
-    if (o.GetOwner(&owner) && owner) m.owner = Link(*owner);
+    if (o.GetOwner(&owner) && owner) m.owner = Link(scratch_, *owner);
     VEKPexDataList* data = nullptr;
     o.GetDataList(&data);
     for (void* entry : Entries(data)) m.data.push_back(Data(*static_cast<VEKPexData*>(entry)));
@@ -193,24 +251,25 @@ class Copier {
     for (void* entry : Entries(links)) {
       auto* link = static_cast<VEKPexPtdLink*>(entry);
       ModelPtdLink l;
-      l.name = Text([&](VEKUnicodeString& t) { link->GetName(t); });
+      l.name = Text(scratch_, [&](VEKUnicodeString& t) { link->GetName(t); });
       VEKPexPointedObject* pointed = nullptr;
       if (link->GetPointedObject(&pointed) && pointed) {
-        l.pointedObject = Text([&](VEKUnicodeString& t) { pointed->GetId(t); });
+        l.pointedObject = Text(scratch_, [&](VEKUnicodeString& t) { pointed->GetId(t); });
       }
       VEKPexData* linkData = nullptr;
       if (link->GetData(&linkData) && linkData) l.data = Data(*linkData);
       VEKPexObjectLink* docLink = nullptr;
-      if (link->GetDocLink(&docLink) && docLink) l.docLink = Link(*docLink);
+      if (link->GetDocLink(&docLink) && docLink) l.docLink = Link(scratch_, *docLink);
       m.ptdLinks.push_back(std::move(l));
     }
     return m;
   }
 
   VEKPexXMLLoader& loader_;
-  std::unordered_map<void*, size_t> documentIndex_;
-  std::unordered_map<void*, size_t> referenceIndex_;
-  std::unordered_map<void*, size_t> componentIndex_;
+  PositionIndex documentIndex_;
+  PositionIndex referenceIndex_;
+  PositionIndex componentIndex_;
+  VEKUnicodeString scratch_;
 };
 
 }  // namespace

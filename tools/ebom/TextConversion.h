@@ -8,12 +8,35 @@
 
 namespace ebomtool {
 
+// Appends units as UTF-8 to out, as VEKUtf16ToUtf8 converts them.
+inline void AppendUtf8(std::string& out, const char16_t* units, size_t count) {
+  size_t at = out.size();
+  out.resize(at + 3 * count);
+  out.resize(at + VEKEncodeUtf8(units, count, &out[at]));
+}
+
+// The text as UTF-8. An ASCII text (most texts of a file) is copied at its
+// exact size: a short one then fits in the string itself, without a heap
+// block three times its length.
+inline std::string Utf8(const std::u16string& units) {
+  for (char16_t u : units) {
+    if (u >= 0x80) {
+      std::string out;
+      AppendUtf8(out, units.data(), units.size());
+      return out;
+    }
+  }
+  std::string out(units.size(), '\0');
+  for (size_t i = 0; i < units.size(); ++i) out[i] = static_cast<char>(units[i]);
+  return out;
+}
+
+inline std::string Utf8(const VEKUnicodeString& text) { return Utf8(text.Units()); }
+
 // A null-terminated UTF-16 text of the client tree as UTF-8; none for null.
 inline std::optional<std::string> Utf8FromUnits(const unsigned short* units) {
   if (!units) return std::nullopt;
-  return VEKUtf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(units)));
+  return Utf8(std::u16string(reinterpret_cast<const char16_t*>(units)));
 }
-
-inline std::string Utf8(const VEKUnicodeString& text) { return VEKUtf16ToUtf8(text.Units()); }
 
 }  // namespace ebomtool

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace ebomtool {
 
@@ -31,12 +32,28 @@ inline void AppendEscaped(std::string& out, char c, bool quoted) {
 }
 }  // namespace detail
 
+// Whether a byte is written otherwise than as it is (a backslash only in
+// quoted text).
+inline bool NeedsEscape(unsigned char byte, bool quoted) {
+  return byte < 0x20 || byte == 0x7f || byte == '"' || (quoted && byte == '\\');
+}
+
+// Appends text escaped as OneLine (quoted: as QuotedText without its
+// quotation marks) does; a text with nothing to escape is appended in one
+// piece.
+inline void AppendEscaped(std::string& out, std::string_view text, bool quoted) {
+  size_t plain = 0;
+  while (plain < text.size() && !NeedsEscape(static_cast<unsigned char>(text[plain]), quoted)) ++plain;
+  out.append(text.data(), plain);
+  for (size_t i = plain; i < text.size(); ++i) detail::AppendEscaped(out, text[i], quoted);
+}
+
 // Control characters as \n, \r, \t or \xHH and the quotation mark as \";
 // a backslash stays as it is, so that Windows paths read as paths.
 inline std::string OneLine(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) detail::AppendEscaped(out, c, false);
+  AppendEscaped(out, text, false);
   return out;
 }
 
@@ -45,7 +62,7 @@ inline std::string OneLine(const std::string& text) {
 inline std::string QuotedText(const std::string& text) {
   std::string out = "\"";
   out.reserve(text.size() + 2);
-  for (char c : text) detail::AppendEscaped(out, c, true);
+  AppendEscaped(out, text, true);
   return out + "\"";
 }
 

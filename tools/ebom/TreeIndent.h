@@ -1,6 +1,7 @@
 // Indentation of the text trees that show and inspect print.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 namespace ebomtool {
@@ -10,9 +11,15 @@ namespace ebomtool {
 // hundred thousand levels deep does not print gigabytes of spaces.
 constexpr size_t kMaxIndentLevels = 64;
 
+inline void AppendTreeIndent(std::string& out, size_t depth) {
+  out.append(2 * std::min(depth, kMaxIndentLevels), ' ');
+  if (depth > kMaxIndentLevels) out += "[level " + std::to_string(depth) + "] ";
+}
+
 inline std::string TreeIndent(size_t depth) {
-  if (depth <= kMaxIndentLevels) return std::string(2 * depth, ' ');
-  return std::string(2 * kMaxIndentLevels, ' ') + "[level " + std::to_string(depth) + "] ";
+  std::string out;
+  AppendTreeIndent(out, depth);
+  return out;
 }
 
 }  // namespace ebomtool

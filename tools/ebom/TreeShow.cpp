@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
-#include <optional>
+#include <string>
 #include <vector>
 
 #include "DataFileView.h"
@@ -13,125 +13,178 @@
 #include "TextConversion.h"
 #include "ToolError.h"
 #include "TextEscape.h"
-#include "TreeIndent.h"
+#include "TextOutput.h"
 #include "ValidateHint.h"
 #include "VEKXmlServer.h"
 
 namespace ebomtool {
 namespace {
 
-struct AttributeView {
-  std::optional<std::string> name;
-  std::optional<std::string> value;
-  std::optional<std::string> type;
-};
-
-// What the tool prints of one record of the client tree.
-struct ComponentView {
-  std::optional<std::string> partNumber;
-  std::optional<std::vector<double>> position;
-  std::optional<std::string> storageName;
-  bool hasDocument = false;
-  std::vector<AttributeView> attributes;  // the document's
-  std::vector<const VEKXmlComponent*> children;
-};
-
-ComponentView View(const VEKXmlComponent& c) {
-  ComponentView view;
-  unsigned short* text = nullptr;
-  if (SUCCEEDED(c.GetPartNumber(text))) view.partNumber = Utf8FromUnits(text);
-  double* position = nullptr;
-  if (SUCCEEDED(c.GetPosition(position)) && position) view.position.emplace(position, position + 12);
-  VEKXmlDocument* document = nullptr;
-  if (SUCCEEDED(c.GetDocument(document)) && document) {
-    view.hasDocument = true;
-    if (SUCCEEDED(document->GetStorageName(text))) view.storageName = Utf8FromUnits(text);
-    VEKXmlAttribute** attributes = nullptr;
-    int count = 0;
-    if (SUCCEEDED(document->GetAttributes(attributes, count))) {
-      for (int i = 0; i < count; ++i) {
-        if (!attributes[i]) continue;  // an entry the server had no memory for
-        AttributeView a;
-        if (SUCCEEDED(attributes[i]->GetName(text))) a.name = Utf8FromUnits(text);
-        if (SUCCEEDED(attributes[i]->GetValue(text))) a.value = Utf8FromUnits(text);
-        if (SUCCEEDED(attributes[i]->GetType(text))) a.type = Utf8FromUnits(text);
-        view.attributes.push_back(std::move(a));
-      }
-    }
-  }
-  VEKXmlComponent** children = nullptr;
-  int count = 0;
-  if (SUCCEEDED(c.GetChildren(children, count))) {
-    for (int i = 0; i < count; ++i) {
-      if (children[i]) view.children.push_back(children[i]);
-    }
-  }
-  return view;
+// A text of the client tree as UTF-8 in scratch, or null when get fails or
+// gives none. The printers read each text in place, so that a large tree
+// costs no copy of its records.
+template <class Getter>
+const std::string* TextOf(Getter get, std::string& scratch) {
+  unsigned short* units = nullptr;
+  if (FAILED(get(units)) || !units) return nullptr;
+  const auto* text = reinterpret_cast<const char16_t*>(units);
+  scratch.clear();
+  AppendUtf8(scratch, text, std::char_traits<char16_t>::length(text));
+  return &scratch;
 }
 
-// The translation, "(x, y, z)", and after it the linear part when it is not
-// the identity, " rotation (V1 V2 V3 | V4 V5 V6 | V7 V8 V9)", so that two
-// instances that differ only in their rotation look different.
-std::string Placement(const ComponentView& v) {
-  if (!v.position) return "(no position)";
-  const std::vector<double>& p = *v.position;
-  std::string text = "(" + NumberText(p[9]) + ", " + NumberText(p[10]) + ", " + NumberText(p[11]) + ")";
-  static const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  if (std::equal(p.begin(), p.begin() + 9, kIdentity)) return text;
-  text += " rotation (";
-  for (size_t i = 0; i < 9; ++i) {
-    if (i > 0) text += (i % 3 == 0) ? " | " : " ";
-    text += NumberText(p[i]);
-  }
-  return text + ")";
+const std::string* PartNumberOf(const VEKXmlComponent& c, std::string& scratch) {
+  return TextOf([&](unsigned short*& t) { return c.GetPartNumber(t); }, scratch);
+}
+
+const std::string* StorageNameOf(const VEKXmlDocument& d, std::string& scratch) {
+  return TextOf([&](unsigned short*& t) { return d.GetStorageName(t); }, scratch);
+}
+
+// The component's position (twelve numbers), or null.
+const double* PositionOf(const VEKXmlComponent& c) {
+  double* position = nullptr;
+  return SUCCEEDED(c.GetPosition(position)) ? position : nullptr;
+}
+
+// The component's document, or null.
+const VEKXmlDocument* DocumentOf(const VEKXmlComponent& c) {
+  VEKXmlDocument* document = nullptr;
+  return SUCCEEDED(c.GetDocument(document)) ? document : nullptr;
+}
+
+// An array the client tree hands out, empty when it fails. Its entries may
+// be null (an entry the server had no memory for): the printers skip them.
+template <class T>
+struct Entries {
+  T* const* items = nullptr;
+  int count = 0;
+};
+
+Entries<VEKXmlComponent> ChildrenOf(const VEKXmlComponent& c) {
+  VEKXmlComponent** children = nullptr;
+  int count = 0;
+  if (FAILED(c.GetChildren(children, count)) || !children) return {};
+  return {children, count};
+}
+
+Entries<VEKXmlAttribute> AttributesOf(const VEKXmlDocument& d) {
+  VEKXmlAttribute** attributes = nullptr;
+  int count = 0;
+  if (FAILED(d.GetAttributes(attributes, count)) || !attributes) return {};
+  return {attributes, count};
 }
 
 // "- PART @ (x, y, z) [STORAGE]" per component, its document's attributes
 // below it; two spaces of indentation per level. Values are escaped so that
-// each stays on its line.
-void PrintText(const VEKXmlComponent& root, std::ostream& out) {
+// each stays on its line. After the translation "(x, y, z)" comes the linear
+// part when it is not the identity, " rotation (V1 V2 V3 | V4 V5 V6 | V7 V8
+// V9)", so that two instances that differ only in their rotation look
+// different.
+void PrintText(const VEKXmlComponent& root, std::ostream& stream) {
+  static const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  TextOutput out(stream);
+  std::string scratch;
   std::vector<std::pair<const VEKXmlComponent*, size_t>> stack{{&root, 0}};
   while (!stack.empty()) {
     auto [component, depth] = stack.back();
     stack.pop_back();
-    ComponentView v = View(*component);
-    std::string indent = TreeIndent(depth);
-    out << indent << "- " << (v.partNumber ? OneLine(*v.partNumber) : "(no part number)") << " @ " << Placement(v)
-        << " [" << (v.hasDocument ? (v.storageName ? OneLine(*v.storageName) : "(no storage name)") : "no document")
-        << "]\n";
-    for (const AttributeView& a : v.attributes) {
-      out << indent << "    " << OneLine(a.name.value_or("")) << ": " << OneLine(a.value.value_or(""));
-      if (a.type) out << " (" << OneLine(*a.type) << ")";
-      out << "\n";
+    const VEKXmlComponent& c = *component;
+    out.Indent(depth);
+    out << "- ";
+    if (const std::string* part = PartNumberOf(c, scratch)) {
+      out.OneLine(*part);
+    } else {
+      out << "(no part number)";
     }
-    for (auto child = v.children.rbegin(); child != v.children.rend(); ++child) stack.push_back({*child, depth + 1});
+    out << " @ ";
+    if (const double* p = PositionOf(c)) {
+      out << '(';
+      out.Number(p[9]);
+      out << ", ";
+      out.Number(p[10]);
+      out << ", ";
+      out.Number(p[11]);
+      out << ')';
+      if (!std::equal(p, p + 9, kIdentity)) {
+        out << " rotation (";
+        for (size_t i = 0; i < 9; ++i) {
+          if (i > 0) out << ((i % 3 == 0) ? " | " : " ");
+          out.Number(p[i]);
+        }
+        out << ')';
+      }
+    } else {
+      out << "(no position)";
+    }
+    out << " [";
+    const VEKXmlDocument* document = DocumentOf(c);
+    if (!document) {
+      out << "no document";
+    } else if (const std::string* storage = StorageNameOf(*document, scratch)) {
+      out.OneLine(*storage);
+    } else {
+      out << "(no storage name)";
+    }
+    out << "]\n";
+    if (document) {
+      Entries<VEKXmlAttribute> attributes = AttributesOf(*document);
+      for (int i = 0; i < attributes.count; ++i) {
+        const VEKXmlAttribute* a = attributes.items[i];
+        if (!a) continue;
+        out.Indent(depth);
+        out << "    ";
+        if (const std::string* name = TextOf([&](unsigned short*& t) { return a->GetName(t); }, scratch)) {
+          out.OneLine(*name);
+        }
+        out << ": ";
+        if (const std::string* value = TextOf([&](unsigned short*& t) { return a->GetValue(t); }, scratch)) {
+          out.OneLine(*value);
+        }
+        if (const std::string* type = TextOf([&](unsigned short*& t) { return a->GetType(t); }, scratch)) {
+          out << " (";
+          out.OneLine(*type);
+          out << ')';
+        }
+        out << '\n';
+      }
+    }
+    Entries<VEKXmlComponent> children = ChildrenOf(c);
+    for (int i = children.count; i-- > 0;) {
+      if (children.items[i]) stack.push_back({children.items[i], depth + 1});
+    }
+    out.EndEntry();
   }
 }
 
-void WriteComponentFields(const ComponentView& v, JsonWriter& json) {
-  json.Key("partNumber");
-  json.StringOrNull(v.partNumber ? &*v.partNumber : nullptr);
+// The fields of one component and the opening of its children's array.
+void OpenComponentJson(const VEKXmlComponent& c, JsonWriter& json, std::string& scratch) {
+  auto text = [&](const char* key, const std::string* value) {
+    json.Key(key);
+    json.StringOrNull(value);
+  };
+  json.BeginObject();
+  text("partNumber", PartNumberOf(c, scratch));
   json.Key("position");
-  if (v.position) {
-    json.NumberArray(v.position->data(), v.position->size());
+  if (const double* p = PositionOf(c)) {
+    json.NumberArray(p, 12);
   } else {
     json.Null();
   }
   json.Key("document");
-  if (v.hasDocument) {
+  if (const VEKXmlDocument* d = DocumentOf(c)) {
     json.BeginObject();
-    json.Key("storageName");
-    json.StringOrNull(v.storageName ? &*v.storageName : nullptr);
+    text("storageName", StorageNameOf(*d, scratch));
     json.Key("attributes");
     json.BeginArray();
-    for (const AttributeView& a : v.attributes) {
+    Entries<VEKXmlAttribute> attributes = AttributesOf(*d);
+    for (int i = 0; i < attributes.count; ++i) {
+      const VEKXmlAttribute* a = attributes.items[i];
+      if (!a) continue;
       json.BeginObject();
-      json.Key("name");
-      json.StringOrNull(a.name ? &*a.name : nullptr);
-      json.Key("value");
-      json.StringOrNull(a.value ? &*a.value : nullptr);
-      json.Key("type");
-      json.StringOrNull(a.type ? &*a.type : nullptr);
+      text("name", TextOf([&](unsigned short*& t) { return a->GetName(t); }, scratch));
+      text("value", TextOf([&](unsigned short*& t) { return a->GetValue(t); }, scratch));
+      text("type", TextOf([&](unsigned short*& t) { return a->GetType(t); }, scratch));
       json.EndObject();
     }
     json.EndArray();
@@ -139,27 +192,26 @@ void WriteComponentFields(const ComponentView& v, JsonWriter& json) {
   } else {
     json.Null();
   }
+  json.Key("children");
+  json.BeginArray();
 }
 
 void PrintJson(const VEKXmlComponent& root, std::ostream& out) {
   JsonWriter json(out);
+  std::string scratch;
   struct Frame {
-    ComponentView view;
-    size_t next = 0;
+    Entries<VEKXmlComponent> children;
+    int next = 0;
   };
-  std::vector<Frame> stack;
-  auto open = [&](const VEKXmlComponent& c) {
-    stack.push_back({View(c), 0});
-    json.BeginObject();
-    WriteComponentFields(stack.back().view, json);
-    json.Key("children");
-    json.BeginArray();
-  };
-  open(root);
+  OpenComponentJson(root, json, scratch);
+  std::vector<Frame> stack{{ChildrenOf(root), 0}};
   while (!stack.empty()) {
     Frame& top = stack.back();
-    if (top.next < top.view.children.size()) {
-      open(*top.view.children[top.next++]);
+    while (top.next < top.children.count && !top.children.items[top.next]) ++top.next;
+    if (top.next < top.children.count) {
+      const VEKXmlComponent& child = *top.children.items[top.next++];
+      OpenComponentJson(child, json, scratch);
+      stack.push_back({ChildrenOf(child), 0});  // top is not used after this
       continue;
     }
     json.EndArray();
@@ -192,17 +244,23 @@ std::string FileName(const std::string& path) {
 void PrintDot(const VEKXmlComponent& root, std::ostream& out) {
   out << "digraph ebom {\n  rankdir=LR;\n  node [shape=box, fontname=\"Helvetica\"];\n";
   std::vector<std::pair<const VEKXmlComponent*, long>> stack{{&root, -1}};
+  std::string scratch;
   long next = 0;
   while (!stack.empty()) {
     auto [component, parent] = stack.back();
     stack.pop_back();
     long id = next++;
-    ComponentView v = View(*component);
-    std::string label = v.partNumber.value_or("(no part number)");
-    if (v.storageName) label += "\n" + FileName(*v.storageName);
+    const std::string* part = PartNumberOf(*component, scratch);
+    std::string label = part ? *part : std::string("(no part number)");
+    if (const VEKXmlDocument* document = DocumentOf(*component)) {
+      if (const std::string* storage = StorageNameOf(*document, scratch)) label += "\n" + FileName(*storage);
+    }
     out << "  n" << id << " [label=" << DotQuoted(label) << "];\n";
     if (parent >= 0) out << "  n" << parent << " -> n" << id << ";\n";
-    for (auto child = v.children.rbegin(); child != v.children.rend(); ++child) stack.push_back({*child, id});
+    Entries<VEKXmlComponent> children = ChildrenOf(*component);
+    for (int i = children.count; i-- > 0;) {
+      if (children.items[i]) stack.push_back({children.items[i], id});
+    }
   }
   out << "}\n";
 }

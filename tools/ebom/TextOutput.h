@@ -1,0 +1,64 @@
+// The text output of the reading commands, gathered in memory and handed to
+// the stream in large pieces: a stream insertion per field cost more than
+// the rest of printing a large tree. Everything has reached the stream after
+// Flush and when the output is destroyed.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "JsonWriter.h"
+#include "TextEscape.h"
+#include "TreeIndent.h"
+
+namespace ebomtool {
+
+class TextOutput {
+ public:
+  explicit TextOutput(std::ostream& out) : out_(out) {}
+  ~TextOutput() { Flush(); }
+  TextOutput(const TextOutput&) = delete;
+  TextOutput& operator=(const TextOutput&) = delete;
+
+  TextOutput& operator<<(std::string_view text) {
+    text_ += text;
+    return *this;
+  }
+  TextOutput& operator<<(char c) {
+    text_ += c;
+    return *this;
+  }
+  // A decimal count.
+  TextOutput& operator<<(size_t n) {
+    text_ += std::to_string(n);
+    return *this;
+  }
+  // A value on one line, escaped as OneLine does.
+  void OneLine(std::string_view text) { AppendEscaped(text_, text, false); }
+  // A value in quotation marks, as QuotedText writes it.
+  void Quoted(std::string_view text) {
+    text_ += '"';
+    AppendEscaped(text_, text, true);
+    text_ += '"';
+  }
+  void Number(double value) { AppendNumberText(text_, value); }
+  void Indent(size_t depth) { AppendTreeIndent(text_, depth); }
+  // Hands the gathered text to the stream once it is large; call at the end
+  // of each entry.
+  void EndEntry() {
+    if (text_.size() >= kFlushBytes) Flush();
+  }
+  void Flush() {
+    if (text_.empty()) return;
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+  }
+
+ private:
+  static constexpr size_t kFlushBytes = 64 * 1024;
+  std::ostream& out_;
+  std::string text_;
+};
+
+}  // namespace ebomtool
