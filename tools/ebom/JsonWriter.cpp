@@ -36,9 +36,11 @@ void JsonWriter::Flush() {
 // very deep tree grows with its size, not with the square of its depth.
 void JsonWriter::Indent() {
   if (compact_) return;
-  text_ += '\n';
+  // A line feed and the deepest indentation, of which each line takes the
+  // start it needs.
+  static const std::string kLine = '\n' + std::string(2 * kMaxIndentLevels, ' ');
   size_t levels = std::min(filled_.size(), kMaxIndentLevels);
-  text_.append(2 * levels, ' ');
+  text_.append(kLine, 0, 1 + 2 * levels);
 }
 
 void JsonWriter::BeforeValue() {
@@ -70,10 +72,14 @@ void JsonWriter::Close(char bracket) {
 // Plain printable ASCII is written as it is; anything else goes through the
 // library's escaping, which also replaces malformed UTF-8.
 void JsonWriter::Quoted(std::string_view text) {
-  bool plain = std::all_of(text.begin(), text.end(), [](char ch) {
+  bool plain = true;
+  for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
-    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-  });
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+      plain = false;
+      break;
+    }
+  }
   if (plain) {
     text_ += '"';
     text_ += text;

@@ -9,41 +9,53 @@
 #include "ModelJson.h"
 #include "ModelSnapshot.h"
 #include "ReadingInput.h"
-#include "TextEscape.h"
+#include "TextOutput.h"
 #include "ValidateHint.h"
-#include "TreeIndent.h"
 
 namespace ebomtool {
 namespace {
 
-std::string Quoted(const std::string& text) { return QuotedText(text); }
-
-std::string PositionText(const std::array<double, 12>& p) {
-  std::string out = "[";
+void PositionText(const std::array<double, 12>& p, TextOutput& out) {
+  out << '[';
   for (size_t i = 0; i < 12; ++i) {
-    if (i > 0) out += (i % 3 == 0) ? " | " : " ";
-    out += NumberText(p[i]);
+    if (i > 0) out << ((i % 3 == 0) ? " | " : " ");
+    out.Number(p[i]);
   }
-  return out + "]";
+  out << ']';
 }
 
-std::string LinkText(const ModelObjectLink& l) {
-  return "Id=" + Quoted(l.id) + " SourceId=" + Quoted(l.sourceId) + " RelativeId=" + Quoted(l.relativeId) +
-         " Type=" + Quoted(l.type);
+void LinkText(const ModelObjectLink& l, TextOutput& out) {
+  out << "Id=";
+  out.Quoted(l.id);
+  out << " SourceId=";
+  out.Quoted(l.sourceId);
+  out << " RelativeId=";
+  out.Quoted(l.relativeId);
+  out << " Type=";
+  out.Quoted(l.type);
 }
 
-void PrintAttributes(const std::vector<ModelAttribute>& attributes, const std::string& indent, std::ostream& out) {
+void PrintAttributes(const std::vector<ModelAttribute>& attributes, std::string_view indent, TextOutput& out) {
   for (const ModelAttribute& a : attributes) {
-    out << indent << "Attribute " << OneLine(a.name) << " = " << Quoted(a.value) << " (" << OneLine(a.type) << ")\n";
+    out << indent << "Attribute ";
+    out.OneLine(a.name);
+    out << " = ";
+    out.Quoted(a.value);
+    out << " (";
+    out.OneLine(a.type);
+    out << ")\n";
   }
 }
 
-std::string DocumentRef(const ModelSnapshot& s, size_t i) { return "#" + std::to_string(i) + " " + OneLine(s.documents[i].identifier); }
+void DocumentRef(const ModelSnapshot& s, size_t i, TextOutput& out) {
+  out << '#' << i << ' ';
+  out.OneLine(s.documents[i].identifier);
+}
 
 // The component tree from the root, depth first. A component reached a second
 // time (shared by several parents, or its own ancestor in a damaged file) is
 // named but not expanded again, so the output stays as large as the model.
-void PrintTree(const ModelSnapshot& s, std::ostream& out) {
+void PrintTree(const ModelSnapshot& s, TextOutput& out) {
   if (!s.root) {
     out << "  (no root)\n";
     return;
@@ -54,57 +66,132 @@ void PrintTree(const ModelSnapshot& s, std::ostream& out) {
     auto [i, depth] = stack.back();
     stack.pop_back();
     const ModelComponent& c = s.components[i];
-    out << TreeIndent(depth) << OneLine(c.identifier) << " " << Quoted(c.name);
+    out.Indent(depth);
+    out.OneLine(c.identifier);
+    out << ' ';
+    out.Quoted(c.name);
     if (shown[i]) {
       out << " (shown above)\n";
+      out.EndEntry();
       continue;
     }
     shown[i] = true;
-    out << " -> " << (c.reference ? OneLine(s.references[*c.reference].identifier) : std::string("(no reference)")) << " "
-        << PositionText(c.position) << "\n";
+    out << " -> ";
+    if (c.reference) {
+      out.OneLine(s.references[*c.reference].identifier);
+    } else {
+      out << "(no reference)";
+    }
+    out << ' ';
+    PositionText(c.position, out);
+    out << '\n';
     for (auto child = c.children.rbegin(); child != c.children.rend(); ++child) stack.push_back({*child, depth + 1});
+    out.EndEntry();
   }
 }
 
-void PrintText(const ModelSnapshot& s, std::ostream& out) {
-  out << "Documents: " << s.documents.size() << "\n";
+void PrintText(const ModelSnapshot& s, std::ostream& stream) {
+  TextOutput out(stream);
+  out << "Documents: " << s.documents.size() << '\n';
   for (size_t i = 0; i < s.documents.size(); ++i) {
     const ModelDocument& d = s.documents[i];
-    out << "  " << DocumentRef(s, i) << "\n";
-    out << "    Name " << Quoted(d.name) << "  Type " << Quoted(d.type) << "  SourceUuid " << Quoted(d.sourceUuid)
-        << (d.exposition ? "  holds the Exposition" : "") << "\n";
-    out << "    FilePath " << Quoted(d.filePath) << "\n";
-    for (size_t target : d.pointsTo) out << "    PointsTo " << DocumentRef(s, target) << "\n";
-    if (d.issuedFrom) out << "    IssuedFrom " << DocumentRef(s, *d.issuedFrom) << "\n";
+    out << "  ";
+    DocumentRef(s, i, out);
+    out << "\n    Name ";
+    out.Quoted(d.name);
+    out << "  Type ";
+    out.Quoted(d.type);
+    out << "  SourceUuid ";
+    out.Quoted(d.sourceUuid);
+    out << (d.exposition ? "  holds the Exposition" : "") << "\n    FilePath ";
+    out.Quoted(d.filePath);
+    out << '\n';
+    for (size_t target : d.pointsTo) {
+      out << "    PointsTo ";
+      DocumentRef(s, target, out);
+      out << '\n';
+    }
+    if (d.issuedFrom) {
+      out << "    IssuedFrom ";
+      DocumentRef(s, *d.issuedFrom, out);
+      out << '\n';
+    }
     PrintAttributes(d.attributes, "    ", out);
+    out.EndEntry();
   }
-  out << "References: " << s.references.size() << "\n";
+  out << "References: " << s.references.size() << '\n';
   for (size_t i = 0; i < s.references.size(); ++i) {
     const ModelReference& r = s.references[i];
-    out << "  #" << i << " " << OneLine(r.identifier) << " " << Quoted(r.name) << "\n";
+    out << "  #" << i << ' ';
+    out.OneLine(r.identifier);
+    out << ' ';
+    out.Quoted(r.name);
+    out << '\n';
     for (const ModelRep& rep : r.reps) {
-      out << "    Rep " << OneLine(rep.identifier) << " " << Quoted(rep.name);
-      if (rep.shape) out << " Shape " << OneLine(rep.shape->id) << " (" << OneLine(rep.shape->type) << ")";
-      out << "\n";
+      out << "    Rep ";
+      out.OneLine(rep.identifier);
+      out << ' ';
+      out.Quoted(rep.name);
+      if (rep.shape) {
+        out << " Shape ";
+        out.OneLine(rep.shape->id);
+        out << " (";
+        out.OneLine(rep.shape->type);
+        out << ')';
+      }
+      out << '\n';
     }
     PrintAttributes(r.attributes, "    ", out);
+    out.EndEntry();
   }
-  out << "Components: " << s.components.size() << "\n";
+  out << "Components: " << s.components.size() << '\n';
   PrintTree(s, out);
-  out << "Technological objects: " << s.appObjects.size() << "\n";
+  out << "Technological objects: " << s.appObjects.size() << '\n';
   for (size_t i = 0; i < s.appObjects.size(); ++i) {
     const ModelAppObject& o = s.appObjects[i];
-    out << "  #" << i << " " << OneLine(o.identifier) << " " << Quoted(o.name) << " application " << Quoted(o.application)
-        << "\n";
-    if (o.owner) out << "    Owner " << LinkText(*o.owner) << "\n";
-    for (const ModelData& d : o.data) out << "    Data " << OneLine(d.application) << " = " << Quoted(d.data) << "\n";
+    out << "  #" << i << ' ';
+    out.OneLine(o.identifier);
+    out << ' ';
+    out.Quoted(o.name);
+    out << " application ";
+    out.Quoted(o.application);
+    out << '\n';
+    if (o.owner) {
+      out << "    Owner ";
+      LinkText(*o.owner, out);
+      out << '\n';
+    }
+    for (const ModelData& d : o.data) {
+      out << "    Data ";
+      out.OneLine(d.application);
+      out << " = ";
+      out.Quoted(d.data);
+      out << '\n';
+    }
     PrintAttributes(o.attributes, "    ", out);
     for (const ModelPtdLink& l : o.ptdLinks) {
-      out << "    PtdLink " << Quoted(l.name) << "\n";
-      if (l.docLink) out << "      DocLink " << LinkText(*l.docLink) << "\n";
-      if (l.pointedObject) out << "      PointedObject " << Quoted(*l.pointedObject) << "\n";
-      if (l.data) out << "      Data " << OneLine(l.data->application) << " = " << Quoted(l.data->data) << "\n";
+      out << "    PtdLink ";
+      out.Quoted(l.name);
+      out << '\n';
+      if (l.docLink) {
+        out << "      DocLink ";
+        LinkText(*l.docLink, out);
+        out << '\n';
+      }
+      if (l.pointedObject) {
+        out << "      PointedObject ";
+        out.Quoted(*l.pointedObject);
+        out << '\n';
+      }
+      if (l.data) {
+        out << "      Data ";
+        out.OneLine(l.data->application);
+        out << " = ";
+        out.Quoted(l.data->data);
+        out << '\n';
+      }
     }
+    out.EndEntry();
   }
 }
 

@@ -8,26 +8,25 @@
 
 namespace ebomtool {
 
-// Appends units as UTF-8 to out, as VEKUtf16ToUtf8 converts them.
+// Appends units as UTF-8 to out, as VEKUtf16ToUtf8 converts them; the
+// ASCII start of the text is copied directly.
 inline void AppendUtf8(std::string& out, const char16_t* units, size_t count) {
+  size_t ascii = 0;
+  while (ascii < count && units[ascii] < 0x80) ++ascii;
   size_t at = out.size();
-  out.resize(at + 3 * count);
-  out.resize(at + VEKEncodeUtf8(units, count, &out[at]));
+  out.resize(at + ascii + 3 * (count - ascii));
+  for (size_t i = 0; i < ascii; ++i) out[at + i] = static_cast<char>(units[i]);
+  if (ascii == count) return;
+  at += ascii;
+  out.resize(at + VEKEncodeUtf8(units + ascii, count - ascii, &out[at]));
 }
 
 // The text as UTF-8. An ASCII text (most texts of a file) is copied at its
 // exact size: a short one then fits in the string itself, without a heap
 // block three times its length.
 inline std::string Utf8(const std::u16string& units) {
-  for (char16_t u : units) {
-    if (u >= 0x80) {
-      std::string out;
-      AppendUtf8(out, units.data(), units.size());
-      return out;
-    }
-  }
-  std::string out(units.size(), '\0');
-  for (size_t i = 0; i < units.size(); ++i) out[i] = static_cast<char>(units[i]);
+  std::string out;
+  AppendUtf8(out, units.data(), units.size());
   return out;
 }
 
