@@ -11,6 +11,7 @@ class VEKXmlComponent;
 class VEKXmlDocument;
 class VEKXmlServer;
 class VEKXmlRecordAccess;
+class VEKXmlRecordArena;
 
 class VEK_EXPORT VEKXmlAttribute {
  public:
@@ -27,6 +28,7 @@ class VEK_EXPORT VEKXmlAttribute {
   friend class VEKXmlDocument;
   friend class VEKXmlServer;
   friend class VEKXmlRecordAccess;  // white-box access for the module's own tests
+  friend class VEKXmlRecordArena;   // the server's records, laid in its memory
 
   VEKXmlAttribute() = default;
   // Copies each field of source that holds a text; the others stay null.

@@ -28,6 +28,7 @@ class VEK_EXPORT VEKXmlComponent {
  protected:
   friend class VEKXmlServer;
   friend class VEKXmlRecordAccess;  // white-box access for the module's own tests
+  friend class VEKXmlRecordArena;   // the server's records, laid in its memory
 
   // No children, attributes, part number or document; the identity position.
   VEKXmlComponent();
@@ -51,12 +52,6 @@ class VEK_EXPORT VEKXmlComponent {
   // the argument). Null child or no memory to grow: null, nothing changed. No
   // memory for the copy: a null entry is stored and null returned.
   VEKXmlComponent* AddChild(const VEKXmlComponent* child);
-  // Appends a new child without position, part number or document and
-  // returns it, for the caller to fill; null as for AddChild.
-  VEKXmlComponent* AddEmptyChild();
-  // Makes room for count children in all, so that adding them grows the
-  // array at most once; false when no memory is left (nothing changed).
-  bool ReserveChildren(int count);
   // See VEKXmlAttribute::AppendTo.
   HRESULT AddInstAttribute(const unsigned short* name, const unsigned short* value,
                            const unsigned short* type);

@@ -18,6 +18,7 @@ class VEK_EXPORT VEKXmlDocument {
  protected:
   friend class VEKXmlServer;
   friend class VEKXmlRecordAccess;  // white-box access for the module's own tests
+  friend class VEKXmlRecordArena;   // the server's records, laid in its memory
 
   VEKXmlDocument() = default;
   // Deep copies: the storage name and every attribute.

@@ -30,6 +30,7 @@
 class VEKPexComponent;
 class VEKPexReference;
 class VEKPexXMLLoader;
+class VEKXmlRecordArena;
 
 class VEK_EXPORT VEKXmlServer {
  public:
@@ -97,6 +98,9 @@ class VEK_EXPORT VEKXmlServer {
   VEKXmlDocument** documents = nullptr;
   VEKXmlComponent* root = nullptr;
   VEKPexXMLLoader* loader = nullptr;
+  // Holds the tree's and the documents' records (made on the first
+  // transfer); they go with it.
+  VEKXmlRecordArena* arena = nullptr;
   // Position in documents of the first document of each storage name.
   std::unordered_map<std::u16string, int> documentIndex;
   // (reference identifier, document) pairs whose attributes were transferred,

@@ -90,17 +90,6 @@ VEKXmlComponent* VEKXmlComponent::AddChild(const VEKXmlComponent* child) {
   return copy;
 }
 
-VEKXmlComponent* VEKXmlComponent::AddEmptyChild() {
-  if (!vekxml::MakeRoom(children, childCount, childCapacity)) return nullptr;
-  VEKXmlComponent* added = new (std::nothrow) VEKXmlComponent(NoPosition{});
-  children[childCount++] = added;
-  return added;
-}
-
-bool VEKXmlComponent::ReserveChildren(int count) {
-  return vekxml::Reserve(children, count, childCapacity);
-}
-
 HRESULT VEKXmlComponent::AddInstAttribute(const unsigned short* name, const unsigned short* value,
                                           const unsigned short* type) {
   return VEKXmlAttribute::AppendTo(instAttributes, instAttributeCount, instAttributeCapacity, name,

@@ -27,13 +27,4 @@ HRESULT SetText(unsigned short*& field, const unsigned short* text) {
   return field ? S_OK : E_FAIL;
 }
 
-static_assert(sizeof(char16_t) == sizeof(unsigned short), "record texts are UTF-16 units");
-
-const unsigned short* TextBuffer::Of(const std::u16string& text) {
-  units.resize(text.size() + 1);
-  std::memcpy(units.data(), text.data(), text.size() * sizeof(unsigned short));
-  units[text.size()] = 0;
-  return units.data();
-}
-
 }  // namespace vekxml

@@ -23,18 +23,6 @@ unsigned short* CopyText(const unsigned short* text);
 // unchanged; else the field is replaced by a copy: S_OK; out of memory: E_FAIL
 // with the field null.
 HRESULT SetText(unsigned short*& field, const unsigned short* text);
-// The UTF-16 units of a text with a terminating zero, as the records take
-// them, made in a buffer that is kept from one text to the next: a transfer
-// of many texts allocates only while they grow longer.
-class TextBuffer {
- public:
-  // Valid until the next call.
-  const unsigned short* Of(const std::u16string& text);
-
- private:
-  std::vector<unsigned short> units;
-};
-
 // The getter contract of the records: out receives the field (null first);
 // E_FAIL when it is null.
 template <class T>
@@ -62,21 +50,6 @@ bool MakeRoom(T**& array, int count, int& capacity) {
   if (!grown) return false;
   array = static_cast<T**>(grown);
   capacity += kGrowthStep;
-  return true;
-}
-
-// Makes room for entries entries in all: the capacity grows to the next
-// multiple of kGrowthStep that holds them (as repeated MakeRoom calls would
-// end), keeping the entries in use. False (array unchanged) when no memory is
-// left.
-template <class T>
-bool Reserve(T**& array, int entries, int& capacity) {
-  if (entries <= capacity) return true;
-  const int wanted = (entries + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
-  void* grown = std::realloc(static_cast<void*>(array), static_cast<size_t>(wanted) * sizeof(T*));
-  if (!grown) return false;
-  array = static_cast<T**>(grown);
-  capacity = wanted;
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "VEKPexXMLLoader.h"
+#include "VEKXmlRecordArena.h"
 #include "VEKXmlRecordArrays.h"
 
 VEKXmlServer* VEKXmlServer::_current = nullptr;
@@ -35,9 +36,9 @@ int VEKXmlServer::Release() {
 }
 
 VEKXmlServer::~VEKXmlServer() {
-  delete root;
   delete loader;
-  for (int i = 0; i < documentCount; ++i) delete documents[i];
+  // The tree and the documents live in the arena and go with it.
+  delete arena;
   std::free(static_cast<void*>(documents));
 }
 
@@ -100,16 +101,13 @@ HRESULT VEKXmlServer::GetRootComponent(VEKXmlComponent*& out) const {
 HRESULT VEKXmlServer::CreateNewDoc(const VEKUnicodeString& storageName) {
   if (storageName.IsEmpty()) return E_FAIL;
   if (!vekxml::MakeRoom(documents, documentCount, documentCapacity)) return E_FAIL;
-  VEKXmlDocument* doc = new (std::nothrow) VEKXmlDocument();
+  VEKXmlDocument* doc = arena ? arena->NewDocument(storageName.Units()) : nullptr;
   if (!doc) return E_FAIL;
   try {
     documentIndex.emplace(storageName.Units(), documentCount);  // keeps the first of a name
   } catch (const std::exception&) {
-    delete doc;
-    return E_FAIL;
+    return E_FAIL;  // the document's memory stays unused in the arena
   }
-  vekxml::TextBuffer text;
-  doc->SetStorageName(text.Of(storageName.Units()));
   documents[documentCount++] = doc;
   return S_OK;
 }
@@ -155,9 +153,6 @@ HRESULT VEKXmlServer::AddReferenceAttributes(VEKPexReference* reference, VEKXmlD
   }
   // One walk: the type lookup is a const operation of the list and leaves
   // the walk's cursor where it is.
-  vekxml::TextBuffer nameText;
-  vekxml::TextBuffer valueText;
-  vekxml::TextBuffer typeText;
   VEKUnicodeString name;
   VEKUnicodeString value;
   VEKUnicodeString type;
@@ -165,7 +160,7 @@ HRESULT VEKXmlServer::AddReferenceAttributes(VEKPexReference* reference, VEKXmlD
   while (list->NextAttribute(name, value)) {
     type.Units().clear();  // empty when the list has no type for the name
     list->GetAttributeType(name, type);
-    doc->AddAttribute(nameText.Of(name.Units()), valueText.Of(value.Units()), typeText.Of(type.Units()));
+    arena->AddAttribute(*doc, name.Units(), value.Units(), type.Units());
   }
   return S_OK;
 }
@@ -180,15 +175,16 @@ HRESULT VEKXmlServer::TransferComponent(VEKPexComponent* top, VEKXmlComponent* p
     VEKPexComponent* component;
     VEKXmlComponent* under;  // null: as the root
   };
+  if (!arena) arena = new (std::nothrow) VEKXmlRecordArena();
+  if (!arena) return E_FAIL;
   std::vector<Pending> pending{{top, parent}};
   // The document of each reference's shape, found once: the components of a
   // reference share it (null when it has none), and the model does not
   // change during the walk.
   std::unordered_map<VEKPexReference*, VEKXmlDocument*> documentOfReference;
-  // Reused for every component, so that reading a name and handing its text
-  // to the record allocate nothing once they are long enough.
+  // Reused for every component, so that reading a name allocates nothing
+  // once it is long enough.
   VEKUnicodeString name;
-  vekxml::TextBuffer partNumber;
 
   // Copies one component below under (null: as the root) and stacks its
   // children; a component with children stays a failure unless one of them
@@ -218,24 +214,22 @@ HRESULT VEKXmlServer::TransferComponent(VEKPexComponent* top, VEKXmlComponent* p
       if (reference && (doc || shapePath.IsEmpty())) documentOfReference.emplace(reference, doc);
     }
 
-    // The record is made in its place, without position, and filled there.
+    // The record is made in its place and filled there.
     VEKXmlComponent* stored = nullptr;
     if (under) {
-      stored = under->AddEmptyChild();
+      stored = arena->AddChild(*under);
     } else {
-      stored = new (std::nothrow) VEKXmlComponent(VEKXmlComponent::NoPosition{});
+      stored = arena->NewComponent();
       if (stored) root = stored;
     }
     if (!stored) return E_FAIL;
-    if (!name.IsEmpty()) stored->SetPartNumber(partNumber.Of(name.Units()));
-    stored->SetPosition(position);
-    if (doc) stored->SetDocument(doc);
+    arena->Fill(*stored, name.Units(), position, doc);
 
     const int childCount = component->GetChildCount();
     if (childCount < 1) return S_OK;
     VEKPexComponentList* list = nullptr;
     if (component->GetChildren(&list) && list) {
-      stored->ReserveChildren(childCount);
+      arena->ReserveChildren(*stored, childCount);
       // Stacked last child first, so that the first is copied next.
       const size_t first = pending.size();
       list->ResetCursor();

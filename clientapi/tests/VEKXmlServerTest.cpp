@@ -179,4 +179,68 @@ TEST_F(ServerTest, DeepNestingIsTransferredWithoutRecursion) {
   EXPECT_EQ(depth, kDepth);
 }
 
+// The server lays its records in memory of its own: arrays outgrown there
+// (the root's children over many loads, a document's attributes), a text
+// longer than one of its blocks, and the records of every load living until
+// the last Release.
+TEST_F(ServerTest, RecordsHeldInTheServersMemoryKeepEveryEntry) {
+  char pattern[] = "/tmp/ebom-arena-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  // A file of one component whose reference has that many attributes and
+  // a document of the file's own name.
+  auto write = [&](const std::string& name, const std::string& partName, int attributes) {
+    std::string text = "<E-BOM Version=\"0.2\"><Document Identifier=\"/p/" + name + "\" FilePath=\"/p/" +
+                       name + "\"/><Exposition><Structure><Root Identifier=\"R\" Name=\"" + partName +
+                       "\"><RefLink Id=\"ref\"/></Root></Structure><Reference Identifier=\"ref\"><Rep>" +
+                       "<Shape Id=\"/p/" + name + "\"/></Rep>";
+    for (int i = 0; i < attributes; ++i) {
+      text += "<Attribute Name=\"A" + std::to_string(i) + "\" Value=\"v\" Type=\"String\"/>";
+    }
+    text += "</Reference></Exposition></E-BOM>";
+    std::ofstream(dir + "/" + name, std::ios::binary) << text;
+    return dir + "/" + name;
+  };
+  struct File {
+    std::string path;
+    std::string partName;
+    size_t attributes;
+  };
+  const std::string longName(3 << 20, 'L');  // 6 MB of UTF-16: more than a block
+  const std::vector<File> files = {
+      {write("top.xml", "Top", 0), "Top", 0},
+      {write("many.xml", "Many", 25), "Many", 25},
+      {write("long.xml", longName, 1), longName, 1},
+  };
+  // The first file makes the root; the others and 23 more loads of the
+  // first join below it, so that the root's children outgrow 10 and 20.
+  std::vector<const File*> joined = {&files[1], &files[2]};
+  for (const File& f : files) ASSERT_EQ(Load(f.path), S_OK) << f.partName.substr(0, 10);
+  for (int i = 0; i < 23; ++i) {
+    ASSERT_EQ(Load(files[0].path), S_OK);
+    joined.push_back(&files[0]);
+  }
+
+  VEKXmlComponent* root = Root();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(PartNumber(root), u"Top");
+  const std::vector<VEKXmlComponent*> children = Children(root);
+  ASSERT_EQ(children.size(), joined.size());
+  for (size_t i = 0; i < children.size(); ++i) {
+    EXPECT_TRUE(Narrow(PartNumber(children[i])) == joined[i]->partName) << i;
+    EXPECT_EQ(Position(children[i]), Identity()) << i;
+    EXPECT_EQ(Narrow(StorageName(DocumentOf(children[i]))),
+              "/p/" + joined[i]->path.substr(dir.size() + 1)) << i;
+    EXPECT_EQ(Attributes(DocumentOf(children[i])).size(), joined[i]->attributes) << i;
+  }
+  const std::vector<Triple> many = Attributes(DocumentOf(children[0]));
+  ASSERT_EQ(many.size(), 25u);
+  for (size_t i = 0; i < many.size(); ++i) {
+    const std::string name = "A" + std::to_string(i);
+    EXPECT_EQ(many[i], (Triple{std::u16string(name.begin(), name.end()), u"v", u"String"}));
+  }
+  for (const File& f : files) unlink(f.path.c_str());
+  rmdir(dir.c_str());
+}
+
 }  // namespace
