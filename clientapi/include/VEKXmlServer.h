@@ -101,8 +101,9 @@ class VEK_EXPORT VEKXmlServer {
   // Holds the tree's and the documents' records (made on the first
   // transfer); they go with it.
   VEKXmlRecordArena* arena = nullptr;
-  // Position in documents of the first document of each storage name.
-  std::unordered_map<std::u16string, int> documentIndex;
+  // Positions in documents by the hash of their storage names; the names
+  // themselves are the documents' own texts, which DocumentFor compares.
+  std::unordered_multimap<size_t, int> documentIndex;
   // (reference identifier, document) pairs whose attributes were transferred,
   // over every load into this server.
   using Attributed = std::pair<std::u16string, const VEKXmlDocument*>;

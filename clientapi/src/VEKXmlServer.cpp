@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <utility>
@@ -15,6 +16,20 @@
 #include "VEKXmlRecordArrays.h"
 
 VEKXmlServer* VEKXmlServer::_current = nullptr;
+
+namespace {
+
+// Whether a record text (null for none) holds exactly the units of text.
+bool SameText(const unsigned short* held, const std::u16string& text) {
+  if (!held) return text.empty();
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
+    if (held[i] == 0 || held[i] != text[i]) return false;
+  }
+  return held[i] == 0;
+}
+
+}  // namespace
 
 VEKXmlServer* VEKXmlServer::GetCurrentServer() {
   if (_current) {
@@ -104,7 +119,7 @@ HRESULT VEKXmlServer::CreateNewDoc(const VEKUnicodeString& storageName) {
   VEKXmlDocument* doc = arena ? arena->NewDocument(storageName.Units()) : nullptr;
   if (!doc) return E_FAIL;
   try {
-    documentIndex.emplace(storageName.Units(), documentCount);  // keeps the first of a name
+    documentIndex.emplace(std::hash<std::u16string>()(storageName.Units()), documentCount);
   } catch (const std::exception&) {
     return E_FAIL;  // the document's memory stays unused in the arena
   }
@@ -114,8 +129,16 @@ HRESULT VEKXmlServer::CreateNewDoc(const VEKUnicodeString& storageName) {
 
 VEKXmlDocument* VEKXmlServer::DocumentFor(const VEKUnicodeString& storageName) {
   if (storageName.IsEmpty()) return nullptr;
-  auto found = documentIndex.find(storageName.Units());
-  if (found != documentIndex.end()) return documents[found->second];
+  const std::u16string& name = storageName.Units();
+  // The first document of the name, among those of the same hash.
+  int first = -1;
+  auto same = documentIndex.equal_range(std::hash<std::u16string>()(name));
+  for (auto it = same.first; it != same.second; ++it) {
+    unsigned short* held = nullptr;
+    documents[it->second]->GetStorageName(held);
+    if ((first < 0 || it->second < first) && SameText(held, name)) first = it->second;
+  }
+  if (first >= 0) return documents[first];
   if (FAILED(CreateNewDoc(storageName))) return nullptr;
   return documents[documentCount - 1];
 }
