@@ -57,17 +57,23 @@ void VEKDocumentLinksBuilder::CatchUpDocuments() {
     if (!element->hasAttribute(kIdentifier)) continue;
     lastIdentified = child;
     const XMLCh* id = element->getAttribute(kIdentifier);
-    if (id && *id) documentsById.emplace(id, element);  // the first one stays
+    if (id && *id) documentsById.emplace(id, KnownDocument{element, false, {}});  // the first one stays
   }
+}
+
+VEKDocumentLinksBuilder::KnownDocument* VEKDocumentLinksBuilder::FindKnown(
+    const VEKUnicodeString& identifier) {
+  if (identifier.IsEmpty()) return nullptr;
+  CatchUpDocuments();
+  auto it = documentsById.find(identifier.Units());
+  return it == documentsById.end() ? nullptr : &it->second;
 }
 
 int VEKDocumentLinksBuilder::FindDocument(const VEKUnicodeString& identifier,
                                           DOMElement** outElement) {
-  if (identifier.IsEmpty()) return 0;
-  CatchUpDocuments();
-  auto it = documentsById.find(identifier.Units());
-  if (it == documentsById.end()) return 0;
-  if (outElement) *outElement = it->second;
+  KnownDocument* known = FindKnown(identifier);
+  if (!known) return 0;
+  if (outElement) *outElement = known->element;
   return 1;
 }
 
@@ -96,11 +102,11 @@ HRESULT VEKDocumentLinksBuilder::InsertDocument(const VEKUnicodeString& filePath
                                                 const VEKUnicodeString* name, const char* type,
                                                 const VEKUnicodeString* issuedFromId) {
   if (filePath.IsEmpty()) return E_FAIL;
-  DOMElement* found = nullptr;
-  int isFound = FindDocument(identifier ? *identifier : filePath, &found);
-  if (outFound) *outFound = isFound;
-  if (isFound) {
-    currentDocument = found;
+  KnownDocument* found = FindKnown(identifier ? *identifier : filePath);
+  if (outFound) *outFound = found ? 1 : 0;
+  if (found) {
+    currentDocument = found->element;
+    currentKnown = found;
     return S_OK;
   }
   // Name and type are derived from the path only for a new element.
@@ -127,6 +133,7 @@ HRESULT VEKDocumentLinksBuilder::InsertDocument(const VEKUnicodeString& filePath
   }
   rootElement->appendChild(doc);
   currentDocument = doc;
+  currentKnown = nullptr;  // until the next catch-up
   return S_OK;
 }
 
@@ -147,8 +154,9 @@ HRESULT VEKDocumentLinksBuilder::InsertLinkedDocument(const VEKUnicodeString& fi
   // The identifier is the given one or the path; name and type are derived
   // from the path only when an element or a link is made.
   const VEKUnicodeString& id = identifier ? *identifier : filePath;
-  DOMElement* doc = nullptr;
-  int isFound = FindDocument(id, &doc);
+  KnownDocument* known = FindKnown(id);
+  DOMElement* doc = known ? known->element : nullptr;
+  const int isFound = known ? 1 : 0;
   if (outFound) *outFound = isFound;
   if (!isFound) {
     Fields f = ResolveFields(filePath, identifier, name, type);
@@ -168,6 +176,7 @@ HRESULT VEKDocumentLinksBuilder::InsertLinkedDocument(const VEKUnicodeString& fi
     LinkFromCurrentParent(ResolveFields(filePath, identifier, name, type));
   }
   currentDocument = doc;
+  currentKnown = known;
   return S_OK;
 }
 
@@ -202,14 +211,17 @@ HRESULT VEKDocumentLinksBuilder::SetSourceUuid(const VEKUnicodeString& value) {
   if (value.IsEmpty() || !currentDocument) return E_FAIL;
   // Every instance of a document sets the same value again: setting a DOM
   // attribute replaces its text node, so an equal value is left as it is.
-  // Only this operation sets the attribute, so what it set last is known
-  // here, without reading the attribute back from the DOM (a costly node
-  // operation in Xerces-C).
-  auto known = sourceUuids.find(currentDocument);
-  if (known != sourceUuids.end() && known->second == value.Units()) return S_OK;
+  // Only this operation sets the attribute, so what it set last is kept with
+  // the document's entry, and compared without reading the attribute back
+  // from the DOM (a costly node operation in Xerces-C).
+  if (currentKnown && currentKnown->sourceUuidKnown && currentKnown->sourceUuid == value.Units())
+    return S_OK;
   if (!VEKAttributeEquals(currentDocument, u"SourceUuid", value))
     VEKSetAttribute(currentDocument, u"SourceUuid", value);
-  sourceUuids[currentDocument] = value.Units();
+  if (currentKnown) {
+    currentKnown->sourceUuidKnown = true;
+    currentKnown->sourceUuid = value.Units();
+  }
   return S_OK;
 }
 

@@ -93,14 +93,21 @@ class VEKDocumentLinksBuilder {
   // "Identifier" are never moved, so the scan goes on after the last of them
   // (lastIdentified); only the few children without one after it (the
   // "Exposition" placed by a save, "TechObjects") are looked at again.
-  std::unordered_map<std::u16string, xercesc::DOMElement*> documentsById;
+  struct KnownDocument {
+    xercesc::DOMElement* element;
+    // What SetSourceUuid set last on it, when sourceUuidKnown.
+    bool sourceUuidKnown = false;
+    std::u16string sourceUuid;
+  };
+  std::unordered_map<std::u16string, KnownDocument> documentsById;
+  // The entry of currentDocument, null when it has none yet.
+  KnownDocument* currentKnown = nullptr;
+  KnownDocument* FindKnown(const VEKUnicodeString& identifier);
   xercesc::DOMNode* lastIdentified = nullptr;
   // Element -> the "Id"s of the "DocLink"s that begin its children.
   std::unordered_map<const xercesc::DOMElement*, std::unordered_set<std::u16string>> docLinkIds;
   // "IssuedFrom" element -> the names of the "Attribute"s below it.
   std::unordered_map<const xercesc::DOMElement*, std::unordered_set<std::u16string>> attributeNames;
-  // Document -> the value SetSourceUuid gave it last.
-  std::unordered_map<const xercesc::DOMElement*, std::u16string> sourceUuids;
   // The DocLink of every "PointsTo" made here.
   VEKHeldDocLinks heldDocLinks;
 };

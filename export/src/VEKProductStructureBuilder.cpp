@@ -75,7 +75,7 @@ int VEKProductStructureBuilder::FindReference(const VEKUnicodeString& identifier
                                               DOMElement** out) {
   auto it = referencesById.find(identifier.Units());
   if (it == referencesById.end()) return 0;
-  if (out) *out = it->second;
+  if (out) *out = it->second.element;
   return 1;
 }
 
@@ -133,15 +133,16 @@ int VEKProductStructureBuilder::AddChild(const VEKUnicodeString& instanceId,
 void VEKProductStructureBuilder::EnsureReference(const VEKUnicodeString& identifier,
                                                  const VEKUnicodeString& name,
                                                  const VEKUnicodeString& shapePath) {
-  DOMElement* reference = nullptr;
-  if (!FindReference(identifier, &reference)) {
+  auto known = referencesById.find(identifier.Units());
+  if (known == referencesById.end()) {
     // Its attributes are held in heldStructure and written from there.
-    reference = document->createElement(u"Reference");
+    DOMElement* reference = document->createElement(u"Reference");
     heldStructure.HoldReference(reference, identifier, name);
     structure->appendChild(reference);
-    referencesById.emplace(identifier.Units(), reference);
+    known = referencesById.emplace(identifier.Units(), KnownReference{reference, {}}).first;
   }
-  if (!shapePath.IsEmpty()) {
+  DOMElement* reference = known->second.element;
+  if (!shapePath.IsEmpty() && shapePath.Units() != known->second.repPath) {
     VEKUnicodeString repId = VEKUnicodeString("Rep_id_") + shapePath;
     if (!FindRep(reference, repId, nullptr)) {
       VEKUnicodeString shapeId;
@@ -150,6 +151,7 @@ void VEKProductStructureBuilder::EnsureReference(const VEKUnicodeString& identif
       ClassifyShapeFile(shapePath, shapeId, shapeType, levelName);
       AppendRep(reference, repId, levelName, shapeId, shapeType);
     }
+    known->second.repPath = shapePath.Units();
   }
   currentReference = reference;
 }

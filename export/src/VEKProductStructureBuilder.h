@@ -134,8 +134,15 @@ class VEKProductStructureBuilder {
   xercesc::DOMElement* currentReference = nullptr;
   int rootCreated = 0;
 
-  // Reference Identifier -> Reference of the current Structure.
-  ElementsByKey referencesById;
+  // Reference Identifier -> Reference of the current Structure, with the
+  // shape path of the Rep that its last instance named (one is below it):
+  // instances of a Reference mostly name the same file, and need not look
+  // for its Rep again.
+  struct KnownReference {
+    xercesc::DOMElement* element;
+    std::u16string repPath;
+  };
+  std::unordered_map<std::u16string, KnownReference> referencesById;
   // Parent and identifier -> Child, for the direct children of the Root and
   // of every Child (the identifiers are the held ones). Per owner element:
   // Attribute Name -> Attribute, Rep Identifier -> Rep. Emptied by a new
