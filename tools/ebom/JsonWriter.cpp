@@ -40,7 +40,7 @@ void JsonWriter::Indent() {
   // start it needs.
   static const std::string kLine = '\n' + std::string(2 * kMaxIndentLevels, ' ');
   size_t levels = std::min(filled_.size(), kMaxIndentLevels);
-  text_.append(kLine, 0, 1 + 2 * levels);
+  text_.append(kLine.data(), 1 + 2 * levels);
 }
 
 void JsonWriter::BeforeValue() {
@@ -92,7 +92,8 @@ void JsonWriter::Quoted(std::string_view text) {
 void JsonWriter::Key(std::string_view key) {
   BeforeValue();
   Quoted(key);
-  text_ += compact_ ? ":" : ": ";
+  text_ += ':';
+  if (!compact_) text_ += ' ';
   afterKey_ = true;
 }
 
@@ -122,7 +123,10 @@ void JsonWriter::NumberArray(const double* values, size_t count) {
   BeforeValue();
   text_ += '[';
   for (size_t i = 0; i < count; ++i) {
-    if (i > 0) text_ += compact_ ? "," : ", ";
+    if (i > 0) {
+      text_ += ',';
+      if (!compact_) text_ += ' ';
+    }
     if (std::isfinite(values[i])) {
       AppendNumberText(text_, values[i]);
     } else {
@@ -134,7 +138,9 @@ void JsonWriter::NumberArray(const double* values, size_t count) {
 
 void JsonWriter::Integer(long long value) {
   BeforeValue();
-  text_ += std::to_string(value);
+  char text[24];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  text_.append(text, result.ptr);
 }
 
 void JsonWriter::Bool(bool value) {
