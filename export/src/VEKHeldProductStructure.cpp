@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <xercesc/util/XMLString.hpp>
+
+using xercesc::XMLString;
 
 namespace {
 
@@ -39,7 +42,7 @@ void AppendFixed(double x, std::u16string& text) {
 
 }  // namespace
 
-std::u16string_view VEKHeldProductStructure::TextStore::Keep(const std::u16string& text) {
+std::u16string_view VEKHeldProductStructure::TextStore::Keep(std::u16string_view text) {
   const size_t need = text.size() + 1;  // and a NUL after it
   if (capacity - used < need) {
     capacity = std::max(kBlockUnits, need);
@@ -53,12 +56,17 @@ std::u16string_view VEKHeldProductStructure::TextStore::Keep(const std::u16strin
   return std::u16string_view(at, text.size());
 }
 
+std::u16string_view VEKHeldProductStructure::KeepValue(const VEKUnicodeString& value) {
+  const std::u16string& units = value.Units();
+  return texts.Keep(std::u16string_view(units.c_str()));  // up to the first NUL
+}
+
 int VEKHeldProductStructure::AddInstance(const xercesc::DOMElement* root, int parent,
                                          const VEKUnicodeString& identifier,
                                          const VEKUnicodeString& name) {
   Instance held;
   held.identifier = texts.Keep(identifier.Units());
-  held.name = texts.Keep(VEKAttributeValueOf(name));
+  held.name = KeepValue(name);
   held.parent = parent;
   const int index = static_cast<int>(instances.size());
   instances.push_back(held);
@@ -83,7 +91,7 @@ void VEKHeldProductStructure::SetPosition(int instance, const double* m) {
 void VEKHeldProductStructure::SetRefLink(int instance, const VEKUnicodeString& referenceId) {
   Instance& held = instances[static_cast<size_t>(instance)];
   held.hasRefLink = true;
-  held.refLink = texts.Keep(VEKAttributeValueOf(referenceId));
+  held.refLink = KeepValue(referenceId);
 }
 
 void VEKHeldProductStructure::HoldAttribute(const xercesc::DOMElement* attribute,
@@ -92,7 +100,7 @@ void VEKHeldProductStructure::HoldAttribute(const xercesc::DOMElement* attribute
                                             const VEKUnicodeString& type) {
   Element& held = elements[attribute];
   held.names = {u"Name", u"Type", u"Value"};
-  held.values = {VEKAttributeValueOf(name), VEKAttributeValueOf(type), VEKAttributeValueOf(value)};
+  held.values = {KeepValue(name), KeepValue(type), KeepValue(value)};
 }
 
 void VEKHeldProductStructure::HoldReference(const xercesc::DOMElement* reference,
@@ -100,8 +108,8 @@ void VEKHeldProductStructure::HoldReference(const xercesc::DOMElement* reference
                                             const VEKUnicodeString& name) {
   Element& held = elements[reference];
   held.names = {u"Identifier", u"Name", nullptr};
-  held.values[0] = VEKAttributeValueOf(identifier);
-  held.values[1] = VEKAttributeValueOf(name);
+  held.values[0] = KeepValue(identifier);
+  held.values[1] = KeepValue(name);
 }
 
 void VEKHeldProductStructure::HoldRep(const xercesc::DOMElement* rep,
@@ -112,27 +120,33 @@ void VEKHeldProductStructure::HoldRep(const xercesc::DOMElement* rep,
   HoldReference(rep, identifier, name);
   Element& held = elements[rep];
   held.hasShape = true;
-  held.shapeId = VEKAttributeValueOf(shapeId);
-  held.shapeType = VEKAttributeValueOf(shapeType);
+  held.shapeId = KeepValue(shapeId);
+  held.shapeType = KeepValue(shapeType);
 }
 
 void VEKHeldProductStructure::SetRepName(const xercesc::DOMElement* rep,
                                          const VEKUnicodeString& name) {
-  elements[rep].values[1] = VEKAttributeValueOf(name);
+  elements[rep].values[1] = KeepValue(name);
 }
 
 bool VEKHeldProductStructure::AppendHeld(const xercesc::DOMElement* element,
                                          std::u16string& attributeText,
                                          std::u16string& children) const {
+  // The writer asks about every element: the name spares most of the others
+  // a lookup in a table as large as the product.
+  const XMLCh* tag = element->getTagName();
+  if (!XMLString::equals(tag, u"Attribute") && !XMLString::equals(tag, u"Reference") &&
+      !XMLString::equals(tag, u"Rep"))
+    return false;
   auto it = elements.find(element);
   if (it == elements.end()) return false;
   const Element& held = it->second;
   for (size_t i = 0; i < held.names.size() && held.names[i]; ++i)
-    VEKAppendAttributeText(held.names[i], held.values[i], attributeText);
+    VEKAppendAttributeText(held.names[i], held.values[i].data(), attributeText);
   if (held.hasShape) {
     children += u"\n<Shape";
-    VEKAppendAttributeText(u"Id", held.shapeId, children);
-    VEKAppendAttributeText(u"Type", held.shapeType, children);
+    VEKAppendAttributeText(u"Id", held.shapeId.data(), children);
+    VEKAppendAttributeText(u"Type", held.shapeType.data(), children);
     children += u"/>";
   }
   return true;

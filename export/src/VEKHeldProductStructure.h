@@ -92,7 +92,7 @@ class VEKHeldProductStructure final : public VEKXmlHeldContent {
   // texts side by side.
   class TextStore {
    public:
-    std::u16string_view Keep(const std::u16string& text);
+    std::u16string_view Keep(std::u16string_view text);
 
    private:
     std::vector<std::unique_ptr<char16_t[]>> blocks;
@@ -116,14 +116,16 @@ class VEKHeldProductStructure final : public VEKXmlHeldContent {
     int last = -1;
   };
   // Up to three attributes, names in the writer's (name) order, and for a
-  // Rep its Shape.
+  // Rep its Shape; the texts in texts.
   struct Element {
     std::array<const char16_t*, 3> names{};
-    std::array<std::u16string, 3> values;
+    std::array<std::u16string_view, 3> values;
     bool hasShape = false;
-    std::u16string shapeId;
-    std::u16string shapeType;
+    std::u16string_view shapeId;
+    std::u16string_view shapeType;
   };
+  // A text as a DOM attribute keeps it (up to its first NUL), in texts.
+  std::u16string_view KeepValue(const VEKUnicodeString& value);
   // Appends the start of an instance's element and what comes before its
   // own instances; true when it has some.
   bool OpenInstance(const Instance& held, std::u16string& text) const;
