@@ -16,7 +16,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "VEKCollections.h"
 #include "VEKComponentModel.h"
@@ -160,9 +159,6 @@ class VEK_EXPORT VEKPexXMLFactory : public VEKBaseUnknown {
   // SetDocumentSource(realPath) without qualifiers for a path that is already
   // resolved and normalised.
   void SetSourceOfResolvedPath(const VEKUnicodeString& realPath);
-  // The source key of a resolved path (its file name without a version
-  // suffix), kept per path once made.
-  const VEKUnicodeString& SourceKey(const VEKUnicodeString& realPath);
 
   // The export document and its "E-BOM" root element (Xerces-C DOM), null
   // when no document could be made; declared in the source file, so that
@@ -175,7 +171,6 @@ class VEK_EXPORT VEKPexXMLFactory : public VEKBaseUnknown {
   std::unique_ptr<VEKTechObjectBuilder> techObjectBuilder;
   int unnamedInstanceCount = 0;
   std::unique_ptr<VEKUnicodeString> pendingLinkKey;
-  std::unordered_map<std::u16string, VEKUnicodeString> sourceKeys;
   // Whether this component holds the process-wide numeric locale switch
   // (from BeginProductStructure until EndProductStructure or destruction).
   bool numericLocaleEntered = false;

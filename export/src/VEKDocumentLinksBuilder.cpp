@@ -57,7 +57,7 @@ void VEKDocumentLinksBuilder::CatchUpDocuments() {
     if (!element->hasAttribute(kIdentifier)) continue;
     lastIdentified = child;
     const XMLCh* id = element->getAttribute(kIdentifier);
-    if (id && *id) documentsById.emplace(id, KnownDocument{element, false, {}});  // the first one stays
+    if (id && *id) documentsById.emplace(id, KnownDocument{element, false, {}, {}, {}});  // the first one stays
   }
 }
 
@@ -67,6 +67,12 @@ VEKDocumentLinksBuilder::KnownDocument* VEKDocumentLinksBuilder::FindKnown(
   CatchUpDocuments();
   auto it = documentsById.find(identifier.Units());
   return it == documentsById.end() ? nullptr : &it->second;
+}
+
+VEKDocumentLinksBuilder::KnownDocument* VEKDocumentLinksBuilder::KnownOfNew(
+    const DOMElement* doc, const VEKUnicodeString& identifier) {
+  KnownDocument* known = FindKnown(identifier);
+  return known && known->element == doc ? known : nullptr;
 }
 
 int VEKDocumentLinksBuilder::FindDocument(const VEKUnicodeString& identifier,
@@ -133,7 +139,7 @@ HRESULT VEKDocumentLinksBuilder::InsertDocument(const VEKUnicodeString& filePath
   }
   rootElement->appendChild(doc);
   currentDocument = doc;
-  currentKnown = nullptr;  // until the next catch-up
+  currentKnown = KnownOfNew(doc, f.identifier);
   return S_OK;
 }
 
@@ -162,6 +168,7 @@ HRESULT VEKDocumentLinksBuilder::InsertLinkedDocument(const VEKUnicodeString& fi
     Fields f = ResolveFields(filePath, identifier, name, type);
     doc = CreateDocumentElement(filePath, f);
     rootElement->appendChild(doc);
+    known = KnownOfNew(doc, f.identifier);
     if (depth > 0 && currentParent && !HasDocLinkTo(f.identifier, currentParent)) {
       LinkFromCurrentParent(f);
     }
@@ -223,6 +230,27 @@ HRESULT VEKDocumentLinksBuilder::SetSourceUuid(const VEKUnicodeString& value) {
     currentKnown->sourceUuid = value.Units();
   }
   return S_OK;
+}
+
+VEKUnicodeString VEKDocumentLinksBuilder::SourceKeyOf(const VEKUnicodeString& realPath) {
+  VEKUnicodeString directory;
+  VEKUnicodeString stem;
+  VEKUnicodeString extension;
+  SplitFileName(realPath, directory, stem, extension);
+  int lastDot = extension.SearchSubString(VEKUnicodeString("."), 0, 2);
+  if (lastDot > 0) extension = extension.SubString(0, lastDot);
+  return stem + VEKUnicodeString(".") + extension;
+}
+
+HRESULT VEKDocumentLinksBuilder::SetSourceKeyOf(const VEKUnicodeString& realPath) {
+  if (!currentKnown) return SetSourceUuid(SourceKeyOf(realPath));
+  // Every instance and link of a document asks again, and taking the name
+  // apart costs more than comparing the path.
+  if (currentKnown->keyPath != realPath.Units()) {
+    currentKnown->key = SourceKeyOf(realPath);
+    currentKnown->keyPath = realPath.Units();
+  }
+  return SetSourceUuid(currentKnown->key);
 }
 
 HRESULT VEKDocumentLinksBuilder::AddDocumentAttribute(const VEKUnicodeString& name,

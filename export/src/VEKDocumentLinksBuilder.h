@@ -47,6 +47,13 @@ class VEKDocumentLinksBuilder {
   // Sets "SourceUuid" on the current document; E_FAIL for an empty value or
   // when there is no current document.
   HRESULT SetSourceUuid(const VEKUnicodeString& value);
+  // The source key of a file: its name with the extension and without a
+  // version suffix ("C:\parts\bolt.VEKPart.3" gives "bolt.VEKPart"; a name
+  // without extension is followed by a dot).
+  static VEKUnicodeString SourceKeyOf(const VEKUnicodeString& realPath);
+  // SetSourceUuid(SourceKeyOf(realPath)); the key is kept with the current
+  // document, for its next instance or link with the same path.
+  HRESULT SetSourceKeyOf(const VEKUnicodeString& realPath);
   // 1 and the first direct child of the root whose "Identifier" equals
   // identifier; 0 (outElement unchanged) when none or identifier is empty.
   int FindDocument(const VEKUnicodeString& identifier, xercesc::DOMElement** outElement);
@@ -98,11 +105,16 @@ class VEKDocumentLinksBuilder {
     // What SetSourceUuid set last on it, when sourceUuidKnown.
     bool sourceUuidKnown = false;
     std::u16string sourceUuid;
+    // SourceKeyOf(keyPath), once asked for.
+    std::u16string keyPath;
+    VEKUnicodeString key;
   };
   std::unordered_map<std::u16string, KnownDocument> documentsById;
-  // The entry of currentDocument, null when it has none yet.
+  // The entry of currentDocument, null when it has none.
   KnownDocument* currentKnown = nullptr;
   KnownDocument* FindKnown(const VEKUnicodeString& identifier);
+  // The entry of doc, just made with this identifier, or null.
+  KnownDocument* KnownOfNew(const xercesc::DOMElement* doc, const VEKUnicodeString& identifier);
   xercesc::DOMNode* lastIdentified = nullptr;
   // Element -> the "Id"s of the "DocLink"s that begin its children.
   std::unordered_map<const xercesc::DOMElement*, std::unordered_set<std::u16string>> docLinkIds;

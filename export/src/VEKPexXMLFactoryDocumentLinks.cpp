@@ -23,19 +23,6 @@ std::unique_ptr<VEKUnicodeString> RealPath(const VEKUnicodeString& path) {
   return owned;
 }
 
-// The source key of a file: its name with the extension and without a
-// version suffix ("C:\parts\bolt.VEKPart.3" gives "bolt.VEKPart"; a name
-// without extension is followed by a dot).
-VEKUnicodeString SourceKeyOf(const VEKUnicodeString& realPath) {
-  VEKUnicodeString directory;
-  VEKUnicodeString stem;
-  VEKUnicodeString extension;
-  SplitFileName(realPath, directory, stem, extension);
-  int lastDot = extension.SearchSubString(VEKUnicodeString("."), 0, 2);
-  if (lastDot > 0) extension = extension.SubString(0, lastDot);
-  return stem + VEKUnicodeString(".") + extension;
-}
-
 // The type word of a document: the given type when it is one of the three
 // words, else the operation's default.
 const char* TypeWord(const VEKUnicodeString* type, const char* defaultWord) {
@@ -76,7 +63,7 @@ HRESULT VEKPexXMLFactory::AddLinkedDocument(bool assembly, const VEKUnicodeStrin
     if (pendingLinkKey && !pendingLinkKey->IsEmpty()) {
       r = documentLinkBuilder->SetSourceUuid(*pendingLinkKey);
     } else {
-      r = documentLinkBuilder->SetSourceUuid(SourceKey(*realPath));
+      r = documentLinkBuilder->SetSourceKeyOf(*realPath);
     }
   }
   EmptyPendingLinkKey();
@@ -102,14 +89,6 @@ HRESULT VEKPexXMLFactory::EndAssemblyDocument() {
   return documentLinkBuilder->LeaveAssembly();
 }
 
-const VEKUnicodeString& VEKPexXMLFactory::SourceKey(const VEKUnicodeString& realPath) {
-  // Every instance of a document asks again (twice: for its instance and for
-  // its link), and taking the name apart costs more than the lookup.
-  auto it = sourceKeys.find(realPath.Units());
-  if (it == sourceKeys.end()) it = sourceKeys.emplace(realPath.Units(), SourceKeyOf(realPath)).first;
-  return it->second;
-}
-
 HRESULT VEKPexXMLFactory::SetDocumentSource(const VEKUnicodeString& filePath,
                                             const VEKUnicodeString* firstQualifier,
                                             const VEKUnicodeString* secondQualifier) {
@@ -128,7 +107,7 @@ HRESULT VEKPexXMLFactory::SetResolvedDocumentSource(const VEKUnicodeString& real
     pendingLinkKey.reset(new (std::nothrow) VEKUnicodeString());
     if (!pendingLinkKey) return E_FAIL;
   }
-  *pendingLinkKey = SourceKey(realPath);
+  *pendingLinkKey = VEKDocumentLinksBuilder::SourceKeyOf(realPath);
   if (firstQualifier && secondQualifier && !firstQualifier->IsEmpty() &&
       !secondQualifier->IsEmpty()) {
     *pendingLinkKey += VEKUnicodeString(";");

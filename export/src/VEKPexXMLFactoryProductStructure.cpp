@@ -30,7 +30,7 @@ void VEKPexXMLFactory::SetSourceOfResolvedPath(const VEKUnicodeString& realPath)
   // What SetDocumentSource(realPath) does, without resolving the path once
   // more: a resolved path has no "." or ".." left, so resolving it again
   // keeps its file name, which is all the key is made of.
-  if (VEKArgumentsFit(realPath)) SetResolvedDocumentSource(realPath, nullptr, nullptr);
+  if (VEKArgumentsFit(realPath) && documentLinkBuilder) documentLinkBuilder->SetSourceKeyOf(realPath);
 }
 
 void VEKPexXMLFactory::RestoreNumericLocale() {
