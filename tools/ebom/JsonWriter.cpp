@@ -1,6 +1,7 @@
 #include "JsonWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -51,18 +52,18 @@ void JsonWriter::BeforeValue() {
   }
   if (filled_.empty()) return;
   if (filled_.back()) text_ += ',';
-  filled_.back() = true;
+  filled_.back() = 1;
   Indent();
 }
 
 void JsonWriter::Open(char bracket) {
   BeforeValue();
   text_ += bracket;
-  filled_.push_back(false);
+  filled_.push_back(0);
 }
 
 void JsonWriter::Close(char bracket) {
-  bool filled = filled_.back();
+  bool filled = filled_.back() != 0;
   filled_.pop_back();
   if (filled) Indent();
   text_ += bracket;
@@ -70,12 +71,17 @@ void JsonWriter::Close(char bracket) {
 }
 
 // Plain printable ASCII is written as it is; anything else goes through the
-// library's escaping, which also replaces malformed UTF-8.
+// library's escaping, which also replaces malformed UTF-8. A table of the
+// plain bytes keeps the check to one load per byte.
 void JsonWriter::Quoted(std::string_view text) {
+  static const std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\\';
+    return plain;
+  }();
   bool plain = true;
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+  for (char c : text) {
+    if (!kPlain[static_cast<unsigned char>(c)]) {
       plain = false;
       break;
     }

@@ -64,7 +64,7 @@ class JsonWriter {
   std::ostream& out_;
   std::string text_;
   // One entry per open object or array: true once it holds a value.
-  std::vector<bool> filled_;
+  std::vector<char> filled_;
   bool afterKey_ = false;
   bool compact_;
 };
