@@ -1,5 +1,6 @@
 #include "ModelDiff.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -291,16 +292,29 @@ class InstanceDiff {
     const std::vector<size_t>& b = n_.components[newParent].children;
     std::vector<Step> steps;
     if (a.empty() && b.empty()) return steps;
-    std::unordered_map<std::string, std::vector<size_t>> byId;  // identifier -> positions in a, last first
-    for (size_t i = a.size(); i-- > 0;) byId[o_.components[a[i]].identifier].push_back(i);
+    // The old children's positions sorted by identifier, each identifier's
+    // in their order, and how many of each identifier are taken (counted at
+    // the first of them): no map and no heap node per child.
+    auto idOf = [&](size_t i) -> const std::string& { return o_.components[a[i]].identifier; };
+    byId_.resize(a.size());
+    for (size_t i = 0; i < a.size(); ++i) byId_[i] = i;
+    std::sort(byId_.begin(), byId_.end(), [&](size_t x, size_t y) {
+      int order = idOf(x).compare(idOf(y));
+      return order < 0 || (order == 0 && x < y);
+    });
+    taken_.assign(a.size(), 0);
     std::vector<bool> oldMatched(a.size(), false);
     std::vector<std::optional<size_t>> partner(b.size());  // position in a
     bool unmatchedNew = false;
     for (size_t j = 0; j < b.size(); ++j) {
-      auto found = byId.find(n_.components[b[j]].identifier);
-      if (found != byId.end() && !found->second.empty()) {
-        partner[j] = found->second.back();
-        found->second.pop_back();
+      const std::string& id = n_.components[b[j]].identifier;
+      auto first = std::lower_bound(byId_.begin(), byId_.end(), id,
+                                    [&](size_t x, const std::string& key) { return idOf(x) < key; });
+      size_t group = static_cast<size_t>(first - byId_.begin());
+      size_t next = group + (group < a.size() ? taken_[group] : 0);
+      if (next < a.size() && idOf(byId_[next]) == id) {
+        partner[j] = byId_[next];
+        ++taken_[group];
         oldMatched[*partner[j]] = true;
       } else {
         unmatchedNew = true;
@@ -400,6 +414,8 @@ class InstanceDiff {
   const DiffOptions& options_;
   std::vector<ModelChange>& out_;
   RenameFinder renames_;
+  std::vector<size_t> byId_;   // Match's scratch, kept for its memory
+  std::vector<size_t> taken_;
   std::string oldPath_;
   std::string newPath_;
 };

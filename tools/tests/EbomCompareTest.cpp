@@ -173,6 +173,25 @@ TEST_F(DiffTest, EachKindOfChangeIsOneReviewLine) {
   }
 }
 
+// Siblings of one identifier (a file may repeat it): the k-th of the old
+// file is matched with the k-th of the new one, both ways.
+TEST_F(DiffTest, RepeatedIdentifiersMatchInTheirOrder) {
+  std::string base = Export(BaseProduct(), "base");
+  std::string text = ReadFileText(base);
+  const std::string second = "Identifier = \"TopScrew.2\"";
+  size_t at = text.find(second);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, second.size(), "Identifier = \"TopScrew.1\"");
+  const std::string repeated = dir_.Path("repeated.xml");
+  WriteFileText(repeated, text);
+  ToolResult r = RunTool({"diff", base, repeated});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(Lines(r.out), std::vector<std::string>{"~ instance Top.1/TopScrew.1 renamed from Top.1/TopScrew.2"});
+  r = RunTool({"diff", repeated, base});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(Lines(r.out), std::vector<std::string>{"~ instance Top.1/TopScrew.2 renamed from Top.1/TopScrew.1"});
+}
+
 TEST_F(DiffTest, OneOfEachInTextAndJson) {
   json changed = BaseProduct();
   std::vector<std::string> expected;
