@@ -1,5 +1,7 @@
 #include "VEKXmlRecordArena.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -13,32 +15,37 @@ static_assert(sizeof(char16_t) == sizeof(unsigned short), "record texts are UTF-
 // Every record and field laid in the arena is aligned to this.
 constexpr size_t kAlignment = std::max({alignof(VEKXmlComponent), alignof(VEKXmlDocument),
                                         alignof(VEKXmlAttribute), alignof(double)});
-// A block holds the records of about 20,000 instances. Blocks this large are
-// mapped on their own by the allocator instead of being carved out of its
-// heap, where the gaps that the transfer's short-lived allocations left
-// between smaller blocks cost a fifth of the records' memory again. A larger
-// request (a long text) gets a block of its own.
+// A block holds the records of about 20,000 instances. Blocks are mapped
+// from the system on their own, not taken from the allocator's heap: there,
+// the gaps that the transfer's short-lived allocations left between blocks
+// cost a tenth to a fifth of the records' memory again. A larger request (a
+// long text) gets a block of its own.
 constexpr size_t kBlockBytes = 4 * 1024 * 1024;
 constexpr int kPositionValues = 12;
+// The shared texts: at most this many, each at most this long (attribute
+// names and types of a product's schema, not its values).
+constexpr size_t kSharedTexts = 1024;
+constexpr size_t kSharedLength = 64;
 
 size_t Aligned(size_t bytes) { return (bytes + kAlignment - 1) / kAlignment * kAlignment; }
 
 }  // namespace
 
 VEKXmlRecordArena::~VEKXmlRecordArena() {
-  for (char* block : blocks) delete[] block;
+  for (const Block& block : blocks) ::munmap(block.start, block.size);
 }
 
 void* VEKXmlRecordArena::Allocate(size_t bytes) {
   bytes = Aligned(bytes);
   if (bytes > left) {
     const size_t size = std::max(bytes, kBlockBytes);
-    char* block = new (std::nothrow) char[size];
-    if (!block) return nullptr;
+    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    char* block = static_cast<char*>(mapped);
     try {
-      blocks.push_back(block);
+      blocks.push_back(Block{block, size});
     } catch (const std::bad_alloc&) {
-      delete[] block;
+      ::munmap(block, size);
       return nullptr;
     }
     if (size > kBlockBytes) return block;  // its own block: the current one goes on
@@ -57,6 +64,21 @@ unsigned short* VEKXmlRecordArena::Text(const std::u16string& text) {
   if (!copy) return nullptr;
   std::memcpy(copy, text.data(), text.size() * sizeof(unsigned short));
   copy[text.size()] = 0;
+  return copy;
+}
+
+unsigned short* VEKXmlRecordArena::SharedText(const std::u16string& text) {
+  if (text.empty() || text.size() > kSharedLength) return Text(text);
+  auto found = shared.find(text);
+  if (found != shared.end()) return found->second;
+  unsigned short* copy = Text(text);
+  if (copy && shared.size() < kSharedTexts) {
+    try {
+      shared.emplace(text, copy);
+    } catch (const std::bad_alloc&) {
+      // Not shared: the copy serves this record alone.
+    }
+  }
   return copy;
 }
 
@@ -115,9 +137,9 @@ HRESULT VEKXmlRecordArena::AddAttribute(VEKXmlDocument& document, const std::u16
   VEKXmlAttribute* added = nullptr;
   if (void* at = Allocate(sizeof(VEKXmlAttribute))) {
     added = new (at) VEKXmlAttribute();
-    added->name = Text(name);
+    added->name = SharedText(name);
     added->value = Text(value);
-    added->type = Text(type);
+    added->type = SharedText(type);
   }
   document.attributes[document.attributeCount++] = added;
   return S_OK;

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "VEKHostTypes.h"
@@ -62,12 +63,22 @@ class VEKXmlRecordArena {
   void* Allocate(size_t bytes);
   // A null-terminated copy of text; null for an empty text or no memory.
   unsigned short* Text(const std::u16string& text);
+  // Text for a field that many records hold alike (attribute names and
+  // types): one copy for all of them while the table of such texts has
+  // room, else a copy of its own. The records never change or free a text,
+  // so sharing one cannot be seen.
+  unsigned short* SharedText(const std::u16string& text);
   // Grows array (count entries in use, capacity reserved) to hold entries
   // entries, in steps of 10; false when no memory is left, nothing changed.
   template <class T>
   bool Reserve(T**& array, int count, int& capacity, int entries);
 
-  std::vector<char*> blocks;
+  std::unordered_map<std::u16string, unsigned short*> shared;
+  struct Block {
+    char* start;
+    size_t size;
+  };
+  std::vector<Block> blocks;
   char* next = nullptr;
   size_t left = 0;
 };

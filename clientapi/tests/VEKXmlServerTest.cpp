@@ -181,8 +181,9 @@ TEST_F(ServerTest, DeepNestingIsTransferredWithoutRecursion) {
 
 // The server lays its records in memory of its own: arrays outgrown there
 // (the root's children over many loads, a document's attributes), a text
-// longer than one of its blocks, and the records of every load living until
-// the last Release.
+// longer than one of its blocks, attribute names and types shared while its
+// table of such texts has room (1,024) and copied after, and the records of
+// every load living until the last Release.
 TEST_F(ServerTest, RecordsHeldInTheServersMemoryKeepEveryEntry) {
   char pattern[] = "/tmp/ebom-arena-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -209,7 +210,7 @@ TEST_F(ServerTest, RecordsHeldInTheServersMemoryKeepEveryEntry) {
   const std::string longName(3 << 20, 'L');  // 6 MB of UTF-16: more than a block
   const std::vector<File> files = {
       {write("top.xml", "Top", 0), "Top", 0},
-      {write("many.xml", "Many", 25), "Many", 25},
+      {write("many.xml", "Many", 1100), "Many", 1100},
       {write("long.xml", longName, 1), longName, 1},
   };
   // The first file makes the root; the others and 23 more loads of the
@@ -234,7 +235,7 @@ TEST_F(ServerTest, RecordsHeldInTheServersMemoryKeepEveryEntry) {
     EXPECT_EQ(Attributes(DocumentOf(children[i])).size(), joined[i]->attributes) << i;
   }
   const std::vector<Triple> many = Attributes(DocumentOf(children[0]));
-  ASSERT_EQ(many.size(), 25u);
+  ASSERT_EQ(many.size(), 1100u);
   for (size_t i = 0; i < many.size(); ++i) {
     const std::string name = "A" + std::to_string(i);
     EXPECT_EQ(many[i], (Triple{std::u16string(name.begin(), name.end()), u"v", u"String"}));
