@@ -57,7 +57,9 @@ void VEKDocumentLinksBuilder::CatchUpDocuments() {
     if (!element->hasAttribute(kIdentifier)) continue;
     lastIdentified = child;
     const XMLCh* id = element->getAttribute(kIdentifier);
-    if (id && *id) documentsById.emplace(id, KnownDocument{element, false, {}, {}, {}});  // the first one stays
+    // The first one stays.
+    if (id && *id && !documentsById.Find(std::u16string_view(id)))
+      documentsById.Insert(id, KnownDocument{element, false, {}, {}, {}});
   }
 }
 
@@ -65,8 +67,7 @@ VEKDocumentLinksBuilder::KnownDocument* VEKDocumentLinksBuilder::FindKnown(
     const VEKUnicodeString& identifier) {
   if (identifier.IsEmpty()) return nullptr;
   CatchUpDocuments();
-  auto it = documentsById.find(identifier.Units());
-  return it == documentsById.end() ? nullptr : &it->second;
+  return documentsById.Find(identifier.Units());
 }
 
 VEKDocumentLinksBuilder::KnownDocument* VEKDocumentLinksBuilder::KnownOfNew(

@@ -13,6 +13,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 
 #include "VEKDOMHelpers.h"
+#include "VEKFlatIndex.h"
 #include "VEKHeldDocLinks.h"
 #include "VEKHostTypes.h"
 #include "VEKPexElementList.h"
@@ -109,7 +110,7 @@ class VEKDocumentLinksBuilder {
     std::u16string keyPath;
     VEKUnicodeString key;
   };
-  std::unordered_map<std::u16string, KnownDocument> documentsById;
+  VEKFlatIndex<std::u16string, KnownDocument, VEKTextHash> documentsById;
   // The entry of currentDocument, null when it has none.
   KnownDocument* currentKnown = nullptr;
   KnownDocument* FindKnown(const VEKUnicodeString& identifier);

@@ -45,8 +45,8 @@ HRESULT VEKProductStructureBuilder::Start() {
   root = nullptr;
   currentNode = kNoNode;
   currentReference = nullptr;
-  referencesById.clear();
-  childrenById.clear();
+  referencesById.Clear();
+  childrenById.Clear();
   attributesByName.clear();
   repsById.clear();
   started = 1;
@@ -73,9 +73,9 @@ DOMElement* VEKProductStructureBuilder::Lookup(
 
 int VEKProductStructureBuilder::FindReference(const VEKUnicodeString& identifier,
                                               DOMElement** out) {
-  auto it = referencesById.find(identifier.Units());
-  if (it == referencesById.end()) return 0;
-  if (out) *out = it->second.element;
+  const KnownReference* known = referencesById.Find(identifier.Units());
+  if (!known) return 0;
+  if (out) *out = known->element;
   return 1;
 }
 
@@ -89,8 +89,8 @@ int VEKProductStructureBuilder::FindAttribute(DOMElement* element, const VEKUnic
 
 int VEKProductStructureBuilder::FindChild(const VEKUnicodeString& instanceId) const {
   if (currentNode == kNoNode) return kNoNode;
-  auto it = childrenById.find(ChildKey{currentNode, instanceId.Units()});
-  return it == childrenById.end() ? kNoNode : it->second;
+  const int* child = childrenById.Find(ChildKey{currentNode, instanceId.Units()});
+  return child ? *child : kNoNode;
 }
 
 int VEKProductStructureBuilder::HasChild(const VEKUnicodeString& instanceId) const {
@@ -126,23 +126,24 @@ int VEKProductStructureBuilder::AddChild(const VEKUnicodeString& instanceId,
   const int child = heldStructure.AddInstance(root, currentNode, instanceId, instanceName);
   if (position) heldStructure.SetPosition(child, position);
   if (referenceId) heldStructure.SetRefLink(child, *referenceId);
-  childrenById.emplace(ChildKey{currentNode, heldStructure.IdentifierOf(child)}, child);
+  // Absent: the callers add a Child only after FindChild found none.
+  childrenById.Insert(ChildKey{currentNode, heldStructure.IdentifierOf(child)}, child);
   return child;
 }
 
 void VEKProductStructureBuilder::EnsureReference(const VEKUnicodeString& identifier,
                                                  const VEKUnicodeString& name,
                                                  const VEKUnicodeString& shapePath) {
-  auto known = referencesById.find(identifier.Units());
-  if (known == referencesById.end()) {
+  KnownReference* known = referencesById.Find(identifier.Units());
+  if (!known) {
     // Its attributes are held in heldStructure and written from there.
     DOMElement* reference = document->createElement(u"Reference");
     heldStructure.HoldReference(reference, identifier, name);
     structure->appendChild(reference);
-    known = referencesById.emplace(identifier.Units(), KnownReference{reference, {}}).first;
+    known = &referencesById.Insert(identifier.Units(), KnownReference{reference, {}});
   }
-  DOMElement* reference = known->second.element;
-  if (!shapePath.IsEmpty() && shapePath.Units() != known->second.repPath) {
+  DOMElement* reference = known->element;
+  if (!shapePath.IsEmpty() && shapePath.Units() != known->repPath) {
     VEKUnicodeString repId = VEKUnicodeString("Rep_id_") + shapePath;
     if (!FindRep(reference, repId, nullptr)) {
       VEKUnicodeString shapeId;
@@ -151,7 +152,7 @@ void VEKProductStructureBuilder::EnsureReference(const VEKUnicodeString& identif
       ClassifyShapeFile(shapePath, shapeId, shapeType, levelName);
       AppendRep(reference, repId, levelName, shapeId, shapeType);
     }
-    known->second.repPath = shapePath.Units();
+    known->repPath = shapePath.Units();
   }
   currentReference = reference;
 }

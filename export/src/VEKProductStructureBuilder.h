@@ -24,6 +24,7 @@
 #include <xercesc/dom/DOMNode.hpp>
 
 #include "VEKDOMHelpers.h"
+#include "VEKFlatIndex.h"
 #include "VEKHeldProductStructure.h"
 #include "VEKHostTypes.h"
 #include "VEKUnicodeString.h"
@@ -142,12 +143,12 @@ class VEKProductStructureBuilder {
     xercesc::DOMElement* element;
     std::u16string repPath;
   };
-  std::unordered_map<std::u16string, KnownReference> referencesById;
+  VEKFlatIndex<std::u16string, KnownReference, VEKTextHash> referencesById;
   // Parent and identifier -> Child, for the direct children of the Root and
   // of every Child (the identifiers are the held ones). Per owner element:
   // Attribute Name -> Attribute, Rep Identifier -> Rep. Emptied by a new
   // Start, which leaves nothing pointing into the earlier Exposition.
-  std::unordered_map<ChildKey, int, ChildKeyHash> childrenById;
+  VEKFlatIndex<ChildKey, int, ChildKeyHash> childrenById;
   std::unordered_map<const xercesc::DOMNode*, ElementsByKey> attributesByName;
   std::unordered_map<const xercesc::DOMNode*, ElementsByKey> repsById;
   // What the Child and Attribute elements of every Exposition of this
