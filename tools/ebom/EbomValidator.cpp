@@ -170,6 +170,26 @@ bool ReadDecimal(const std::u16string& text, double& value) {
     value = negative ? -v : v;
     return true;
   }
+  // The zeros that end a fraction (the writer's fixed fifteen decimals on a
+  // large number) add nothing: without them a value whose digits fit 2^53
+  // divides exactly by a power of ten that is exact too, which is the
+  // correctly rounded value from_chars would give.
+  static const double kLargePowers[] = {1e19, 1e20, 1e21, 1e22};
+  size_t kept = used, keptAfter = after;
+  while (keptAfter > 0 && digits[kept - 1] == '0') --kept, --keptAfter;
+  unsigned long long trimmed = 0;
+  size_t keptSignificant = 0;
+  for (size_t k = 0; k < kept && keptSignificant <= 18; ++k) {
+    char c = digits[k];
+    if (c < '0' || c > '9') continue;
+    if (trimmed != 0 || c != '0') ++keptSignificant;
+    trimmed = trimmed * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (keptSignificant <= 18 && trimmed < (1ull << 53) && keptAfter <= 22) {
+    double v = static_cast<double>(trimmed) / (keptAfter <= 18 ? kPowers[keptAfter] : kLargePowers[keptAfter - 19]);
+    value = negative ? -v : v;
+    return true;
+  }
   double parsed = 0;
   auto r = std::from_chars(digits, digits + used, parsed, std::chars_format::fixed);
   if (r.ec != std::errc() || r.ptr != digits + used || !std::isfinite(parsed)) return false;

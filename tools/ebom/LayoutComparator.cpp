@@ -164,45 +164,53 @@ size_t EncodeUnit(const XMLCh* text, size_t i, size_t length, LayoutComparator::
   return used;
 }
 
+// Per escape: whether the writer puts an ASCII character as it is, taking
+// one column (no line feed, nothing it escapes, not the terminating NUL).
+// The comparisons run on this table; Entity below is the rest of the rule.
+struct AsIsTable {
+  bool asIs[3][128];
+  constexpr AsIsTable() : asIs() {
+    for (int e = 0; e < 3; ++e) {
+      for (int c = 1; c < 128; ++c) asIs[e][c] = c != '\n';
+      if (e == LayoutComparator::kAsIs) continue;
+      for (char c : {'"', '&', '<', '>', '\r'}) asIs[e][static_cast<int>(c)] = false;
+      if (e == LayoutComparator::kAttribute) asIs[e][static_cast<int>('\t')] = false;
+    }
+  }
+};
+constexpr AsIsTable kAsIsTable;
+
 }  // namespace
 
 bool LayoutComparator::Units(const XMLCh* text, size_t length, Escape escape) {
   if (!active_) return false;
+  const bool* asIs = kAsIsTable.asIs[escape];
   const char* have = bytes_.data();
   const size_t size = bytes_.size();
   size_t pos = next_;
   size_t i = 0;
   std::string piece;
   while (i < length) {
-    // Eight plain ASCII characters at a time (no markup character, no line
-    // feed): one test for the lot, which the compiler can vectorise.
-    while (i + 8 <= length && pos + 8 <= size) {
-      unsigned bits = 0;
-      bool same = true, plain = true;
-      for (size_t k = 0; k < 8; ++k) {
-        char16_t u = text[i + k];
-        bits |= u;
-        same &= static_cast<char>(u) == have[pos + k];
-        plain &= u >= 0x20 && !(escape != kAsIs && (u == u'"' || u == u'&' || u == u'<' || u == u'>'));
-      }
-      if (bits >= 0x80 || !same || !plain) break;
-      i += 8;
-      pos += 8;
-      column_ += 8;
+    // The common case: a run of ASCII characters the writer puts as they
+    // are, one byte and one column each.
+    const size_t most = std::min(length - i, size - pos);
+    size_t run = 0;
+    while (run < most) {
+      char16_t c = text[i + run];
+      if (c >= 0x80 || !asIs[c] || have[pos + run] != static_cast<char>(c)) break;
+      ++run;
     }
+    i += run;
+    pos += run;
+    column_ += run;
     if (i == length) break;
     char16_t c = text[i];
-    if (c < 0x80 && !Entity(c, escape)) {
-      // The common case: one ASCII character, one byte.
-      if (pos >= size || have[pos] != static_cast<char>(c)) break;
+    if (c == u'\n' && escape != kAttribute) {
+      if (pos >= size || have[pos] != '\n') break;
       ++pos;
       ++i;
-      if (c == u'\n') {
-        ++line_;
-        column_ = 1;
-      } else {
-        ++column_;
-      }
+      ++line_;
+      column_ = 1;
       continue;
     }
     piece.clear();
@@ -219,6 +227,25 @@ bool LayoutComparator::Units(const XMLCh* text, size_t length, Escape escape) {
   while (i < length && rest.size() <= kExcerpt) i += EncodeUnit(text, i, length, escape, rest);
   Mismatch(rest);
   return false;
+}
+
+bool LayoutComparator::Units(const XMLCh* text, Escape escape) {
+  if (!active_) return false;
+  // A name or value mostly passes the run of as-is characters, which also
+  // stops at its terminating NUL: only the rest needs its length.
+  const bool* asIs = kAsIsTable.asIs[escape];
+  const char* have = bytes_.data() + next_;
+  const size_t most = bytes_.size() - next_;
+  size_t run = 0;
+  while (run < most) {
+    char16_t c = text[run];
+    if (c >= 0x80 || !asIs[c] || have[run] != static_cast<char>(c)) break;
+    ++run;
+  }
+  next_ += run;
+  column_ += run;
+  if (text[run] == 0) return true;
+  return Units(text + run, Length(text + run), escape);
 }
 
 void LayoutComparator::Mismatch(const std::string& expected) {
@@ -250,13 +277,20 @@ void LayoutComparator::StartElement(const XMLCh* name,
   CloseStartTag();
   // The line feed that a text ended with is the one that opens this tag.
   heldNewline_ = false;
-  std::sort(attributes.begin(), attributes.end(), [](const auto& a, const auto& b) {
-    return std::u16string_view(a.first) < std::u16string_view(b.first);
-  });
-  if (!Literal("\n<") || !Units(name, Length(name), kAsIs)) return;
+  // By name in code-unit order, as the writer lists them; an element has a
+  // few attributes, so an insertion sort on the names as they are.
+  auto before = [](const XMLCh* a, const XMLCh* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a < *b;
+  };
+  for (size_t i = 1; i < attributes.size(); ++i) {
+    for (size_t j = i; j > 0 && before(attributes[j].first, attributes[j - 1].first); --j)
+      std::swap(attributes[j], attributes[j - 1]);
+  }
+  if (!Literal("\n<") || !Units(name, kAsIs)) return;
   for (const auto& [attributeName, value] : attributes) {
-    if (!Literal(" ") || !Units(attributeName, Length(attributeName), kAsIs) || !Literal(" = \"") ||
-        !Units(value, Length(value), kAttribute) || !Literal("\""))
+    if (!Literal(" ") || !Units(attributeName, kAsIs) || !Literal(" = \"") || !Units(value, kAttribute) ||
+        !Literal("\""))
       return;
   }
   startTagOpen_ = true;
@@ -270,7 +304,7 @@ void LayoutComparator::EndElement(const XMLCh* name, bool /*topLevel*/) {
     return;
   }
   FlushHeldNewline();
-  if (Literal("</") && Units(name, Length(name), kAsIs)) Literal(">");
+  if (Literal("</") && Units(name, kAsIs)) Literal(">");
 }
 
 void LayoutComparator::Characters(const XMLCh* chars, size_t length) {
@@ -285,7 +319,7 @@ void LayoutComparator::ProcessingInstruction(const XMLCh* target, const XMLCh* d
   if (!active_) return;
   CloseStartTag();
   FlushHeldNewline();
-  if (Literal("<?") && Units(target, Length(target), kAsIs) && Literal(" ") && Units(data, Length(data), kAsIs) &&
+  if (Literal("<?") && Units(target, kAsIs) && Literal(" ") && Units(data, kAsIs) &&
       Literal("?>") && topLevel)
     Literal("\n");
 }

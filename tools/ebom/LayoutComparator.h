@@ -59,6 +59,7 @@ class LayoutComparator {
   bool Literal(const char* text, size_t length);
   bool Literal(const char* text) { return Literal(text, std::char_traits<char>::length(text)); }
   bool Units(const XMLCh* text, size_t length, Escape escape);
+  bool Units(const XMLCh* text, Escape escape);  // up to its NUL
   void Advance(const char* from, const char* end);
   void Mismatch(const std::string& expected);
 
