@@ -207,6 +207,244 @@ class LayoutFeed : public VEKInputObserver {
   LayoutComparator& layout_;
 };
 
+// --- the schema's shape, for the pass without the schema ---
+
+// Thrown in the pass without the schema (see Validate) when the file is not
+// certainly valid: the pass with the schema decides it.
+struct NotCertain {};
+
+// The E-BOM schema (docs/E-BOM.xsd) restated as the few facts that decide
+// whether a file is valid: per element type, the attributes it takes and
+// needs and the children it takes in order. Files the writer made are valid
+// and their schema pass costs more than everything else of the check, so a
+// file is first read without the schema and with this shape: when every
+// element fits it, the schema would have found nothing, and the report of
+// that pass is the report. Anything the shape does not know for certain
+// (an element or attribute it does not list, a namespace declaration below
+// the root, text in element content, a byte that the writer would not have
+// written, such as a CDATA section) makes the pass with the schema decide.
+// The shape may be stricter than the schema, never looser: a change of the
+// schema is a change here (the validator's tests hold the two together).
+class SchemaShape {
+ public:
+  // An element's start (name and attributes as the parser reports them);
+  // false when it does not certainly fit.
+  bool Start(Kind kind, int valueIndex, xercesc::AttributeList& attributes) {
+    const int symbol = Symbol(kind, valueIndex);
+    const Type* type = nullptr;
+    if (open_.empty()) {
+      if (kind != Kind::kEbom) return false;
+      type = &kTypes[kEbomType];
+    } else {
+      Frame& parent = open_.back();
+      if (parent.type->content != Content::kElements || !Advance(parent, symbol)) return false;
+      type = TypeOf(kind, *parent.type);
+      if (!type) return false;
+    }
+    if (!Attributes(*type, attributes, open_.empty())) return false;
+    open_.push_back({type, 0, 0});
+    return true;
+  }
+
+  // An element's end: false when a child it needs is missing.
+  bool End() {
+    if (open_.empty()) return false;
+    const Frame& f = open_.back();
+    bool complete = true;
+    if (f.type->content == Content::kElements) {
+      complete = f.count >= f.type->particles[f.particle].min;
+      for (int p = f.particle + 1; p < f.type->particleCount; ++p) complete &= f.type->particles[p].min == 0;
+    }
+    open_.pop_back();
+    return complete;
+  }
+
+  // Text in the element open now.
+  bool Text(const XMLCh* chars, size_t length) const {
+    if (open_.empty() || length == 0) return true;
+    switch (open_.back().type->content) {
+      case Content::kText: return true;
+      case Content::kEmpty: return false;
+      case Content::kElements: break;
+    }
+    for (size_t i = 0; i < length; ++i) {
+      if (!IsXmlSpace(chars[i])) return false;
+    }
+    return true;
+  }
+
+ private:
+  enum class Content { kElements, kEmpty, kText };
+  // A group of the content model: any of its elements, min to max times.
+  struct Particle {
+    int symbols[4];
+    int symbolCount;
+    unsigned min, max;
+  };
+  static constexpr unsigned kMany = ~0u;
+  struct Type {
+    const char* name;
+    Content content;
+    Particle particles[12];
+    int particleCount;
+    const char16_t* required[4];
+    const char16_t* optional[3];
+  };
+  struct Frame {
+    const Type* type;
+    int particle;    // the group the next child may belong to
+    unsigned count;  // children so far in that group
+  };
+
+  static constexpr int Symbol(Kind kind, int valueIndex) {
+    return kind == Kind::kValue ? 100 + valueIndex : static_cast<int>(kind);
+  }
+  static constexpr int S(Kind kind) { return static_cast<int>(kind); }
+  static constexpr int V(int i) { return 100 + i; }
+
+  enum TypeIndex {
+    kEbomType, kDocumentType, kPointsToType, kIssuedFromType, kDocumentLinkType, kAttributeType, kExpositionType,
+    kStructureType, kRootType, kChildType, kPositionType, kValueType, kRefLinkType, kReferenceType, kRepType,
+    kShapeType, kTechObjectsType, kAppObjectType, kPtdLinkType, kObjectLinkType, kDataType, kTypeCount
+  };
+  static const Type kTypes[kTypeCount];
+
+  // The type of a child element: Exposition, Attribute and Data are the
+  // same wherever they stand; DocLink is a document's link under PointsTo
+  // and IssuedFrom, an object's under PtdLink.
+  static const Type* TypeOf(Kind kind, const Type& parent) {
+    switch (kind) {
+      case Kind::kDocument: return &kTypes[kDocumentType];
+      case Kind::kPointsTo: return &kTypes[kPointsToType];
+      case Kind::kIssuedFrom: return &kTypes[kIssuedFromType];
+      case Kind::kDocLink:
+        return &kTypes[&parent == &kTypes[kPtdLinkType] ? kObjectLinkType : kDocumentLinkType];
+      case Kind::kAttribute: return &kTypes[kAttributeType];
+      case Kind::kExposition: return &kTypes[kExpositionType];
+      case Kind::kStructure: return &kTypes[kStructureType];
+      case Kind::kRoot: return &kTypes[kRootType];
+      case Kind::kChild: return &kTypes[kChildType];
+      case Kind::kPosition: return &kTypes[kPositionType];
+      case Kind::kValue: return &kTypes[kValueType];
+      case Kind::kRefLink: return &kTypes[kRefLinkType];
+      case Kind::kReference: return &kTypes[kReferenceType];
+      case Kind::kRep: return &kTypes[kRepType];
+      case Kind::kShape: return &kTypes[kShapeType];
+      case Kind::kTechObjects: return &kTypes[kTechObjectsType];
+      case Kind::kAppObject: return &kTypes[kAppObjectType];
+      case Kind::kPtdLink: return &kTypes[kPtdLinkType];
+      case Kind::kOwner:
+      case Kind::kPointedObject: return &kTypes[kObjectLinkType];
+      case Kind::kData: return &kTypes[kDataType];
+      case Kind::kEbom:
+      case Kind::kUnknown: break;
+    }
+    return nullptr;
+  }
+
+  // Takes the next child into the parent's content model: in the group the
+  // parent is in while the group has room, else in a later group once the
+  // groups passed have their minimum. The schema's models are deterministic,
+  // so this first fit is the only one.
+  static bool Advance(Frame& f, int symbol) {
+    for (; f.particle < f.type->particleCount; ++f.particle, f.count = 0) {
+      const Particle& p = f.type->particles[f.particle];
+      bool member = false;
+      for (int i = 0; i < p.symbolCount; ++i) member |= p.symbols[i] == symbol;
+      if (member && f.count < p.max) {
+        ++f.count;
+        return true;
+      }
+      if (f.count < p.min) return false;
+    }
+    return false;
+  }
+
+  static bool Listed(const char16_t* const* names, size_t count, const XMLCh* name) {
+    for (size_t i = 0; i < count && names[i]; ++i) {
+      if (std::u16string_view(names[i]) == name) return true;
+    }
+    return false;
+  }
+
+  // Every attribute declared, every required one there, the fixed Version
+  // "0.2". The root also carries its namespace declarations and the
+  // attributes of the old instance namespaces, which the schema skips: only
+  // the usual xmlns:xsi bound to one of those two, and xsi: attributes with it.
+  static bool Attributes(const Type& type, xercesc::AttributeList& attributes, bool root) {
+    size_t required = 0;
+    bool xsiDeclared = false, xsiUsed = false;
+    for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
+      const XMLCh* name = attributes.getName(i);
+      std::u16string_view n(name);
+      if (Listed(type.required, 4, name)) {
+        ++required;
+      } else if (Listed(type.optional, 3, name)) {
+      } else if (root && n == u"xmlns") {
+      } else if (root && n == u"xmlns:xsi") {
+        std::u16string_view v(attributes.getValue(i));
+        if (v != u"http://www.w3.org/2000/10/XMLSchema-instance" && v != u"http://www.w3.org/1999/XMLSchema-instance")
+          return false;
+        xsiDeclared = true;
+      } else if (root && n.size() > 4 && n.substr(0, 4) == u"xsi:") {
+        xsiUsed = true;
+      } else {
+        return false;
+      }
+      if (n == u"Version" && std::u16string_view(attributes.getValue(i)) != u"0.2") return false;
+    }
+    size_t needed = 0;
+    while (needed < 4 && type.required[needed]) ++needed;
+    return required == needed && (xsiDeclared || !xsiUsed);
+  }
+
+  std::vector<Frame> open_;
+};
+
+// docs/E-BOM.xsd, type by type.
+const SchemaShape::Type SchemaShape::kTypes[kTypeCount] = {
+    {"E-BOM", Content::kElements,
+     {{{S(Kind::kDocument), S(Kind::kTechObjects), S(Kind::kExposition)}, 3, 0, kMany}}, 1, {u"Version"}, {}},
+    {"DocumentType", Content::kElements,
+     {{{S(Kind::kPointsTo), S(Kind::kIssuedFrom)}, 2, 0, kMany}, {{S(Kind::kExposition)}, 1, 0, 1}}, 2,
+     {u"Type", u"Identifier", u"Name", u"FilePath"}, {u"SourceUuid"}},
+    {"PointsToType", Content::kElements, {{{S(Kind::kDocLink)}, 1, 1, 1}}, 1, {}, {}},
+    {"IssuedFromType", Content::kElements,
+     {{{S(Kind::kDocLink)}, 1, 1, 1}, {{S(Kind::kAttribute)}, 1, 0, kMany}}, 2, {}, {}},
+    {"DocumentLinkType", Content::kEmpty, {}, 0, {u"Id", u"Type"}, {}},
+    {"AttributeType", Content::kEmpty, {}, 0, {u"Name", u"Value", u"Type"}, {}},
+    {"ExpositionType", Content::kElements, {{{S(Kind::kStructure)}, 1, 1, 1}}, 1, {u"Version"}, {}},
+    {"StructureType", Content::kElements,
+     {{{S(Kind::kRoot)}, 1, 0, 1}, {{S(Kind::kReference)}, 1, 0, kMany}}, 2, {}, {}},
+    {"RootType", Content::kElements,
+     {{{S(Kind::kRep), S(Kind::kAttribute)}, 2, 0, kMany}, {{S(Kind::kChild)}, 1, 0, kMany}}, 2,
+     {u"Identifier", u"Name"}, {}},
+    {"ChildType", Content::kElements,
+     {{{S(Kind::kPosition)}, 1, 0, 1}, {{S(Kind::kRefLink)}, 1, 0, 1}, {{S(Kind::kChild)}, 1, 0, kMany}}, 3,
+     {u"Identifier", u"Name"}, {}},
+    {"PositionType", Content::kElements,
+     {{{V(0)}, 1, 1, 1}, {{V(1)}, 1, 1, 1}, {{V(2)}, 1, 1, 1}, {{V(3)}, 1, 1, 1}, {{V(4)}, 1, 1, 1},
+      {{V(5)}, 1, 1, 1}, {{V(6)}, 1, 1, 1}, {{V(7)}, 1, 1, 1}, {{V(8)}, 1, 1, 1}, {{V(9)}, 1, 1, 1},
+      {{V(10)}, 1, 1, 1}, {{V(11)}, 1, 1, 1}},
+     12, {}, {}},
+    {"xs:decimal", Content::kText, {}, 0, {}, {}},
+    {"RefLinkType", Content::kEmpty, {}, 0, {u"Id"}, {}},
+    {"ReferenceType", Content::kElements, {{{S(Kind::kRep), S(Kind::kAttribute)}, 2, 0, kMany}}, 1,
+     {u"Identifier", u"Name"}, {}},
+    {"RepType", Content::kElements, {{{S(Kind::kShape)}, 1, 1, 1}}, 1, {u"Identifier", u"Name"}, {}},
+    {"ShapeType", Content::kEmpty, {}, 0, {u"Id", u"Type"}, {}},
+    {"TechObjectsType", Content::kElements, {{{S(Kind::kAppObject)}, 1, 0, kMany}}, 1, {}, {}},
+    {"AppObjectType", Content::kElements,
+     {{{S(Kind::kData)}, 1, 1, 1},
+      {{S(Kind::kOwner), S(Kind::kAttribute), S(Kind::kData), S(Kind::kPtdLink)}, 4, 0, kMany}},
+     2, {u"Identifier", u"Name", u"Application"}, {u"SourceId", u"Alias"}},
+    {"PtdLinkType", Content::kElements,
+     {{{S(Kind::kDocLink), S(Kind::kPointedObject), S(Kind::kAttribute), S(Kind::kData)}, 4, 0, kMany}}, 1,
+     {u"Name"}, {u"TimeStamp", u"SyncTS"}},
+    {"ObjectLinkType", Content::kEmpty, {}, 0, {u"Id"}, {u"SourceId", u"RelativeId", u"Type"}},
+    {"DataType", Content::kEmpty, {}, 0, {u"Application", u"Data"}, {}},
+};
+
 // --- the checks ---
 
 // Thrown by the handler when the rest of the file is not worth checking (not
@@ -303,6 +541,9 @@ class Checker : public xercesc::HandlerBase {
     KindOf k = Classify(name);
     bool isRoot = stack_.empty();
     if (isRoot) CheckRoot(name, k.kind, attributes);
+    if (shape_ && (uncertain_ || layout_.First() || mode_ != Mode::kEbom || !schemaApplied_ ||
+                   !shape_->Start(k.kind, k.valueIndex, attributes)))
+      throw NotCertain();
     if (layout_.Active()) {
       attributePairs_.clear();
       for (XMLSize_t i = 0; i < attributes.getLength(); ++i)
@@ -326,6 +567,7 @@ class Checker : public xercesc::HandlerBase {
   }
 
   void endElement(const XMLCh* const name) override {
+    if (shape_ && !shape_->End()) throw NotCertain();
     FlushRecent(nullptr);
     if (stack_.empty()) return;
     OpenElement& top = stack_.back();
@@ -352,6 +594,7 @@ class Checker : public xercesc::HandlerBase {
   }
 
   void characters(const XMLCh* const chars, const XMLSize_t length) override {
+    if (shape_ && !shape_->Text(chars, length)) throw NotCertain();
     FlushRecent(nullptr);
     layout_.Characters(chars, length);
     if (collecting_ && valueText_.size() < kValueTextCap)
@@ -368,6 +611,7 @@ class Checker : public xercesc::HandlerBase {
   }
 
   void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length) override {
+    if (shape_ && !shape_->Text(chars, length)) throw NotCertain();
     FlushRecent(nullptr);
     layout_.Characters(chars, length);
     MarkEvent();
@@ -379,8 +623,8 @@ class Checker : public xercesc::HandlerBase {
     MarkEvent();
   }
 
-  void warning(const xercesc::SAXParseException& e) override { SchemaError(e); }
-  void error(const xercesc::SAXParseException& e) override { SchemaError(e); }
+  void warning(const xercesc::SAXParseException& e) override { shape_ ? void(uncertain_ = true) : SchemaError(e); }
+  void error(const xercesc::SAXParseException& e) override { shape_ ? void(uncertain_ = true) : SchemaError(e); }
   // The input's checks and the parser's fatal error are weighed after the
   // parse (VEKCheckedInput::Conclude): whichever comes first in the file.
   void fatalError(const xercesc::SAXParseException&) override {
@@ -449,6 +693,15 @@ class Checker : public xercesc::HandlerBase {
   }
 
   size_t Unlisted() const { return unlisted_; }
+
+  // For the pass without the schema: the shape every element must fit.
+  void FitTo(SchemaShape* shape) { shape_ = shape; }
+  // After that pass: the whole file fitted the shape and the writer's
+  // layout, with nothing the parser complained of.
+  bool Certain() const {
+    return shape_ && !uncertain_ && !fatal_ && rootSeen_ && mode_ == Mode::kEbom && schemaApplied_ && stack_.empty() &&
+           !layout_.First();
+  }
 
  private:
   enum class Mode { kBeforeRoot, kEbom, kDataFile };
@@ -852,6 +1105,9 @@ class Checker : public xercesc::HandlerBase {
   LayoutComparator& layout_;
   const xercesc::Locator* locator_ = nullptr;
 
+  SchemaShape* shape_ = nullptr;
+  bool uncertain_ = false;  // the parser reported a problem in the pass without the schema
+
   Mode mode_ = Mode::kBeforeRoot;
   bool schemaApplied_ = true;
   bool rootSeen_ = false;
@@ -931,38 +1187,37 @@ std::string LoadGrammars(xercesc::SAXParser& parser) {
 
 namespace {
 
-// The one pass over an input that open() makes ready in input.
+// One pass over an input that open() makes ready; with a shape, the pass
+// without the schema. False when that pass leaves the file to the pass with
+// the schema (the report is then incomplete).
 template <class Open>
-ValidationReport Validate(const std::string& name, Open open) {
-  ValidationReport report;
-  report.file = name;
+bool Pass(xercesc::SAXParser& parser, Open& open, SchemaShape* shape, ValidationReport& report) {
   try {
     LayoutComparator layout;
     Checker checker(report, layout);
+    checker.FitTo(shape);
     // Opened and checked as every reading entry of the module does: regular
     // files only, the bytes checked as they pass (encoding, NUL, DOCTYPE,
     // attributes per element, JSON).
-    // Creating the parser initialises the library, which the input needs.
-    std::unique_ptr<xercesc::SAXParser> parser = VEKXMLParser::CreateSchemaSAXParser();
-    std::string problem = parser ? LoadGrammars(*parser) : "no XML parser is available";
-    if (!problem.empty()) {
-      checker.Failed(FindingCode::kCheckAborted, problem);
-      return report;
-    }
     VEKLoadDiagnostic diagnostic;
     VEKCheckedInput input(diagnostic);
     if (!open(input)) {
+      if (shape) return false;
       checker.Failed(FindingCode::kFileUnreadable,
                      diagnostic.detail.empty() ? VEKLoadDiagnostic::ReasonText(diagnostic.reason) : diagnostic.detail);
-      return report;
+      return true;
     }
     LayoutFeed feed(layout);
     input.ObserveBytes(&feed);
-    parser->setDocumentHandler(&checker);
-    parser->setErrorHandler(&input.ErrorsTo(&checker));
+    parser.setDoSchema(!shape);
+    parser.setValidationScheme(shape ? xercesc::SAXParser::Val_Never : xercesc::SAXParser::Val_Always);
+    parser.setDocumentHandler(&checker);
+    parser.setErrorHandler(&input.ErrorsTo(&checker));
     bool stopped = false;
     try {
-      parser->parse(input.Source());
+      parser.parse(input.Source());
+    } catch (const NotCertain&) {
+      return false;
     } catch (const StopCheck&) {
       stopped = true;
     } catch (const xercesc::SAXException& e) {
@@ -973,6 +1228,7 @@ ValidationReport Validate(const std::string& name, Open open) {
       input.Threw(nullptr);
     }
     bool parsedToTheEnd = input.Conclude(false) && !stopped;
+    if (shape && (!parsedToTheEnd || diagnostic.Failed() || !checker.Certain())) return false;
     if (!stopped && diagnostic.Failed()) checker.Refused(diagnostic);
     checker.Finish(parsedToTheEnd);
     std::stable_sort(report.findings.begin(), report.findings.end(), [](const Finding& a, const Finding& b) {
@@ -986,6 +1242,40 @@ ValidationReport Validate(const std::string& name, Open open) {
                                  0, 0, ""});
     }
   } catch (const std::bad_alloc&) {
+    if (shape) return false;
+    ++report.errors;
+    report.findings.push_back({FindingCode::kCheckAborted, InfoOf(FindingCode::kCheckAborted).code, Severity::kError,
+                               FormatMessage(FindingCode::kCheckAborted, {"no memory left"}), 0, 0, ""});
+  }
+  return true;
+}
+
+// The check of an input that open() makes ready in input, each time it is
+// called when reread is true. A file the writer made is certainly valid
+// when it fits the schema's shape (SchemaShape): one pass without the
+// schema then gives the whole report. Any other file, and an input that
+// cannot be read twice, gets the pass with the schema.
+template <class Open>
+ValidationReport Validate(const std::string& name, Open open, bool reread) {
+  ValidationReport report;
+  report.file = name;
+  try {
+    // Creating the parser initialises the library, which the input needs.
+    std::unique_ptr<xercesc::SAXParser> parser = VEKXMLParser::CreateSchemaSAXParser();
+    std::string problem = parser ? LoadGrammars(*parser) : "no XML parser is available";
+    if (!problem.empty()) {
+      LayoutComparator layout;
+      Checker(report, layout).Failed(FindingCode::kCheckAborted, problem);
+      return report;
+    }
+    if (reread) {
+      SchemaShape shape;
+      if (Pass(*parser, open, &shape, report)) return report;
+      report = ValidationReport();
+      report.file = name;
+    }
+    Pass(*parser, open, nullptr, report);
+  } catch (const std::bad_alloc&) {
     ++report.errors;
     report.findings.push_back({FindingCode::kCheckAborted, InfoOf(FindingCode::kCheckAborted).code, Severity::kError,
                                FormatMessage(FindingCode::kCheckAborted, {"no memory left"}), 0, 0, ""});
@@ -996,11 +1286,21 @@ ValidationReport Validate(const std::string& name, Open open) {
 }  // namespace
 
 ValidationReport EbomValidator::ValidateFile(const std::string& path) {
-  return Validate(path, [&](VEKCheckedInput& input) { return input.Open(VEKUtf8ToUtf16(path)); });
+  return Validate(path, [&](VEKCheckedInput& input) { return input.Open(VEKUtf8ToUtf16(path)); }, true);
 }
 
 ValidationReport EbomValidator::ValidateDescriptor(int fd, const std::string& name) {
-  return Validate(name, [&](VEKCheckedInput& input) { return input.UseDescriptor(fd, VEKUtf8ToUtf16(name)); });
+  // A regular file given as standard input can be read again from where it
+  // started; a pipe cannot.
+  struct stat st;
+  const off_t start = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : -1;
+  return Validate(
+      name,
+      [&](VEKCheckedInput& input) {
+        if (start >= 0 && ::lseek(fd, start, SEEK_SET) != start) return false;
+        return input.UseDescriptor(fd, VEKUtf8ToUtf16(name));
+      },
+      start >= 0);
 }
 
 }  // namespace ebomtool

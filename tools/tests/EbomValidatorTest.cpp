@@ -1,6 +1,7 @@
 // The validator as a library: one small fixture per finding code, a file with
 // several findings, the layout comparison, the limits on what a report
 // holds, and every file the module writes passing without a finding.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -285,6 +287,117 @@ TEST(EbomValidator, TheFileNamesNoSchemaThatIsRead) {
   ValidationReport r = EbomValidator::ValidateFile(dir.Path("hinted.xml"));
   std::vector<std::pair<std::string, unsigned long long>> expected = {{"SCHEMA", 7}};
   EXPECT_EQ(CodesAndLines(r), expected) << Describe(r);
+}
+
+// A file in the writer's layout is checked first without the schema, against
+// the schema's shape restated in the validator; only a file that certainly
+// fits it keeps that pass's report. Each edit below keeps the writer's layout,
+// so that the shape alone decides, and the report must be the one of the
+// pass with the schema, which an input read from a pipe always gets.
+ValidationReport ThroughPipe(const std::string& text, const std::string& name) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  std::thread writer([&] {
+    for (size_t done = 0; done < text.size();) {
+      ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    ::close(fds[1]);
+  });
+  ValidationReport r = EbomValidator::ValidateDescriptor(fds[0], name);
+  writer.join();
+  ::close(fds[0]);
+  return r;
+}
+
+TEST(EbomValidator, TheShapeWithoutTheSchemaReportsAsTheSchemaDoes) {
+  const std::string text = ReadFileText(EBOM_SOURCE_DIR "/export/tests/data/gearbox_export.xml");
+  struct Edit {
+    const char* name;
+    std::string from, to;
+    bool valid;  // no error at all
+  };
+  const std::string v1 = "<V1>1.000000000000000</V1>\n", v2 = "<V2>0.000000000000000</V2>\n";
+  const std::vector<Edit> edits = {
+      {"as written", "", "", true},
+      {"attribute not declared", "<RefLink Id = \"Housing\"/>", "<RefLink Extra = \"1\" Id = \"Housing\"/>", false},
+      {"required attribute missing", "<Child Identifier = \"Bolt.1\" Name = \"M8 bolt\">",
+       "<Child Identifier = \"Bolt.1\">", false},
+      {"optional attribute", "<AppObject Application", "<AppObject Alias = \"a\" Application", true},
+      {"fixed Version", "<Exposition Version = \"0.2\">", "<Exposition Version = \"0.3\">", false},
+      {"values out of order", v1 + v2, "<V2>0.000000000000000</V2>\n<V1>1.000000000000000</V1>\n", false},
+      {"a value twice", "<T3>50.000000000000000</T3></Position>",
+       "<T3>50.000000000000000</T3>\n<T3>50.000000000000000</T3></Position>", false},
+      {"attribute on a value", "<V1>1.000000000000000</V1>", "<V1 a = \"1\">1.000000000000000</V1>", false},
+      {"element inside a value", "<V1>1.000000000000000</V1>", "<V1>1.000000000000000\n<X/></V1>", false},
+      {"element not declared", "<Structure>\n", "<Structure>\n<Frob/>\n", false},
+      {"text in element content", "<Structure>\n", "<Structure>x\n", false},
+      {"line feeds in element content", "<Structure>\n", "<Structure>\n\n", true},
+      {"text in an empty element", "<RefLink Id = \"Housing\"/>", "<RefLink Id = \"Housing\"> </RefLink>", false},
+      {"RefLink before Position", "<Child Identifier = \"Housing.1\" Name = \"Housing\">\n<Position>",
+       "<Child Identifier = \"Housing.1\" Name = \"Housing\">\n<RefLink Id = \"Housing\"/>\n<Position>", false},
+      {"a second Root", "</Root>", "</Root>\n<Root Identifier = \"R\" Name = \"R\"/>", false},
+      {"a Reference before the Root", "<Structure>\n", "<Structure>\n<Reference Identifier = \"Z\" Name = \"Z\"/>\n",
+       false},
+      {"a document link's attribute of an object link", "<DocLink Id = \"/prod/housing.asm\" Type",
+       "<DocLink Id = \"/prod/housing.asm\" SourceId = \"s\" Type", false},
+      {"a namespace declared below the root", "<Child Identifier = \"Bolt.1\" Name = \"M8 bolt\">",
+       "<Child Identifier = \"Bolt.1\" Name = \"M8 bolt\" xmlns = \"http://www.corvane.com/G7/Schema/E-BOM\">", true},
+      {"an attribute of the old instance namespace", "xsi:schemaLocation = \"http://www.corvane.com/G7/Schema/E-BOM.xsd\"",
+       "xsi:schemaLocation = \"http://www.corvane.com/G7/Schema/E-BOM.xsd\" xsi:type = \"x\"", true},
+      {"xsi bound to the current instance namespace", "xmlns:xsi = \"http://www.w3.org/2000/10/XMLSchema-instance\"",
+       "xmlns:xsi = \"http://www.w3.org/2001/XMLSchema-instance\"", false},
+      {"the technological-object namespace", "xmlns = \"http://www.corvane.com/G7/Schema/E-BOM\"",
+       "xmlns = \"http://www.corvane.com/Schema/G7R4/E-BOM\"", true},
+      {"Data first in an AppObject", "<Data Application = \"VEKTarnexVersion\" Data = \"0.2\"/>\n<PtdLink",
+       "<PtdLink Name = \"x\"/>\n<Data Application = \"VEKTarnexVersion\" Data = \"0.2\"/>\n<PtdLink", false},
+  };
+  ScratchDir dir;
+  for (const Edit& e : edits) {
+    std::string edited = text;
+    if (!e.from.empty()) {
+      size_t at = edited.find(e.from);
+      ASSERT_NE(at, std::string::npos) << e.name;
+      edited.replace(at, e.from.size(), e.to);
+    }
+    const std::string path = dir.Path("edited.xml");
+    WriteFileText(path, edited);
+    ValidationReport fromFile = EbomValidator::ValidateFile(path);
+    ValidationReport withSchema = ThroughPipe(edited, path);
+    EXPECT_EQ(Describe(fromFile), Describe(withSchema)) << e.name;
+    EXPECT_EQ(fromFile.errors, withSchema.errors) << e.name;
+    EXPECT_EQ(fromFile.warnings, withSchema.warnings) << e.name;
+    // A valid edit keeps the layout: its report is the one without the
+    // schema. (The pass with the schema does not pass on text it refuses,
+    // so the others may differ from the layout there.)
+    EXPECT_EQ(fromFile.errors == 0, e.valid) << e.name << "\n" << Describe(fromFile);
+    if (e.valid) {
+      EXPECT_TRUE(fromFile.findings.empty()) << e.name << "\n" << Describe(fromFile);
+    }
+  }
+  // A regular file as standard input is read again for the pass with the
+  // schema, from where it stood.
+  const std::string path = dir.Path("invalid.xml");
+  WriteFileText(path, "some bytes before the file\n" + text.substr(0, text.find("<Structure>")) + "<Structure>x" +
+                          text.substr(text.find("<Structure>") + 11));
+  int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::lseek(fd, 27, SEEK_SET), 27);
+  ValidationReport fromDescriptor = EbomValidator::ValidateDescriptor(fd, "-");
+  ::close(fd);
+  std::vector<std::pair<std::string, unsigned long long>> expected = {{"SCHEMA", 14}};
+  EXPECT_EQ(CodesAndLines(fromDescriptor), expected) << Describe(fromDescriptor);
+}
+
+// The validator restates the schema's shape (SchemaShape in
+// EbomValidator.cpp) so that files the writer made need no schema pass. This
+// number is the schema's text as that shape was written for: when the
+// schema changes, change the shape and the tests above with it, then this.
+TEST(EbomValidator, TheShapeWithoutTheSchemaIsWrittenForThisSchema) {
+  unsigned long long hash = 14695981039346656037ull;  // FNV-1a
+  for (const char* c = EbomSchemaText(); *c; ++c) hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+  EXPECT_EQ(hash, 10181942594050837312ull) << "docs/E-BOM.xsd changed: check SchemaShape in tools/ebom/EbomValidator.cpp against it";
 }
 
 }  // namespace
