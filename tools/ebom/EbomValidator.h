@@ -7,7 +7,9 @@
 // schema built into the tool, the module's own checks in the same handler,
 // and a comparison of the text with the writer's fixed layout as the bytes
 // are read. Only the named file is read; the file's xsi:schemaLocation is
-// never followed.
+// never followed. A file the writer made is read first without the schema,
+// held to the schema's shape instead (SchemaShape in EbomValidator.cpp); the
+// schema pass follows only when that cannot vouch for the whole file.
 #pragma once
 
 #include <cstddef>
