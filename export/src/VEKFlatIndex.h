@@ -87,3 +87,15 @@ class VEKFlatIndex {
 struct VEKTextHash {
   size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>()(text); }
 };
+
+// The hash of a pointer key: its bits mixed, since allocations share their
+// low bits and the index takes its slot from them.
+struct VEKPointerHash {
+  size_t operator()(const void* p) const {
+    uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
+  }
+};

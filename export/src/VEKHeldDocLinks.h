@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "VEKFlatIndex.h"
 #include "VEKUnicodeString.h"
 #include "VEKXmlWriter.h"
 
@@ -19,8 +20,8 @@ class VEKHeldDocLinks final : public VEKXmlHeldContent {
   VEKHeldDocLinks(const VEKHeldDocLinks&) = delete;
   VEKHeldDocLinks& operator=(const VEKHeldDocLinks&) = delete;
 
-  // pointsTo (an element without attributes or children of its own) holds a
-  // DocLink with these Type and Id.
+  // pointsTo (an element without attributes or children of its own, held
+  // once) holds a DocLink with these Type and Id.
   void Hold(const xercesc::DOMElement* pointsTo, const VEKUnicodeString& type,
             const VEKUnicodeString& id);
   // No attributes, and '\n<DocLink Id = "..." Type = "..."/>' as its child.
@@ -32,5 +33,5 @@ class VEKHeldDocLinks final : public VEKXmlHeldContent {
     std::u16string type;
     std::u16string id;
   };
-  std::unordered_map<const xercesc::DOMElement*, Link> links;
+  VEKFlatIndex<const xercesc::DOMElement*, Link, VEKPointerHash> links;
 };

@@ -98,18 +98,19 @@ void VEKHeldProductStructure::HoldAttribute(const xercesc::DOMElement* attribute
                                             const VEKUnicodeString& name,
                                             const VEKUnicodeString& value,
                                             const VEKUnicodeString& type) {
-  Element& held = elements[attribute];
+  Element held;
   held.names = {u"Name", u"Type", u"Value"};
   held.values = {KeepValue(name), KeepValue(type), KeepValue(value)};
+  elements.Insert(attribute, held);
 }
 
 void VEKHeldProductStructure::HoldReference(const xercesc::DOMElement* reference,
                                             const VEKUnicodeString& identifier,
                                             const VEKUnicodeString& name) {
-  Element& held = elements[reference];
+  Element held;
   held.names = {u"Identifier", u"Name", nullptr};
-  held.values[0] = KeepValue(identifier);
-  held.values[1] = KeepValue(name);
+  held.values = {KeepValue(identifier), KeepValue(name), std::u16string_view()};
+  elements.Insert(reference, held);
 }
 
 void VEKHeldProductStructure::HoldRep(const xercesc::DOMElement* rep,
@@ -117,16 +118,18 @@ void VEKHeldProductStructure::HoldRep(const xercesc::DOMElement* rep,
                                       const VEKUnicodeString& name,
                                       const VEKUnicodeString& shapeId,
                                       const VEKUnicodeString& shapeType) {
-  HoldReference(rep, identifier, name);
-  Element& held = elements[rep];
+  Element held;
+  held.names = {u"Identifier", u"Name", nullptr};
+  held.values = {KeepValue(identifier), KeepValue(name), std::u16string_view()};
   held.hasShape = true;
   held.shapeId = KeepValue(shapeId);
   held.shapeType = KeepValue(shapeType);
+  elements.Insert(rep, held);
 }
 
 void VEKHeldProductStructure::SetRepName(const xercesc::DOMElement* rep,
                                          const VEKUnicodeString& name) {
-  elements[rep].values[1] = KeepValue(name);
+  if (Element* held = elements.Find(rep)) held->values[1] = KeepValue(name);
 }
 
 bool VEKHeldProductStructure::AppendHeld(const xercesc::DOMElement* element,
@@ -138,9 +141,9 @@ bool VEKHeldProductStructure::AppendHeld(const xercesc::DOMElement* element,
   if (!XMLString::equals(tag, u"Attribute") && !XMLString::equals(tag, u"Reference") &&
       !XMLString::equals(tag, u"Rep"))
     return false;
-  auto it = elements.find(element);
-  if (it == elements.end()) return false;
-  const Element& held = it->second;
+  const Element* found = elements.Find(element);
+  if (!found) return false;
+  const Element& held = *found;
   for (size_t i = 0; i < held.names.size() && held.names[i]; ++i)
     VEKAppendAttributeText(held.names[i], held.values[i].data(), attributeText);
   if (held.hasShape) {

@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "VEKFlatIndex.h"
 #include "VEKUnicodeString.h"
 #include "VEKXmlWriter.h"
 
@@ -67,7 +68,7 @@ class VEKHeldProductStructure final : public VEKXmlHeldContent {
                      const VEKUnicodeString& name);
   // rep (a "Rep" element without attributes or children of its own) is
   // written with this Identifier and Name and a "Shape" with Id and Type;
-  // SetRepName replaces the Name of a held rep.
+  // SetRepName replaces the Name of a held rep. Each element is held once.
   void HoldRep(const xercesc::DOMElement* rep, const VEKUnicodeString& identifier,
                const VEKUnicodeString& name, const VEKUnicodeString& shapeId,
                const VEKUnicodeString& shapeType);
@@ -134,5 +135,5 @@ class VEKHeldProductStructure final : public VEKXmlHeldContent {
   std::deque<Instance> instances;
   // Root element -> its direct instances.
   std::unordered_map<const xercesc::DOMElement*, Children> roots;
-  std::unordered_map<const xercesc::DOMElement*, Element> elements;
+  VEKFlatIndex<const xercesc::DOMElement*, Element, VEKPointerHash> elements;
 };

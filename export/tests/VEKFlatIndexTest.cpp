@@ -44,4 +44,20 @@ TEST(FlatIndex, FindsWhatWasAddedAcrossGrowthAndCollisions) {
   CheckIndex<SameHash>(300);
 }
 
+// Pointers a fixed step apart, as the elements of one block are.
+TEST(FlatIndex, PointerKeys) {
+  std::vector<double> block(20000);
+  VEKFlatIndex<const void*, size_t, VEKPointerHash> index;
+  for (size_t i = 0; i < block.size(); i += 2) index.Insert(&block[i], i);
+  for (size_t i = 0; i < block.size(); ++i) {
+    const size_t* found = index.Find(static_cast<const void*>(&block[i]));
+    if (i % 2) {
+      EXPECT_EQ(found, nullptr) << i;
+    } else {
+      ASSERT_NE(found, nullptr) << i;
+      EXPECT_EQ(*found, i);
+    }
+  }
+}
+
 }  // namespace
