@@ -107,8 +107,10 @@ TEST(LoaderTest, LookupsMatchTheLinearWalkExactly) {
   l->GetComponentList(&comps);
   std::mt19937 rng(7);
   std::vector<VEKPexComponent*> mine;
-  for (int i = 0; i < 60; ++i) {
-    VEKUnicodeString id = U("k" + std::to_string(rng() % 15));
+  // Enough keys that the index grows several times; many of them repeated.
+  const int keys = 150;
+  for (int i = 0; i < 600; ++i) {
+    VEKUnicodeString id = U("k" + std::to_string(rng() % keys));
     mine.push_back(l->FindOrAddComponent(id, id, nullptr));
   }
   auto linear = [&](const VEKUnicodeString& id, int& remaining) -> VEKPexComponent* {
@@ -128,7 +130,7 @@ TEST(LoaderTest, LookupsMatchTheLinearWalkExactly) {
     return found;
   };
   auto check = [&](const char* stage) {
-    for (int k = 0; k < 17; ++k) {
+    for (int k = 0; k < keys + 2; ++k) {
       VEKUnicodeString id = U("k" + std::to_string(k));
       int expectedRemaining = 0;
       VEKPexComponent* expected = linear(id, expectedRemaining);
@@ -144,7 +146,7 @@ TEST(LoaderTest, LookupsMatchTheLinearWalkExactly) {
   comps->Append(mine[5]);
   check("after foreign appends");
   comps->Append(nullptr);  // a walk stops at a null entry
-  l->FindOrAddComponent(U("k16"), U("late"), nullptr);
+  l->FindOrAddComponent(U("k" + std::to_string(keys + 1)), U("late"), nullptr);
   check("after a null entry");
   comps->RemoveAll();
   check("after RemoveAll");

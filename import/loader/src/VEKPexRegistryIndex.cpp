@@ -1,20 +1,60 @@
 #include "VEKPexRegistryIndex.h"
 
+#include <string_view>
+
+namespace {
+size_t HashOf(const char16_t* key, size_t length) { return std::hash<std::u16string_view>()({key, length}); }
+}  // namespace
+
 void VEKPexRegistryIndex::Rebuild(const VEKPexListCore& list) {
-  firstPosition.clear();
+  slots.clear();
+  keys.clear();
+  used = 0;
   indexed = 0;
   firstNull = 0;
   CatchUp(list);
+}
+
+size_t VEKPexRegistryIndex::SlotOf(const char16_t* key, size_t length, size_t hash) const {
+  const size_t mask = slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& s = slots[i];
+    if (s.position == 0) return i;
+    if (s.hash == hash && s.keyLength == length && keys.compare(s.keyAt, length, key, length) == 0) return i;
+  }
+}
+
+void VEKPexRegistryIndex::Grow() {
+  std::vector<Slot> old;
+  old.swap(slots);
+  slots.assign(old.empty() ? 64 : old.size() * 2, Slot());
+  for (const Slot& s : old) {
+    if (s.position == 0) continue;
+    size_t i = s.hash & (slots.size() - 1);
+    while (slots[i].position != 0) i = (i + 1) & (slots.size() - 1);
+    slots[i] = s;
+  }
 }
 
 void VEKPexRegistryIndex::CatchUp(const VEKPexListCore& list) {
   // A walk stops at a null entry: nothing after it can be found.
   for (int n = list.Count(); !firstNull && indexed < n; ++indexed) {
     void* item = list.At(indexed + 1);
-    if (!item)
+    if (!item) {
       firstNull = indexed + 1;
-    else
-      firstPosition.emplace(keyOf(item), indexed + 1);  // keeps an earlier equal key
+      continue;
+    }
+    const std::u16string key = keyOf(item);
+    if (2 * (used + 1) > slots.size()) Grow();
+    const size_t hash = HashOf(key.data(), key.size());
+    Slot& s = slots[SlotOf(key.data(), key.size(), hash)];
+    if (s.position != 0) continue;  // an earlier entry of that key is the one found
+    s.hash = hash;
+    s.keyAt = keys.size();
+    s.keyLength = key.size();
+    s.position = indexed + 1;
+    keys += key;
+    ++used;
   }
   seenVersion = list.Version();
   seenCount = list.Count();
@@ -27,11 +67,11 @@ void* VEKPexRegistryIndex::Lookup(VEKPexListCore& list, const std::u16string& ke
     CatchUp(list);
   else
     Rebuild(list);
-  auto it = firstPosition.find(key);
-  if (it == firstPosition.end()) {
+  const int found = slots.empty() ? 0 : slots[SlotOf(key.data(), key.size(), HashOf(key.data(), key.size()))].position;
+  if (found == 0) {
     list.SetWalkStoppedAfter(firstNull ? firstNull : list.Count());
     return nullptr;
   }
-  list.SetWalkStoppedAfter(it->second);
-  return list.At(it->second);
+  list.SetWalkStoppedAfter(found);
+  return list.At(found);
 }

@@ -11,10 +11,11 @@
 // or RemoveAll through the list interface) it indexes the list afresh.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "VEKPexListCore.h"
 
@@ -32,10 +33,25 @@ class VEKPexRegistryIndex {
   void Rebuild(const VEKPexListCore& list);
   // Indexes the entries after the ones already indexed.
   void CatchUp(const VEKPexListCore& list);
+  // The slot of key: the one holding it, or the empty one where it goes.
+  size_t SlotOf(const char16_t* key, size_t length, size_t hash) const;
+  void Grow();
 
+  // An open-addressing table in one array, the keys in one text beside it:
+  // a lookup in a registry of a hundred thousand entries then touches two
+  // compact arrays instead of a chain of nodes and texts spread over the
+  // model's memory (the load looks up every "RefLink").
+  struct Slot {
+    size_t hash = 0;
+    size_t keyAt = 0;      // where the key begins in keys
+    size_t keyLength = 0;
+    int position = 0;      // 0: empty
+  };
   KeyOf keyOf;
-  std::unordered_map<std::u16string, int> firstPosition;
-  int indexed = 0;    // entries 1..indexed are in firstPosition
+  std::vector<Slot> slots;  // a power of two long, at most half full
+  std::u16string keys;
+  size_t used = 0;
+  int indexed = 0;    // entries 1..indexed are in the table
   int firstNull = 0;  // position of the first null entry; 0 when none
   // The list's version and length when the index last caught up. Every
   // change of the list advances its version by one and an append adds one
