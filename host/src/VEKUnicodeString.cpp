@@ -1,6 +1,7 @@
 #include "VEKUnicodeString.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 
@@ -36,6 +37,17 @@ size_t VEKEncodeUtf8(const char16_t* units, size_t count, char* out) {
   char* p = out;
   size_t i = 0;
   while (i < count) {
+    // Four ASCII units at a time: nearly all of an E-BOM file.
+    if (count - i >= 4) {
+      uint64_t four;
+      std::memcpy(&four, units + i, sizeof four);
+      if ((four & 0xFF80FF80FF80FF80ULL) == 0) {
+        for (int k = 0; k < 4; ++k) p[k] = static_cast<char>(units[i + static_cast<size_t>(k)]);
+        p += 4;
+        i += 4;
+        continue;
+      }
+    }
     char16_t u = units[i];
     if (u < 0x80) {  // fast path for ASCII
       *p++ = static_cast<char>(u);

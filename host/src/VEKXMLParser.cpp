@@ -169,6 +169,13 @@ void WriteTree(const DOMNode* top, std::u16string& out) {
 void VEKAppendXMLEscaped(std::u16string& out, const XMLCh* value, bool inAttribute) {
   if (!value) return;
   for (; *value; ++value) {
+    // The run up to the next character that may need a reference, at once.
+    const XMLCh* run = value;
+    while (*value && *value != u'"' && *value != u'&' && *value != u'<' && *value != u'>' &&
+           *value != u'\t' && *value != u'\n' && *value != u'\r')
+      ++value;
+    out.append(run, static_cast<size_t>(value - run));
+    if (!*value) return;
     switch (*value) {
       case u'"': out += u"&quot;"; break;
       case u'&': out += u"&amp;"; break;

@@ -1,4 +1,5 @@
 #include "VEKUnicodeString.h"
+#include "VEKXMLParser.h"
 
 #include <gtest/gtest.h>
 
@@ -61,4 +62,25 @@ TEST(UnicodeString, Operations) {
   w.BuildFromWChar(L"\u00e4\U0001F527");
   EXPECT_EQ(w.Units(), u"\u00e4\U0001F527");
   EXPECT_EQ(std::wstring(w.ConvertToWChar()), L"\u00e4\U0001F527");
+}
+
+// The conversion and the escaping take plain runs at once: a character that
+// needs more stands right wherever it falls in a run, and runs of any length
+// come out whole.
+TEST(UnicodeString, TextFastPathsKeepEveryPlace) {
+  for (size_t k = 0; k < 11; ++k) {
+    const std::u16string head(k, u'a');
+    const std::string plain(k, 'a');
+    EXPECT_EQ(VEKUtf16ToUtf8(head), plain);
+    EXPECT_EQ(VEKUtf16ToUtf8(head + u"\u00e9xyz"), plain + "\xc3\xa9xyz") << k;
+    EXPECT_EQ(VEKUtf16ToUtf8(head + u"\u20ac" + head), plain + "\xe2\x82\xac" + plain) << k;
+    EXPECT_EQ(VEKUtf16ToUtf8(head + u"\U0001F600b"), plain + "\xf0\x9f\x98\x80" "b") << k;
+    EXPECT_EQ(VEKUtf16ToUtf8(head + u"\xD800" + head), plain + "\xef\xbf\xbd" + plain) << k;
+    std::u16string escaped;
+    VEKAppendXMLEscaped(escaped, (head + u"&" + head + u"\t<\n\r\"").c_str(), true);
+    EXPECT_EQ(escaped, head + u"&amp;" + head + u"&#9;&lt;&#10;&#13;&quot;") << k;
+    escaped.clear();
+    VEKAppendXMLEscaped(escaped, (head + u"\t>" + head + u"\n").c_str(), false);
+    EXPECT_EQ(escaped, head + u"\t&gt;" + head + u"\n") << k;
+  }
 }
