@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <functional>
@@ -28,6 +29,62 @@ bool SameText(const unsigned short* held, const std::u16string& text) {
   }
   return held[i] == 0;
 }
+
+// The document found for each reference during one transfer (null when the
+// reference has none). Asked once per instance, so it is a flat table probed
+// in place: a node-based map cost two cache misses per instance at a million
+// instances, most of the transfer's own time. Entries are never removed.
+class ReferenceDocuments {
+ public:
+  // True, and doc set, when reference (not null) has an entry.
+  bool Find(const VEKPexReference* reference, VEKXmlDocument*& doc) const {
+    if (slots.empty()) return false;
+    for (size_t i = SlotOf(reference);; i = (i + 1) & (slots.size() - 1)) {
+      if (slots[i].reference == reference) {
+        doc = slots[i].doc;
+        return true;
+      }
+      if (!slots[i].reference) return false;
+    }
+  }
+  // Adds an entry for a reference (not null) that has none; may throw
+  // std::bad_alloc, and then nothing changed.
+  void Add(const VEKPexReference* reference, VEKXmlDocument* doc) {
+    if ((used + 1) * 2 > slots.size()) Grow();
+    Place(reference, doc);
+    ++used;
+  }
+
+ private:
+  struct Slot {
+    const VEKPexReference* reference = nullptr;
+    VEKXmlDocument* doc = nullptr;
+  };
+  size_t SlotOf(const VEKPexReference* reference) const {
+    // The pointer's bits mixed (objects lie 16 or more bytes apart), then
+    // masked to the table's power-of-two size.
+    uint64_t x = reinterpret_cast<uintptr_t>(reference);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return static_cast<size_t>(x) & (slots.size() - 1);
+  }
+  void Place(const VEKPexReference* reference, VEKXmlDocument* doc) {
+    size_t i = SlotOf(reference);
+    while (slots[i].reference) i = (i + 1) & (slots.size() - 1);
+    slots[i] = Slot{reference, doc};
+  }
+  void Grow() {
+    std::vector<Slot> old(std::max<size_t>(1024, slots.size() * 2));
+    old.swap(slots);
+    for (const Slot& s : old) {
+      if (s.reference) Place(s.reference, s.doc);
+    }
+  }
+
+  std::vector<Slot> slots;  // size 0 or a power of two
+  size_t used = 0;
+};
 
 }  // namespace
 
@@ -204,7 +261,7 @@ HRESULT VEKXmlServer::TransferComponent(VEKPexComponent* top, VEKXmlComponent* p
   // The document of each reference's shape, found once: the components of a
   // reference share it (null when it has none), and the model does not
   // change during the walk.
-  std::unordered_map<VEKPexReference*, VEKXmlDocument*> documentOfReference;
+  ReferenceDocuments documentOfReference;
   // Reused for every component, so that reading a name allocates nothing
   // once it is long enough.
   VEKUnicodeString name;
@@ -219,10 +276,9 @@ HRESULT VEKXmlServer::TransferComponent(VEKPexComponent* top, VEKXmlComponent* p
     component->GetPosition(position);
     VEKPexReference* reference = GetReference(component);
     VEKXmlDocument* doc = nullptr;
-    auto known = reference ? documentOfReference.find(reference) : documentOfReference.end();
-    if (known != documentOfReference.end()) {
-      doc = known->second;  // and its attributes were seen to when it was found
-    } else {
+    // A reference seen before has its document, and its attributes were seen
+    // to then.
+    if (!reference || !documentOfReference.Find(reference, doc)) {
       VEKUnicodeString shapePath;
       GetShapePathInfo(component, shapePath);  // stays empty when no document is found
       doc = DocumentFor(shapePath);
@@ -234,7 +290,7 @@ HRESULT VEKXmlServer::TransferComponent(VEKPexComponent* top, VEKXmlComponent* p
         AddReferenceAttributes(reference, doc);
       }
       // A document that could not be made is tried again for the next one.
-      if (reference && (doc || shapePath.IsEmpty())) documentOfReference.emplace(reference, doc);
+      if (reference && (doc || shapePath.IsEmpty())) documentOfReference.Add(reference, doc);
     }
 
     // The record is made in its place and filled there.

@@ -244,4 +244,49 @@ TEST_F(ServerTest, RecordsHeldInTheServersMemoryKeepEveryEntry) {
   rmdir(dir.c_str());
 }
 
+// Thousands of references, each named by two instances apart from each other
+// (its document is found once and then looked up), every third without a
+// Rep: each instance gets its own reference's document or none.
+TEST_F(ServerTest, EachInstanceFindsItsReferencesDocumentAmongThousands) {
+  constexpr int kReferences = 3000;
+  std::string documents;
+  std::string children;
+  std::string references;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < kReferences; ++i) {
+      const std::string n = std::to_string(i);
+      children += "<Child Identifier=\"I" + n + "-" + std::to_string(pass) + "\" Name=\"P" + n +
+                  "\"><RefLink Id=\"R" + n + "\"/></Child>";
+    }
+  }
+  for (int i = 0; i < kReferences; ++i) {
+    const std::string n = std::to_string(i);
+    documents += "<Document Identifier=\"/p/d" + n + "\" FilePath=\"/p/d" + n + "\"/>";
+    references += "<Reference Identifier=\"R" + n + "\">";
+    if (i % 3 != 0) references += "<Rep><Shape Id=\"/p/d" + n + "\"/></Rep>";
+    references += "</Reference>";
+  }
+  const std::string text = "<E-BOM Version=\"0.2\">" + documents +
+                           "<Exposition><Structure><Root Identifier=\"T\" Name=\"T\">" + children +
+                           "</Root></Structure>" + references + "</Exposition></E-BOM>";
+  char path[] = "/tmp/ebom-refs-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+  ASSERT_EQ(Load(path), S_OK);
+  unlink(path);
+  const std::vector<VEKXmlComponent*> instances = Children(Root());
+  ASSERT_EQ(instances.size(), 2u * kReferences);
+  for (size_t k = 0; k < instances.size(); ++k) {
+    const int i = static_cast<int>(k) % kReferences;
+    ASSERT_EQ(Narrow(PartNumber(instances[k])), "P" + std::to_string(i));
+    if (i % 3 == 0) {
+      EXPECT_EQ(DocumentOf(instances[k]), nullptr) << k;
+    } else {
+      EXPECT_EQ(Narrow(StorageName(DocumentOf(instances[k]))), "/p/d" + std::to_string(i)) << k;
+    }
+  }
+}
+
 }  // namespace
