@@ -60,14 +60,14 @@ void VEKPexRegistryIndex::CatchUp(const VEKPexListCore& list) {
   seenCount = list.Count();
 }
 
-void* VEKPexRegistryIndex::Lookup(VEKPexListCore& list, const std::u16string& key) {
+void* VEKPexRegistryIndex::Lookup(VEKPexListCore& list, const char16_t* key, size_t length) {
   const bool onlyAppended = list.Count() >= seenCount &&
                             list.Version() - seenVersion == static_cast<uint64_t>(list.Count() - seenCount);
   if (onlyAppended)
     CatchUp(list);
   else
     Rebuild(list);
-  const int found = slots.empty() ? 0 : slots[SlotOf(key.data(), key.size(), HashOf(key.data(), key.size()))].position;
+  const int found = slots.empty() ? 0 : slots[SlotOf(key, length, HashOf(key, length))].position;
   if (found == 0) {
     list.SetWalkStoppedAfter(firstNull ? firstNull : list.Count());
     return nullptr;

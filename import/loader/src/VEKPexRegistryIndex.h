@@ -27,7 +27,9 @@ class VEKPexRegistryIndex {
 
   // The entry a walk finds for key (null when none) and the list's cursor
   // left where that walk stops.
-  void* Lookup(VEKPexListCore& list, const std::u16string& key);
+  void* Lookup(VEKPexListCore& list, const std::u16string& key) { return Lookup(list, key.data(), key.size()); }
+  // The same for the length units at key.
+  void* Lookup(VEKPexListCore& list, const char16_t* key, size_t length);
 
  private:
   void Rebuild(const VEKPexListCore& list);

@@ -1,5 +1,6 @@
 #include "VEKPexXMLLoaderImpl.h"
 
+#include <string>
 #include <utility>
 
 #include "VEKPexNew.h"
@@ -105,6 +106,14 @@ VEKPexReference* VEKPexXMLLoaderImpl::FindOrAddReference(const VEKUnicodeString&
     return r;
   }
   return Register(ownedReferences, references, VEKPexNew<VEKPexReferenceImpl>(identifier, name));
+}
+
+VEKPexReference* VEKPexXMLLoaderImpl::FindOrAddReference(const char16_t* identifier) {
+  const char16_t* units = identifier ? identifier : u"";
+  const size_t length = std::char_traits<char16_t>::length(units);
+  if (auto* r = static_cast<VEKPexReference*>(referenceIndex.Lookup(references.Core(), units, length))) return r;
+  return Register(ownedReferences, references,
+                  VEKPexNew<VEKPexReferenceImpl>(VEKUnicodeString(std::u16string(units, length)), nullptr));
 }
 
 VEKPexComponent* VEKPexXMLLoaderImpl::LookupComponent(const VEKUnicodeString& identifier) {

@@ -56,6 +56,9 @@ class VEKPexXMLLoaderImpl final : public VEKPexXMLLoader {
   // Identifier. Null when no memory was left.
   VEKPexComponent* AddComponent(VEKUnicodeString identifier, VEKUnicodeString name,
                                 const double* position);
+  // FindOrAddReference(identifier, nullptr) for an identifier as the parser
+  // holds it (null: empty): no text is made unless a reference is added.
+  VEKPexReference* FindOrAddReference(const char16_t* identifier);
 
  private:
   template <class OpenInput>

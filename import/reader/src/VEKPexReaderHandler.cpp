@@ -158,7 +158,7 @@ void VEKPexReaderHandler::startElement(const XMLCh* const name, AttributeList& a
       break;
     case VEKPexElement::kRefLink:
       if (currentComponent) {
-        if (VEKPexReference* r = loader->FindOrAddReference(Read(attributes, u"Id"), nullptr))
+        if (VEKPexReference* r = loader->FindOrAddReference(attributes.getValue(u"Id")))
           currentComponent->SetReference(r);
       }
       break;
