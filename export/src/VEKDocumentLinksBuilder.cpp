@@ -58,8 +58,10 @@ void VEKDocumentLinksBuilder::CatchUpDocuments() {
     lastIdentified = child;
     const XMLCh* id = element->getAttribute(kIdentifier);
     // The first one stays.
-    if (id && *id && !documentsById.Find(std::u16string_view(id)))
-      documentsById.Insert(id, KnownDocument{element, false, {}, {}, {}});
+    if (id && *id && !documentsById.Find(std::u16string_view(id))) {
+      KnownDocument& known = documentsById.Insert(id, KnownDocument{element, {}, false, {}, false, false, {}});
+      known.identifier = documentsById.LastKey();
+    }
   }
 }
 
@@ -72,7 +74,11 @@ VEKDocumentLinksBuilder::KnownDocument* VEKDocumentLinksBuilder::FindKnown(
 
 VEKDocumentLinksBuilder::KnownDocument* VEKDocumentLinksBuilder::KnownOfNew(
     const DOMElement* doc, const VEKUnicodeString& identifier) {
-  KnownDocument* known = FindKnown(identifier);
+  // Entries are keyed by the attribute, which keeps the text up to its
+  // first NUL: so whenever the current document has an entry, currentKnown
+  // is it.
+  CatchUpDocuments();
+  KnownDocument* known = documentsById.Find(std::u16string_view(identifier.Units().c_str()));
   return known && known->element == doc ? known : nullptr;
 }
 
@@ -224,8 +230,10 @@ HRESULT VEKDocumentLinksBuilder::SetSourceUuid(const VEKUnicodeString& value) {
   // from the DOM (a costly node operation in Xerces-C).
   if (currentKnown && currentKnown->sourceUuidKnown && currentKnown->sourceUuid == value.Units())
     return S_OK;
-  if (!VEKAttributeEquals(currentDocument, u"SourceUuid", value))
+  if (!VEKAttributeEquals(currentDocument, u"SourceUuid", value)) {
     VEKSetAttribute(currentDocument, u"SourceUuid", value);
+    if (currentKnown) currentKnown->sourceUuidIsKey = false;
+  }
   if (currentKnown) {
     currentKnown->sourceUuidKnown = true;
     currentKnown->sourceUuid = value.Units();
@@ -244,14 +252,18 @@ VEKUnicodeString VEKDocumentLinksBuilder::SourceKeyOf(const VEKUnicodeString& re
 }
 
 HRESULT VEKDocumentLinksBuilder::SetSourceKeyOf(const VEKUnicodeString& realPath) {
-  if (!currentKnown) return SetSourceUuid(SourceKeyOf(realPath));
   // Every instance and link of a document asks again, and taking the name
   // apart costs more than comparing the path.
-  if (currentKnown->keyPath != realPath.Units()) {
+  if (!currentKnown || currentKnown->identifier != realPath.Units())
+    return SetSourceUuid(SourceKeyOf(realPath));
+  if (!currentKnown->hasKey) {
     currentKnown->key = SourceKeyOf(realPath);
-    currentKnown->keyPath = realPath.Units();
+    currentKnown->hasKey = true;
   }
-  return SetSourceUuid(currentKnown->key);
+  if (currentKnown->sourceUuidIsKey) return S_OK;
+  HRESULT r = SetSourceUuid(currentKnown->key);
+  if (SUCCEEDED(r)) currentKnown->sourceUuidIsKey = true;
+  return r;
 }
 
 HRESULT VEKDocumentLinksBuilder::AddDocumentAttribute(const VEKUnicodeString& name,

@@ -103,15 +103,22 @@ class VEKDocumentLinksBuilder {
   // "Exposition" placed by a save, "TechObjects") are looked at again.
   struct KnownDocument {
     xercesc::DOMElement* element;
+    // Its identifier: the index's key.
+    std::u16string_view identifier;
     // What SetSourceUuid set last on it, when sourceUuidKnown.
     bool sourceUuidKnown = false;
     std::u16string sourceUuid;
-    // SourceKeyOf(keyPath), once asked for.
-    std::u16string keyPath;
+    // SourceKeyOf(identifier) when hasKey; sourceUuidIsKey: the attribute
+    // holds exactly that key. An instance and a link of a document whose
+    // identifier is its path (the usual case) so look at nothing more than
+    // the entry and the identifier that its lookup has just compared.
+    bool hasKey = false;
+    bool sourceUuidIsKey = false;
     VEKUnicodeString key;
   };
   VEKFlatIndex<std::u16string, KnownDocument, VEKTextHash> documentsById;
-  // The entry of currentDocument, null when it has none.
+  // The entry of currentDocument, null when it has none (every change of
+  // its SourceUuid goes through it, so that the entry stays true).
   KnownDocument* currentKnown = nullptr;
   KnownDocument* FindKnown(const VEKUnicodeString& identifier);
   // The entry of doc, just made with this identifier, or null.

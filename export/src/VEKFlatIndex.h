@@ -34,7 +34,7 @@ class VEKFlatIndex {
       const Slot& slot = slots[i];
       if (slot.position == 0) return nullptr;
       Entry& entry = entries[slot.position - 1];
-      if (slot.hash == static_cast<uint32_t>(hash) && entry.key == key) return &entry.value;
+      if (slot.hash == static_cast<uint32_t>(hash) && key == entry.key) return &entry.value;
     }
   }
   template <class Probe>
@@ -49,6 +49,8 @@ class VEKFlatIndex {
     Place(hash, static_cast<uint32_t>(entries.size()));
     return entries.back().value;
   }
+  // The key of the entry added last (Size() > 0); it stays where it is.
+  const Key& LastKey() const { return entries.back().key; }
   void Clear() {
     entries.clear();
     slots.clear();

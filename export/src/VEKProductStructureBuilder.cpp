@@ -47,8 +47,8 @@ HRESULT VEKProductStructureBuilder::Start() {
   currentReference = nullptr;
   referencesById.Clear();
   childrenById.Clear();
-  attributesByName.clear();
-  repsById.clear();
+  attributesByName.Clear();
+  repsById.Clear();
   started = 1;
   rootCreated = 0;
   return S_OK;
@@ -62,13 +62,15 @@ HRESULT VEKProductStructureBuilder::GetExposition(DOMNode** out) const {
   return S_OK;
 }
 
-DOMElement* VEKProductStructureBuilder::Lookup(
-    const std::unordered_map<const DOMNode*, ElementsByKey>& index, const DOMNode* owner,
-    const VEKUnicodeString& key) {
-  auto it = index.find(owner);
-  if (it == index.end()) return nullptr;
-  auto found = it->second.find(key.Units());
-  return found == it->second.end() ? nullptr : found->second;
+DOMElement* VEKProductStructureBuilder::Lookup(const OwnedIndex& index, const DOMNode* owner,
+                                               const VEKUnicodeString& key) {
+  DOMElement* const* found = index.Find(OwnedProbe{owner, key.Units()});
+  return found ? *found : nullptr;
+}
+
+void VEKProductStructureBuilder::Note(OwnedIndex& index, const DOMNode* owner,
+                                      const VEKUnicodeString& key, DOMElement* element) {
+  if (!index.Find(OwnedProbe{owner, key.Units()})) index.Insert(OwnedKey{owner, key.Units()}, element);
 }
 
 int VEKProductStructureBuilder::FindReference(const VEKUnicodeString& identifier,
@@ -106,7 +108,7 @@ HRESULT VEKProductStructureBuilder::AddProductAttribute(const VEKUnicodeString& 
   DOMElement* attribute = document->createElement(u"Attribute");
   heldStructure.HoldAttribute(attribute, name, value, type);
   currentReference->appendChild(attribute);
-  attributesByName[currentReference].emplace(name.Units(), attribute);
+  Note(attributesByName, currentReference, name, attribute);
   return S_OK;
 }
 

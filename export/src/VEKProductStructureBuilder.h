@@ -97,7 +97,24 @@ class VEKProductStructureBuilder {
   HRESULT AddRepresentation(const VEKUnicodeString& path);
 
  private:
-  using ElementsByKey = std::unordered_map<std::u16string, xercesc::DOMElement*>;
+  // An element below an owner by a text of it (an Attribute by its Name, a
+  // Rep by its Identifier).
+  struct OwnedKey {
+    const xercesc::DOMNode* owner;
+    std::u16string text;
+  };
+  struct OwnedProbe {
+    const xercesc::DOMNode* owner;
+    std::u16string_view text;
+    bool operator==(const OwnedKey& k) const { return owner == k.owner && text == k.text; }
+  };
+  struct OwnedKeyHash {
+    size_t operator()(const OwnedProbe& k) const {
+      return VEKTextHash()(k.text) * 31 + VEKPointerHash()(k.owner);
+    }
+    size_t operator()(const OwnedKey& k) const { return (*this)(OwnedProbe{k.owner, k.text}); }
+  };
+  using OwnedIndex = VEKFlatIndex<OwnedKey, xercesc::DOMElement*, OwnedKeyHash>;
   // currentNode when there is none, and for the Root.
   static constexpr int kNoNode = -2;
   static constexpr int kRootNode = VEKHeldProductStructure::kRoot;
@@ -121,9 +138,11 @@ class VEKProductStructureBuilder {
   // given, and a "RefLink" when referenceId is; returns it.
   int AddChild(const VEKUnicodeString& instanceId, const VEKUnicodeString& instanceName,
                const double* position, const VEKUnicodeString* referenceId);
-  static xercesc::DOMElement* Lookup(
-      const std::unordered_map<const xercesc::DOMNode*, ElementsByKey>& index,
-      const xercesc::DOMNode* owner, const VEKUnicodeString& key);
+  static xercesc::DOMElement* Lookup(const OwnedIndex& index, const xercesc::DOMNode* owner,
+                                     const VEKUnicodeString& key);
+  // Notes element below owner by key, unless one is noted already.
+  static void Note(OwnedIndex& index, const xercesc::DOMNode* owner, const VEKUnicodeString& key,
+                   xercesc::DOMElement* element);
 
   int started = 0;
   VEKDOMDocumentHandle document;
@@ -149,8 +168,8 @@ class VEKProductStructureBuilder {
   // Attribute Name -> Attribute, Rep Identifier -> Rep. Emptied by a new
   // Start, which leaves nothing pointing into the earlier Exposition.
   VEKFlatIndex<ChildKey, int, ChildKeyHash> childrenById;
-  std::unordered_map<const xercesc::DOMNode*, ElementsByKey> attributesByName;
-  std::unordered_map<const xercesc::DOMNode*, ElementsByKey> repsById;
+  OwnedIndex attributesByName;
+  OwnedIndex repsById;
   // What the Child and Attribute elements of every Exposition of this
   // builder hold (an earlier Exposition may still be in the document and be
   // saved again).

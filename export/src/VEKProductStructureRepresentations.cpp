@@ -60,7 +60,7 @@ int VEKProductStructureBuilder::AppendRep(DOMElement* parent, const VEKUnicodeSt
   DOMElement* rep = document->createElement(u"Rep");
   heldStructure.HoldRep(rep, identifier, name, shapeId, shapeType);
   parent->appendChild(rep);
-  repsById[parent].emplace(identifier.Units(), rep);
+  Note(repsById, parent, identifier, rep);
   return 1;
 }
 
