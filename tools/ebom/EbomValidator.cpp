@@ -459,15 +459,48 @@ struct HeldError {
   std::string path;
 };
 
-// A link whose target may still come later in the file. Most links of a
-// file wait for the end, so their path is kept in a compact form (see
-// Checker::CompactPath).
-struct OpenLink {
-  std::u16string id;
-  unsigned long long line;
-  unsigned long long column;
-  std::string compactPath;
-  std::string where;
+// The links whose targets may still come later in the file. Most links of a
+// file wait for the end (every RefLink comes before the References), and
+// many name the same target from the same kind of place: each link is kept
+// as numbers, its target's identifier and its texts (the path in its compact
+// form, see Checker::CompactPath, and where it stands) once each.
+class OpenLinks {
+ public:
+  void Add(std::u16string id, unsigned long long line, unsigned long long column, std::string compactPath,
+           std::string where) {
+    links_.push_back({Index(ids_, idsInOrder_, std::move(id)), Index(texts_, textsInOrder_, std::move(compactPath)),
+                      Index(texts_, textsInOrder_, std::move(where)), line, column});
+  }
+
+  // In the order of the file, the links whose target resolved() does not
+  // find: unresolved(id, line, column, compactPath, where). resolved() is
+  // asked once per target.
+  template <class Resolved, class Unresolved>
+  void ForEachUnresolved(Resolved resolved, Unresolved unresolved) const {
+    std::vector<signed char> found(idsInOrder_.size(), -1);
+    for (const Link& l : links_) {
+      signed char& f = found[l.id];
+      if (f < 0) f = resolved(*idsInOrder_[l.id]) ? 1 : 0;
+      if (!f) unresolved(*idsInOrder_[l.id], l.line, l.column, *textsInOrder_[l.path], *textsInOrder_[l.where]);
+    }
+  }
+
+ private:
+  struct Link {
+    size_t id, path, where;
+    unsigned long long line, column;
+  };
+  template <class Text>
+  static size_t Index(std::unordered_map<Text, size_t>& map, std::vector<const Text*>& inOrder, Text text) {
+    auto [it, added] = map.emplace(std::move(text), inOrder.size());
+    if (added) inOrder.push_back(&it->first);  // a node's key stays where it is
+    return it->second;
+  }
+  std::unordered_map<std::u16string, size_t> ids_;
+  std::vector<const std::u16string*> idsInOrder_;
+  std::unordered_map<std::string, size_t> texts_;
+  std::vector<const std::string*> textsInOrder_;
+  std::vector<Link> links_;
 };
 
 using FirstLines = std::unordered_map<std::u16string, unsigned long long>;
@@ -672,18 +705,24 @@ class Checker : public xercesc::HandlerBase {
     FlushRecent(nullptr);
     if (parsedToTheEnd && !fatal_ && !rootSeen_) Add(FindingCode::kXmlMalformed, {"no root element"}, 0, 0, "");
     if (parsedToTheEnd && !fatal_ && mode_ == Mode::kEbom) {
-      for (const OpenLink& l : refLinks_) {
-        if (!references_.count(l.id) && !rootIds_.count(l.id))
-          Add(FindingCode::kReflinkUnresolved, {Utf8(l.id)}, l.line, l.column, FromCompact(l.compactPath));
-      }
-      for (const OpenLink& l : docLinks_) {
-        if (!documents_.count(l.id))
-          Add(FindingCode::kDocumentLinkUnresolved, {Utf8(l.id), l.where}, l.line, l.column, FromCompact(l.compactPath));
-      }
-      for (const OpenLink& l : shapes_) {
-        if (!documentPaths_.count(l.id))
-          Add(FindingCode::kShapeWithoutDocument, {Utf8(l.id)}, l.line, l.column, FromCompact(l.compactPath));
-      }
+      refLinks_.ForEachUnresolved(
+          [&](const std::u16string& id) { return references_.count(id) || rootIds_.count(id); },
+          [&](const std::u16string& id, unsigned long long line, unsigned long long column, const std::string& path,
+              const std::string&) {
+            Add(FindingCode::kReflinkUnresolved, {Utf8(id)}, line, column, FromCompact(path));
+          });
+      docLinks_.ForEachUnresolved(
+          [&](const std::u16string& id) { return documents_.count(id) > 0; },
+          [&](const std::u16string& id, unsigned long long line, unsigned long long column, const std::string& path,
+              const std::string& where) {
+            Add(FindingCode::kDocumentLinkUnresolved, {Utf8(id), where}, line, column, FromCompact(path));
+          });
+      shapes_.ForEachUnresolved(
+          [&](const std::u16string& id) { return documentPaths_.count(id) > 0; },
+          [&](const std::u16string& id, unsigned long long line, unsigned long long column, const std::string& path,
+              const std::string&) {
+            Add(FindingCode::kShapeWithoutDocument, {Utf8(id)}, line, column, FromCompact(path));
+          });
       layout_.EndDocument();
     }
     // The layout concerns E-BOM files of the version the writer makes.
@@ -948,7 +987,7 @@ class Checker : public xercesc::HandlerBase {
             std::string where = Utf8(KindName(parent->kind));
             if (document && document->kind == Kind::kDocument)
               where += " of Document " + Quoted(Utf8(document->identifier));
-            docLinks_.push_back({std::move(id), e.line, e.column, CompactPath(), where});
+            docLinks_.Add(std::move(id), e.line, e.column, CompactPath(), where);
           }
         }
         break;
@@ -986,13 +1025,13 @@ class Checker : public xercesc::HandlerBase {
           bool present = false;
           std::u16string id = Attribute(attributes, u"Id", &present);
           if (present && !references_.count(id) && !rootIds_.count(id))
-            refLinks_.push_back({std::move(id), e.line, e.column, CompactPath(), ""});
+            refLinks_.Add(std::move(id), e.line, e.column, CompactPath(), "");
         }
         break;
       case Kind::kShape: {
         bool present = false;
         std::u16string id = Attribute(attributes, u"Id", &present);
-        if (present && !documentPaths_.count(id)) shapes_.push_back({std::move(id), e.line, e.column, CompactPath(), ""});
+        if (present && !documentPaths_.count(id)) shapes_.Add(std::move(id), e.line, e.column, CompactPath(), "");
         break;
       }
       case Kind::kAttribute: {
@@ -1134,9 +1173,9 @@ class Checker : public xercesc::HandlerBase {
   std::unordered_set<std::u16string> documentPaths_;
   FirstLines references_;
   std::unordered_set<std::u16string> rootIds_;
-  std::vector<OpenLink> refLinks_;
-  std::vector<OpenLink> docLinks_;
-  std::vector<OpenLink> shapes_;
+  OpenLinks refLinks_;
+  OpenLinks docLinks_;
+  OpenLinks shapes_;
 };
 
 // Collects the first complaint about the built-in schema itself.
