@@ -134,6 +134,33 @@ bool IsXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c 
 bool ReadDecimal(const std::u16string& text, double& value) {
   static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
                                    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  {
+    // The writer's numbers (a sign, digits and a point, at most 18 digits,
+    // no white space) in one loop, to the same value as the rule below.
+    const char16_t* p = text.data();
+    const char16_t* const e = p + text.size();
+    const bool negative = p < e && *p == u'-';
+    if (p < e && (*p == u'-' || *p == u'+')) ++p;
+    unsigned long long mantissa = 0;
+    size_t digits = 0, after = 0;
+    bool point = false, plain = true;
+    for (; p < e && plain; ++p) {
+      const unsigned d = static_cast<unsigned>(*p) - u'0';
+      if (d <= 9) {
+        mantissa = mantissa * 10 + d;
+        ++digits;
+        after += point;
+      } else {
+        plain = *p == u'.' && !point;
+        point = true;
+      }
+    }
+    if (plain && digits > 0 && digits <= 18) {
+      double v = static_cast<double>(mantissa) / kPowers[after];
+      value = negative ? -v : v;
+      return true;
+    }
+  }
   size_t begin = 0, end = text.size();
   while (begin < end && IsXmlSpace(text[begin])) ++begin;
   while (end > begin && IsXmlSpace(text[end - 1])) --end;

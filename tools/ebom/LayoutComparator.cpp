@@ -96,7 +96,24 @@ void LayoutComparator::Advance(const char* from, const char* end) {
   }
 }
 
-bool LayoutComparator::Literal(const char* text, size_t length) {
+// The short pieces of every tag (" ", " = \"", "\n<", "/>"), at most one
+// line feed and that one first, compared in place; the rest below.
+inline bool LayoutComparator::Literal(const char* text, size_t length) {
+  if (active_ && length >= 1 && length <= 4 && length <= bytes_.size() - next_ &&
+      std::memcmp(bytes_.data() + next_, text, length) == 0 && !std::memchr(text + 1, '\n', length - 1)) {
+    if (text[0] == '\n') {
+      ++line_;
+      column_ = length;
+    } else {
+      column_ += length;
+    }
+    next_ += length;
+    return true;
+  }
+  return CompareLiteral(text, length);
+}
+
+bool LayoutComparator::CompareLiteral(const char* text, size_t length) {
   if (!active_) return false;
   const char* have = bytes_.data() + next_;
   size_t n = std::min(bytes_.size() - next_, length);

@@ -58,6 +58,7 @@ class LayoutComparator {
   // text (escaped as the writer escapes); false after a difference.
   bool Literal(const char* text, size_t length);
   bool Literal(const char* text) { return Literal(text, std::char_traits<char>::length(text)); }
+  bool CompareLiteral(const char* text, size_t length);
   bool Units(const XMLCh* text, size_t length, Escape escape);
   bool Units(const XMLCh* text, Escape escape);  // up to its NUL
   void Advance(const char* from, const char* end);

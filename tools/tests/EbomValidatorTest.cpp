@@ -390,6 +390,38 @@ TEST(EbomValidator, TheShapeWithoutTheSchemaReportsAsTheSchemaDoes) {
   EXPECT_EQ(CodesAndLines(fromDescriptor), expected) << Describe(fromDescriptor);
 }
 
+// Position values: the writer's numbers are read by a short loop, the rest
+// by the full rule (white space, long fractions); both must agree on what is
+// a number and on its value (a wrong value shows as a rotation finding).
+TEST(EbomValidator, PositionValuesReadTheSameWhateverTheirForm) {
+  const std::string text = ReadFileText(EBOM_SOURCE_DIR "/export/tests/data/gearbox_export.xml");
+  const std::string v1 = "<V1>1.000000000000000</V1>";
+  struct Value {
+    const char* text;
+    bool number;
+  };
+  const std::vector<Value> values = {
+      {"1", true}, {"+1", true}, {"1.", true}, {"+1.0", true}, {" 1.0\n", true},
+      {"1.00000000000000000000000", true}, {"0001.000000000000000000", true}, {"1.0000000000000000000001", true},
+      {"", false}, {".", false}, {"-", false}, {"+", false}, {"1.0.0", false}, {"1e0", false}, {"1,0", false},
+      {"--1", false}, {"0x1", false}, {"1 .0", false},
+  };
+  ScratchDir dir;
+  for (const Value& v : values) {
+    std::string edited = text;
+    edited.replace(edited.find(v1), v1.size(), std::string("<V1>") + v.text + "</V1>");
+    WriteFileText(dir.Path("value.xml"), edited);
+    ValidationReport r = EbomValidator::ValidateFile(dir.Path("value.xml"));
+    std::vector<std::string> codes;
+    for (const Finding& f : r.findings) {
+      if (f.id != FindingCode::kLayout) codes.push_back(f.code);
+    }
+    std::vector<std::string> expected;
+    if (!v.number) expected = {"POSITION_VALUE_INVALID"};
+    EXPECT_EQ(codes, expected) << "\"" << v.text << "\"\n" << Describe(r);
+  }
+}
+
 // The validator restates the schema's shape (SchemaShape in
 // EbomValidator.cpp) so that files the writer made need no schema pass. This
 // number is the schema's text as that shape was written for: when the
