@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "VEKImportTestSupport.h"
 
@@ -76,6 +78,43 @@ TEST(LoaderTest, FindOrAddKeepsExistingComponentsAndRenamesReferencesOnlyWhenNam
   EXPECT_EQ(U8(s), "name");
   EXPECT_EQ(l->LookupAppObject(U("o")), o);
   EXPECT_EQ(l->LookupAppObject(U("O")), nullptr);
+}
+
+// Components and the texts they were made with live in the loader's arena:
+// every text reads back exactly (empty, with a NUL inside, larger than an
+// arena block) for as long as the loader lives, also after many more
+// components, and a later SetName is the component's own.
+TEST(LoaderTest, ComponentTextsReadBackExactly) {
+  LoaderPtr l = NewLoader();
+  struct Case {
+    std::u16string identifier, name;
+  };
+  const std::vector<Case> cases = {
+      {u"", u""},
+      {std::u16string(u"a\0b", 3), std::u16string(u"n\0", 2)},
+      {u"Ger\u00e4t", std::u16string(3 * 1024 * 1024, u'x')},
+      {std::u16string(70000, u'i'), u"\U0001F600"},
+  };
+  std::vector<VEKPexComponent*> made;
+  for (const Case& c : cases) {
+    made.push_back(l->FindOrAddComponent(VEKUnicodeString(c.identifier), VEKUnicodeString(c.name), nullptr));
+    ASSERT_NE(made.back(), nullptr);
+    for (int i = 0; i < 20000; ++i) l->FindOrAddComponent(U("filler" + std::to_string(i)), U("f"), nullptr);
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    VEKUnicodeString id, name;
+    made[i]->GetIdentifier(id);
+    made[i]->GetName(name);
+    EXPECT_EQ(id.Units(), cases[i].identifier) << i;
+    EXPECT_EQ(name.Units(), cases[i].name) << i;
+  }
+  made[1]->SetName(U("renamed"));
+  made[1]->SetName(U("renamed twice"));
+  EXPECT_EQ(NameOf(made[1]), "renamed twice");
+  VEKUnicodeString id;
+  made[1]->GetIdentifier(id);
+  EXPECT_EQ(id.Units(), cases[1].identifier);
+  EXPECT_EQ(l->LookupComponent(VEKUnicodeString(cases[3].identifier)), made[3]);
 }
 
 TEST(LoaderTest, FirstLoadErrorWinsAndZeroChangesNothing) {

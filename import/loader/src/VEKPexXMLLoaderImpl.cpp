@@ -1,6 +1,8 @@
 #include "VEKPexXMLLoaderImpl.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "VEKPexNew.h"
@@ -58,7 +60,9 @@ VEKPexXMLLoaderImpl::VEKPexXMLLoaderImpl()
 VEKPexXMLLoaderImpl::~VEKPexXMLLoaderImpl() {
   root = nullptr;
   DestroyAll(ownedDocuments);
-  DestroyAll(ownedComponents);
+  // In the arena: destroyed in place, the memory goes with the arena.
+  for (VEKPexComponentImpl* c : ownedComponents) c->~VEKPexComponentImpl();
+  ownedComponents.clear();
   DestroyAll(ownedReferences);
   DestroyAll(ownedAppObjects);
   DestroyAll(ownedPtdLinks);
@@ -126,10 +130,37 @@ VEKPexComponent* VEKPexXMLLoaderImpl::FindOrAddComponent(const VEKUnicodeString&
   return AddComponent(identifier, name, position);
 }
 
-VEKPexComponent* VEKPexXMLLoaderImpl::AddComponent(VEKUnicodeString identifier, VEKUnicodeString name,
+VEKPexComponent* VEKPexXMLLoaderImpl::AddComponent(const VEKUnicodeString& identifier, const VEKUnicodeString& name,
                                                    const double* position) {
-  return Register(ownedComponents, components,
-                  VEKPexNew<VEKPexComponentImpl>(std::move(identifier), std::move(name), position));
+  return AddComponent(identifier.Units(), name.Units(), position);
+}
+
+VEKPexComponent* VEKPexXMLLoaderImpl::AddComponent(const char16_t* identifier, const char16_t* name,
+                                                   const double* position) {
+  auto view = [](const char16_t* units) { return units ? std::u16string_view(units) : std::u16string_view(); };
+  return AddComponent(view(identifier), view(name), position);
+}
+
+VEKPexComponent* VEKPexXMLLoaderImpl::AddComponent(std::u16string_view identifier, std::u16string_view name,
+                                                   const double* position) {
+  auto text = [this](std::u16string_view units) {
+    return VEKPexArenaText{arena.Copy(units.data(), units.size()), units.size()};
+  };
+  VEKPexComponentImpl* c = nullptr;
+  try {
+    if (ownedComponents.size() == ownedComponents.capacity())
+      ownedComponents.reserve(std::max<size_t>(64, 2 * ownedComponents.capacity()));
+    const VEKPexArenaText id = text(identifier);
+    const VEKPexArenaText n = text(name);
+    c = new (arena.Allocate(sizeof(VEKPexComponentImpl), alignof(VEKPexComponentImpl)))
+        VEKPexComponentImpl(id, n, position);
+    components.Core().Append(c);
+  } catch (const std::bad_alloc&) {
+    if (c) c->~VEKPexComponentImpl();
+    return nullptr;
+  }
+  ownedComponents.push_back(c);  // room reserved above
+  return c;
 }
 
 bool VEKPexXMLLoaderImpl::SetRoot(VEKPexComponent* component) {

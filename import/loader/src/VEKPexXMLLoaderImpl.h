@@ -7,9 +7,11 @@
 // destroys exactly what it created, once.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "VEKPexAppObjectImpl.h"
+#include "VEKPexArena.h"
 #include "VEKPexComponentImpl.h"
 #include "VEKPexDocumentImpl.h"
 #include "VEKPexPointerListImpl.h"
@@ -54,8 +56,10 @@ class VEKPexXMLLoaderImpl final : public VEKPexXMLLoader {
   // (instance identifiers are unique only below one parent, so every "Child"
   // is a component of its own). Lookups still find the first of an
   // Identifier. Null when no memory was left.
-  VEKPexComponent* AddComponent(VEKUnicodeString identifier, VEKUnicodeString name,
+  VEKPexComponent* AddComponent(const VEKUnicodeString& identifier, const VEKUnicodeString& name,
                                 const double* position);
+  // The same for texts as the parser holds them (null: empty).
+  VEKPexComponent* AddComponent(const char16_t* identifier, const char16_t* name, const double* position);
   // FindOrAddReference(identifier, nullptr) for an identifier as the parser
   // holds it (null: empty): no text is made unless a reference is added.
   VEKPexReference* FindOrAddReference(const char16_t* identifier);
@@ -63,6 +67,8 @@ class VEKPexXMLLoaderImpl final : public VEKPexXMLLoader {
  private:
   template <class OpenInput>
   bool Load(OpenInput open);
+  // What both AddComponent do: the component and its texts in the arena.
+  VEKPexComponent* AddComponent(std::u16string_view identifier, std::u16string_view name, const double* position);
 
   VEKPexDocumentListImpl documents;
   VEKPexComponentListImpl components;
@@ -73,6 +79,9 @@ class VEKPexXMLLoaderImpl final : public VEKPexXMLLoader {
   int32_t loadError = 0;
   VEKLoadDiagnostic diagnostic;
 
+  // The components and their texts as read (see VEKPexArena); each
+  // component's destructor runs before the arena goes.
+  VEKPexArena arena;
   std::vector<VEKPexDocumentImpl*> ownedDocuments;
   std::vector<VEKPexComponentImpl*> ownedComponents;
   std::vector<VEKPexReferenceImpl*> ownedReferences;

@@ -7,9 +7,8 @@
 
 const double kVEKPexIdentityPosition[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 
-VEKPexComponentImpl::VEKPexComponentImpl(VEKUnicodeString identifier_, VEKUnicodeString name_,
-                                         const double* position_)
-    : name(std::move(name_)), identifier(std::move(identifier_)) {
+VEKPexComponentImpl::VEKPexComponentImpl(VEKPexArenaText identifier_, VEKPexArenaText name_, const double* position_)
+    : identifier(identifier_), name(name_) {
   std::copy_n(position_ ? position_ : kVEKPexIdentityPosition, 12, position);
 }
 
@@ -19,15 +18,21 @@ VEKPexComponentImpl::~VEKPexComponentImpl() {
 }
 
 bool VEKPexComponentImpl::GetName(VEKUnicodeString& out) const {
-  out = name;
+  if (renamed)
+    out = *renamed;
+  else
+    out.Units().assign(name.units ? name.units : u"", name.count);
   return true;
 }
 bool VEKPexComponentImpl::SetName(const VEKUnicodeString& text) {
-  name = text;
+  if (renamed)
+    *renamed = text;
+  else
+    renamed = std::make_unique<VEKUnicodeString>(text);
   return true;
 }
 bool VEKPexComponentImpl::GetIdentifier(VEKUnicodeString& out) const {
-  out = identifier;
+  out.Units().assign(identifier.units ? identifier.units : u"", identifier.count);
   return true;
 }
 bool VEKPexComponentImpl::GetPosition(double out[12]) const {

@@ -9,10 +9,19 @@
 // Identity position: linear part 1,0,0, 0,1,0, 0,0,1, translation 0,0,0.
 extern const double kVEKPexIdentityPosition[12];
 
+// A text held in the loader's arena (VEKPexArena): count units at units.
+struct VEKPexArenaText {
+  const char16_t* units = nullptr;
+  size_t count = 0;
+};
+
+// Made by the loader in its arena (see VEKPexXMLLoaderImpl::AddComponent):
+// the Identifier and the Name as read lie there too. A Name set later is
+// the component's own.
 class VEKPexComponentImpl final : public VEKPexComponent {
  public:
   // A null position gives the identity.
-  VEKPexComponentImpl(VEKUnicodeString identifier, VEKUnicodeString name, const double* position);
+  VEKPexComponentImpl(VEKPexArenaText identifier, VEKPexArenaText name, const double* position);
   ~VEKPexComponentImpl() override;
   bool GetName(VEKUnicodeString& out) const override;
   bool SetName(const VEKUnicodeString& text) override;
@@ -27,13 +36,12 @@ class VEKPexComponentImpl final : public VEKPexComponent {
   bool RemoveChild(VEKPexComponent* child) override;
   bool GetChildren(VEKPexComponentList** out) override;
 
-  // Module side: the Identifier without a copy (registry index key).
-  const VEKUnicodeString& Identifier() const { return identifier; }
-
  private:
   double position[12];
-  VEKUnicodeString name;
-  const VEKUnicodeString identifier;
+  const VEKPexArenaText identifier;
+  VEKPexArenaText name;
+  // The Name after a SetName; null until then.
+  std::unique_ptr<VEKUnicodeString> renamed;
   // The list of children, made when the first child is added or the list is
   // asked for (most components of a product are leaves); null when no memory
   // was left.

@@ -210,7 +210,8 @@ void VEKPexReaderHandler::startElement(const XMLCh* const name, AttributeList& a
 
 void VEKPexReaderHandler::StartChild(AttributeList& attributes) {
   if (componentStack.empty()) currentComponent = nullptr;
-  VEKPexComponent* c = loader->AddComponent(Read(attributes, u"Identifier"), Read(attributes, u"Name"), nullptr);
+  VEKPexComponent* c =
+      loader->AddComponent(attributes.getValue(u"Identifier"), attributes.getValue(u"Name"), nullptr);
   if (currentComponent && c) currentComponent->AddChild(c);
   currentComponent = c;
   // Pushed even when null, so that the matching end pops it.
