@@ -151,10 +151,8 @@ HRESULT VEKDocumentLinksBuilder::InsertDocument(const VEKUnicodeString& filePath
 }
 
 void VEKDocumentLinksBuilder::LinkFromCurrentParent(const Fields& f) {
-  // The DocLink is held in heldDocLinks and written from there.
-  DOMElement* pointsTo = document->createElement(u"PointsTo");
-  heldDocLinks.Hold(pointsTo, f.type, f.identifier);
-  currentParent->appendChild(pointsTo);
+  // Held in heldDocLinks and written from there.
+  heldDocLinks.AddLink(*document, currentParent, f.type, f.identifier);
   NoteDocLink(currentParent, f.identifier);
 }
 

@@ -108,6 +108,37 @@ TEST_F(DocumentLinksTest, AssembliesLinkTheirComponentsOnce) {
   EXPECT_EQ(loose.substr(loose.size() - 2), "/>");  // no children
 }
 
+// A Document's links stay in the order they were made, whether it holds
+// them whole (the first ones, while it has no other child) or as bare
+// elements (past a few hundred, or after an Exposition that a save placed
+// in it), and before that Exposition.
+TEST_F(DocumentLinksTest, LinksKeepTheirOrderAroundAnExposition) {
+  ASSERT_EQ(Assembly("/a/top.asm"), S_OK);  // the top-level document
+  const int parts = 300;
+  std::string links;
+  for (int k = 0; k < parts; ++k) {
+    const std::string path = "/a/p" + std::to_string(k) + ".VEKPart";
+    ASSERT_EQ(Part(path.c_str()), S_OK);
+    links += PointsTo("Part", path);
+  }
+  int mode = 0;
+  ASSERT_EQ(c.ps->BeginProductStructure(mode), S_OK);
+  ASSERT_EQ(c.ps->AddAssembly("R", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+  ASSERT_EQ(c.ps->EndProductStructure(), S_OK);
+  const std::string first = Saved("first.xml");
+  const std::string top = DocumentTag(first, "/a/top.asm");
+  ASSERT_FALSE(top.empty());
+  EXPECT_NE(first.find(top + links + "\n<Exposition Version"), std::string::npos) << first;
+  // A later link comes after those, and a save moves the Exposition to the
+  // end again.
+  ASSERT_EQ(Part("/a/late.VEKPart"), S_OK);
+  const std::string second = Saved("second.xml");
+  EXPECT_NE(second.find(top + links + PointsTo("Part", "/a/late.VEKPart") + "\n<Exposition Version"),
+            std::string::npos)
+      << second;
+  EXPECT_EQ(Count(second, "<PointsTo>"), static_cast<size_t>(parts + 1));
+}
+
 TEST_F(DocumentLinksTest, DocumentSourceKeys) {
   const VEKUnicodeString a("A"), b("B"), empty("");
   // Before any document: kept for the next assembly or part document.
