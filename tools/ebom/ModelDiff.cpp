@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -73,9 +74,10 @@ template <class Emit>
 void DiffKeyed(std::vector<Keyed> a, std::vector<Keyed> b, Emit emit) {
   NumberRepeats(a);
   NumberRepeats(b);
-  std::unordered_map<std::string, const Keyed*> inB;
+  // The keys are viewed in the two lists, which outlive the tables.
+  std::unordered_map<std::string_view, const Keyed*> inB(2 * b.size());
   for (const Keyed& k : b) inB.emplace(k.key, &k);
-  std::unordered_set<std::string> inA;
+  std::unordered_set<std::string_view> inA(2 * a.size());
   for (const Keyed& k : a) {
     inA.insert(k.key);
     auto found = inB.find(k.key);
@@ -101,15 +103,17 @@ std::vector<Keyed> KeyedAttributes(const std::vector<ModelAttribute>& attributes
 // of one file only. The first entry of an identifier is the one matched.
 template <class T, class Emit>
 void DiffById(const std::vector<T>& a, const std::vector<T>& b, Emit emit) {
-  std::unordered_map<std::string, const T*> inB;
+  // The identifiers are viewed in the registries, which outlive the tables;
+  // each table is sized once for its registry.
+  std::unordered_map<std::string_view, const T*> inB(2 * b.size());
   for (const T& x : b) inB.emplace(x.identifier, &x);
-  std::unordered_set<std::string> inA;
+  std::unordered_set<std::string_view> inA(2 * a.size());
   for (const T& x : a) {
     if (!inA.insert(x.identifier).second) continue;
     auto found = inB.find(x.identifier);
     emit(&x, found == inB.end() ? nullptr : found->second);
   }
-  std::unordered_set<std::string> seenB;
+  std::unordered_set<std::string_view> seenB;
   for (const T& x : b) {
     if (!inA.count(x.identifier) && seenB.insert(x.identifier).second) emit(nullptr, &x);
   }

@@ -290,6 +290,7 @@ ModelSnapshot ModelSnapshot::Load(const ReadingInput& input) {
   }
   RequireEbomRoot(input.Name(), loader->GetLoadDiagnostic());
   ModelSnapshot snapshot = Copier(*loader).Copy();
+  snapshot.firstDocument_.reserve(snapshot.documents.size());
   for (size_t i = 0; i < snapshot.documents.size(); ++i) snapshot.firstDocument_.emplace(snapshot.documents[i].identifier, i);
   return snapshot;
 }
