@@ -23,6 +23,8 @@ class VEKPexAppObject;
 class VEKPexPtdLink;
 class VEKPexReference;
 
+enum class VEKPexElement;
+
 class VEKPexReaderHandler : public xercesc::DocumentHandler {
  public:
   explicit VEKPexReaderHandler(VEKPexXMLLoaderImpl& loader);
@@ -65,6 +67,8 @@ class VEKPexReaderHandler : public xercesc::DocumentHandler {
   bool valueNotAscii = false;
   // Open components; back() is the top.
   std::vector<VEKPexComponent*> componentStack;
+  // The kind of every open element, innermost last.
+  std::vector<VEKPexElement> openElements;
   int mode = kNone;
   bool outsidePtdLink = true;
   bool outsideAppObject = true;

@@ -61,10 +61,13 @@ void VEKPexReaderHandler::characters(const XMLCh* const chars, const XMLSize_t l
 }
 
 void VEKPexReaderHandler::startElement(const XMLCh* const name, AttributeList& attributes) {
+  int entry = 0;
+  const VEKPexElement element = VEKPexClassifyElement(name, &entry);
+  // The matching end takes its kind from here instead of the name.
+  openElements.push_back(element);
   if (!accepting) return;
   pendingValue = -1;  // a value element holds text only
-  int entry = 0;
-  switch (VEKPexClassifyElement(name, &entry)) {
+  switch (element) {
     case VEKPexElement::kEBOM: {
       if (Read(attributes, u"Version").Units() != kEBOMVersion) {
         accepting = false;
@@ -239,7 +242,14 @@ void VEKPexReaderHandler::EndValue() {
 }
 
 void VEKPexReaderHandler::endElement(const XMLCh* const name) {
-  switch (VEKPexClassifyElement(name, nullptr)) {
+  VEKPexElement element;
+  if (openElements.empty()) {
+    element = VEKPexClassifyElement(name, nullptr);
+  } else {
+    element = openElements.back();
+    openElements.pop_back();
+  }
+  switch (element) {
     case VEKPexElement::kIssuedFrom:
     case VEKPexElement::kReference:
     case VEKPexElement::kRoot:
