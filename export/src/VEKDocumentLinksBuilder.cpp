@@ -59,8 +59,8 @@ void VEKDocumentLinksBuilder::CatchUpDocuments() {
     const XMLCh* id = element->getAttribute(kIdentifier);
     // The first one stays.
     if (id && *id && !documentsById.Find(std::u16string_view(id))) {
-      KnownDocument& known = documentsById.Insert(id, KnownDocument{element, {}, false, {}, false, false, {}});
-      known.identifier = documentsById.LastKey();
+      const std::u16string_view kept = identifiers.Keep(id);
+      documentsById.Insert(kept, KnownDocument{element, kept, false, {}, false, false, {}});
     }
   }
 }

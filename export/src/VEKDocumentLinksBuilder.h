@@ -14,6 +14,7 @@
 
 #include "VEKDOMHelpers.h"
 #include "VEKFlatIndex.h"
+#include "VEKTextBlocks.h"
 #include "VEKHeldDocLinks.h"
 #include "VEKHostTypes.h"
 #include "VEKPexElementList.h"
@@ -103,7 +104,7 @@ class VEKDocumentLinksBuilder {
   // "Exposition" placed by a save, "TechObjects") are looked at again.
   struct KnownDocument {
     xercesc::DOMElement* element;
-    // Its identifier: the index's key.
+    // Its identifier, the index's key.
     std::u16string_view identifier;
     // What SetSourceUuid set last on it, when sourceUuidKnown.
     bool sourceUuidKnown = false;
@@ -116,7 +117,10 @@ class VEKDocumentLinksBuilder {
     bool sourceUuidIsKey = false;
     VEKUnicodeString key;
   };
-  VEKFlatIndex<std::u16string, KnownDocument, VEKTextHash> documentsById;
+  // The identifiers in identifiers: the documents that a walk visits one
+  // after the other were mostly made one after the other too.
+  VEKFlatIndex<std::u16string_view, KnownDocument, VEKTextHash> documentsById;
+  VEKTextBlocks identifiers;
   // The entry of currentDocument, null when it has none (every change of
   // its SourceUuid goes through it, so that the entry stays true).
   KnownDocument* currentKnown = nullptr;

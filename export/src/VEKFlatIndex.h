@@ -49,8 +49,6 @@ class VEKFlatIndex {
     Place(hash, static_cast<uint32_t>(entries.size()));
     return entries.back().value;
   }
-  // The key of the entry added last (Size() > 0); it stays where it is.
-  const Key& LastKey() const { return entries.back().key; }
   void Clear() {
     entries.clear();
     slots.clear();

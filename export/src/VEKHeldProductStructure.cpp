@@ -15,8 +15,6 @@ const char16_t* const kValueNames[12] = {u"V1", u"V2", u"V3", u"V4", u"V5", u"V6
 
 // Units of text that the writer takes at a time.
 constexpr size_t kPieceUnits = 32 * 1024;
-// Units of a block of held texts.
-constexpr size_t kBlockUnits = 64 * 1024;
 
 // x in fixed notation with 15 decimals, as "%.15f" writes it with "." as the
 // decimal separator (to_chars does not look at the locale).
@@ -41,20 +39,6 @@ void AppendFixed(double x, std::u16string& text) {
 }
 
 }  // namespace
-
-std::u16string_view VEKHeldProductStructure::TextStore::Keep(std::u16string_view text) {
-  const size_t need = text.size() + 1;  // and a NUL after it
-  if (capacity - used < need) {
-    capacity = std::max(kBlockUnits, need);
-    blocks.emplace_back(new char16_t[capacity]);
-    used = 0;
-  }
-  char16_t* at = blocks.back().get() + used;
-  std::memcpy(at, text.data(), text.size() * sizeof(char16_t));
-  at[text.size()] = u'\0';
-  used += need;
-  return std::u16string_view(at, text.size());
-}
 
 std::u16string_view VEKHeldProductStructure::KeepValue(const VEKUnicodeString& value) {
   const std::u16string& units = value.Units();

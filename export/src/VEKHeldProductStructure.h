@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "VEKFlatIndex.h"
+#include "VEKTextBlocks.h"
 #include "VEKUnicodeString.h"
 #include "VEKXmlWriter.h"
 
@@ -88,18 +89,6 @@ class VEKHeldProductStructure final : public VEKXmlHeldContent {
                                 const Write& write) const override;
 
  private:
-  // Copies of texts, each followed by a NUL, in large blocks that never move,
-  // so that views of them stay valid and neighbours in the deque have their
-  // texts side by side.
-  class TextStore {
-   public:
-    std::u16string_view Keep(std::u16string_view text);
-
-   private:
-    std::vector<std::unique_ptr<char16_t[]>> blocks;
-    size_t used = 0;
-    size_t capacity = 0;
-  };
   struct Instance {
     std::u16string_view identifier;  // as given; written up to its first NUL
     std::u16string_view name;        // up to its first NUL, as written
@@ -131,7 +120,7 @@ class VEKHeldProductStructure final : public VEKXmlHeldContent {
   // own instances; true when it has some.
   bool OpenInstance(const Instance& held, std::u16string& text) const;
 
-  TextStore texts;
+  VEKTextBlocks texts;
   std::deque<Instance> instances;
   // Root element -> its direct instances.
   std::unordered_map<const xercesc::DOMElement*, Children> roots;

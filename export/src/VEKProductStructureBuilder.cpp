@@ -46,6 +46,7 @@ HRESULT VEKProductStructureBuilder::Start() {
   currentNode = kNoNode;
   currentReference = nullptr;
   referencesById.Clear();
+  referenceIds.Clear();
   childrenById.Clear();
   attributesByName.Clear();
   repsById.Clear();
@@ -142,7 +143,7 @@ void VEKProductStructureBuilder::EnsureReference(const VEKUnicodeString& identif
     DOMElement* reference = document->createElement(u"Reference");
     heldStructure.HoldReference(reference, identifier, name);
     structure->appendChild(reference);
-    known = &referencesById.Insert(identifier.Units(), KnownReference{reference, {}});
+    known = &referencesById.Insert(referenceIds.Keep(identifier.Units()), KnownReference{reference, {}});
   }
   DOMElement* reference = known->element;
   if (!shapePath.IsEmpty() && shapePath.Units() != known->repPath) {

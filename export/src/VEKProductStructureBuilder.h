@@ -25,6 +25,7 @@
 
 #include "VEKDOMHelpers.h"
 #include "VEKFlatIndex.h"
+#include "VEKTextBlocks.h"
 #include "VEKHeldProductStructure.h"
 #include "VEKHostTypes.h"
 #include "VEKUnicodeString.h"
@@ -162,7 +163,8 @@ class VEKProductStructureBuilder {
     xercesc::DOMElement* element;
     std::u16string repPath;
   };
-  VEKFlatIndex<std::u16string, KnownReference, VEKTextHash> referencesById;
+  VEKFlatIndex<std::u16string_view, KnownReference, VEKTextHash> referencesById;
+  VEKTextBlocks referenceIds;  // the keys of referencesById
   // Parent and identifier -> Child, for the direct children of the Root and
   // of every Child (the identifiers are the held ones). Per owner element:
   // Attribute Name -> Attribute, Rep Identifier -> Rep. Emptied by a new
