@@ -1,5 +1,6 @@
-// `ebom validate`'s check of one file: the schema, the module's rules and the
-// layout comparison in one pass, and the report's own limits.
+// `ebom validate`'s check of one file: the pass without the schema (the
+// schema's shape, the module's rules and the layout comparison) and, when the
+// file leaves that shape, the pass with the schema; and the report's limits.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
