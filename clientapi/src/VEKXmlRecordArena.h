@@ -5,16 +5,18 @@
 // small blocks, made once and all destroyed together with the server. The
 // arena lays them one after another in large blocks, without an allocator
 // header or rounding for each, and frees them in one sweep: the records then
-// take a fifth less memory beside the loader's model at the end of a load,
-// and the server's teardown is one walk instead of a free per text.
+// take a third less memory beside the loader's model at the end of a load
+// (with the attribute names and types held once), and the server's teardown
+// returns its blocks instead of freeing each record and text.
 //
 // Records made here, with their texts, positions and pointer arrays, are
 // never destroyed one by one (their destructors would free arena memory):
 // they go with the arena's blocks. Only the server makes records here, only
 // through this class, and it never sets a field of one again: their arrays
 // grow here too, in the records' steps of 10 entries, the outgrown array
-// left unused in its block (a load reserves each array's size up front, so
-// only later loads into the same server outgrow one).
+// left unused in its block (children are reserved from the model's count, so
+// it is a document's attributes past 10 and the root's children over later
+// loads that outgrow one).
 #pragma once
 
 #include <cstddef>
