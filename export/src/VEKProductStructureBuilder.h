@@ -9,7 +9,8 @@
 // representations (the Root, then the Reference of the last instance).
 // The Children are held in heldStructure, not in the DOM, and are written
 // after the Root's DOM children: currentReference leaves the Root for good
-// with the first Child, which always names a Reference here.
+// with the first Child, to which the export component always gives a
+// Reference.
 //
 // Elements are only ever appended and their identifying attributes never
 // change; every element the searches look for is made here, below the element
@@ -19,7 +20,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 
@@ -172,8 +172,8 @@ class VEKProductStructureBuilder {
   VEKFlatIndex<ChildKey, int, ChildKeyHash> childrenById;
   OwnedIndex attributesByName;
   OwnedIndex repsById;
-  // What the Child and Attribute elements of every Exposition of this
-  // builder hold (an earlier Exposition may still be in the document and be
-  // saved again).
+  // The Children of every Root of this builder and what its Attribute,
+  // Reference and Rep elements hold (an earlier Exposition may still be in
+  // the document and be saved again).
   VEKHeldProductStructure heldStructure;
 };
