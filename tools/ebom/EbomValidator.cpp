@@ -387,9 +387,13 @@ class SchemaShape {
     return false;
   }
 
+  static bool Same(const char16_t* a, const XMLCh* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+  }
   static bool Listed(const char16_t* const* names, size_t count, const XMLCh* name) {
     for (size_t i = 0; i < count && names[i]; ++i) {
-      if (std::u16string_view(names[i]) == name) return true;
+      if (Same(names[i], name)) return true;
     }
     return false;
   }
@@ -403,22 +407,26 @@ class SchemaShape {
     bool xsiDeclared = false, xsiUsed = false;
     for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
       const XMLCh* name = attributes.getName(i);
-      std::u16string_view n(name);
       if (Listed(type.required, 4, name)) {
         ++required;
       } else if (Listed(type.optional, 3, name)) {
-      } else if (root && n == u"xmlns") {
-      } else if (root && n == u"xmlns:xsi") {
-        std::u16string_view v(attributes.getValue(i));
-        if (v != u"http://www.w3.org/2000/10/XMLSchema-instance" && v != u"http://www.w3.org/1999/XMLSchema-instance")
+      } else if (root) {
+        std::u16string_view n(name);
+        if (n == u"xmlns") {
+        } else if (n == u"xmlns:xsi") {
+          std::u16string_view v(attributes.getValue(i));
+          if (v != u"http://www.w3.org/2000/10/XMLSchema-instance" && v != u"http://www.w3.org/1999/XMLSchema-instance")
+            return false;
+          xsiDeclared = true;
+        } else if (n.size() > 4 && n.substr(0, 4) == u"xsi:") {
+          xsiUsed = true;
+        } else {
           return false;
-        xsiDeclared = true;
-      } else if (root && n.size() > 4 && n.substr(0, 4) == u"xsi:") {
-        xsiUsed = true;
+        }
       } else {
         return false;
       }
-      if (n == u"Version" && std::u16string_view(attributes.getValue(i)) != u"0.2") return false;
+      if (Same(u"Version", name) && !Same(u"0.2", attributes.getValue(i))) return false;
     }
     size_t needed = 0;
     while (needed < 4 && type.required[needed]) ++needed;
@@ -495,8 +503,8 @@ class OpenLinks {
  public:
   void Add(std::u16string id, unsigned long long line, unsigned long long column, std::string compactPath,
            std::string where) {
-    links_.push_back({Index(ids_, idsInOrder_, std::move(id)), Index(texts_, textsInOrder_, std::move(compactPath)),
-                      Index(texts_, textsInOrder_, std::move(where)), line, column});
+    links_.push_back({Index(ids_, idsInOrder_, std::move(id)), Text(std::move(compactPath)), Text(std::move(where)),
+                      line, column});
   }
 
   // In the order of the file, the links whose target resolved() does not
@@ -517,16 +525,22 @@ class OpenLinks {
     size_t id, path, where;
     unsigned long long line, column;
   };
-  template <class Text>
-  static size_t Index(std::unordered_map<Text, size_t>& map, std::vector<const Text*>& inOrder, Text text) {
+  template <class Chars>
+  static size_t Index(std::unordered_map<Chars, size_t>& map, std::vector<const Chars*>& inOrder, Chars text) {
     auto [it, added] = map.emplace(std::move(text), inOrder.size());
     if (added) inOrder.push_back(&it->first);  // a node's key stays where it is
     return it->second;
+  }
+  // Links come in runs from the same place: the last text is tried first.
+  size_t Text(std::string text) {
+    if (lastText_ < textsInOrder_.size() && *textsInOrder_[lastText_] == text) return lastText_;
+    return lastText_ = Index(texts_, textsInOrder_, std::move(text));
   }
   std::unordered_map<std::u16string, size_t> ids_;
   std::vector<const std::u16string*> idsInOrder_;
   std::unordered_map<std::string, size_t> texts_;
   std::vector<const std::string*> textsInOrder_;
+  size_t lastText_ = 0;
   std::vector<Link> links_;
 };
 
