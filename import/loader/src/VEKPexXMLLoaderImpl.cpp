@@ -30,6 +30,16 @@ T* Register(std::vector<T*>& owned, Registry& registry, T* object) {
   return object;
 }
 
+// The text at text taken over, or the empty text for none.
+VEKUnicodeString Take(VEKUnicodeString* text) { return text ? std::move(*text) : VEKUnicodeString(); }
+
+// A copy of the text at text for a "Taking" call (null stays null).
+VEKUnicodeString* CopyInto(const VEKUnicodeString* text, VEKUnicodeString& copy) {
+  if (!text) return nullptr;
+  copy = *text;
+  return &copy;
+}
+
 template <class List, class Interface>
 bool HandOut(List& list, Interface** out) {
   if (!out) return false;
@@ -88,6 +98,18 @@ VEKPexDocument* VEKPexXMLLoaderImpl::FindOrAddDocument(const VEKUnicodeString& i
                                                        const VEKUnicodeString* filePath,
                                                        const VEKUnicodeString* type,
                                                        const VEKUnicodeString* sourceUuid) {
+  VEKUnicodeString n, f, t, s;
+  try {
+    return FindOrAddDocumentTaking(VEKUnicodeString(identifier), CopyInto(name, n), CopyInto(filePath, f),
+                                   CopyInto(type, t), CopyInto(sourceUuid, s));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+VEKPexDocument* VEKPexXMLLoaderImpl::FindOrAddDocumentTaking(VEKUnicodeString&& identifier, VEKUnicodeString* name,
+                                                             VEKUnicodeString* filePath, VEKUnicodeString* type,
+                                                             VEKUnicodeString* sourceUuid) {
   if (VEKPexDocument* d = LookupDocument(identifier)) {
     if (name) d->SetName(*name);
     if (filePath) d->SetFilePath(*filePath);
@@ -96,7 +118,8 @@ VEKPexDocument* VEKPexXMLLoaderImpl::FindOrAddDocument(const VEKUnicodeString& i
     return d;
   }
   return Register(ownedDocuments, documents,
-                  VEKPexNew<VEKPexDocumentImpl>(identifier, name, filePath, type, sourceUuid));
+                  VEKPexNew<VEKPexDocumentImpl>(std::move(identifier), Take(name), Take(filePath), Take(type),
+                                                Take(sourceUuid)));
 }
 
 VEKPexReference* VEKPexXMLLoaderImpl::LookupReference(const VEKUnicodeString& identifier) {
@@ -105,11 +128,21 @@ VEKPexReference* VEKPexXMLLoaderImpl::LookupReference(const VEKUnicodeString& id
 
 VEKPexReference* VEKPexXMLLoaderImpl::FindOrAddReference(const VEKUnicodeString& identifier,
                                                          const VEKUnicodeString* name) {
+  VEKUnicodeString n;
+  try {
+    return FindOrAddReferenceTaking(VEKUnicodeString(identifier), CopyInto(name, n));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+VEKPexReference* VEKPexXMLLoaderImpl::FindOrAddReferenceTaking(VEKUnicodeString&& identifier,
+                                                               VEKUnicodeString* name) {
   if (VEKPexReference* r = LookupReference(identifier)) {
     if (name) r->SetName(*name);
     return r;
   }
-  return Register(ownedReferences, references, VEKPexNew<VEKPexReferenceImpl>(identifier, name));
+  return Register(ownedReferences, references, VEKPexNew<VEKPexReferenceImpl>(std::move(identifier), Take(name)));
 }
 
 VEKPexReference* VEKPexXMLLoaderImpl::FindOrAddReference(const char16_t* identifier) {
@@ -117,7 +150,7 @@ VEKPexReference* VEKPexXMLLoaderImpl::FindOrAddReference(const char16_t* identif
   const size_t length = std::char_traits<char16_t>::length(units);
   if (auto* r = static_cast<VEKPexReference*>(referenceIndex.Lookup(references.Core(), units, length))) return r;
   return Register(ownedReferences, references,
-                  VEKPexNew<VEKPexReferenceImpl>(VEKUnicodeString(std::u16string(units, length)), nullptr));
+                  VEKPexNew<VEKPexReferenceImpl>(VEKUnicodeString(std::u16string(units, length)), VEKUnicodeString()));
 }
 
 VEKPexComponent* VEKPexXMLLoaderImpl::LookupComponent(const VEKUnicodeString& identifier) {

@@ -63,6 +63,13 @@ class VEKPexXMLLoaderImpl final : public VEKPexXMLLoader {
   // FindOrAddReference(identifier, nullptr) for an identifier as the parser
   // holds it (null: empty): no text is made unless a reference is added.
   VEKPexReference* FindOrAddReference(const char16_t* identifier);
+  // FindOrAddDocument and FindOrAddReference for texts the reader made and
+  // no longer needs: a new object takes them over instead of copying them.
+  // A null text leaves the field of a found object as it is.
+  VEKPexDocument* FindOrAddDocumentTaking(VEKUnicodeString&& identifier, VEKUnicodeString* name,
+                                          VEKUnicodeString* filePath, VEKUnicodeString* type,
+                                          VEKUnicodeString* sourceUuid);
+  VEKPexReference* FindOrAddReferenceTaking(VEKUnicodeString&& identifier, VEKUnicodeString* name);
 
  private:
   template <class OpenInput>

@@ -1,5 +1,7 @@
 #include "VEKPexAttributeListImpl.h"
 
+#include <utility>
+
 #include "VEKPexNew.h"
 
 VEKPexAttributeListImpl::~VEKPexAttributeListImpl() { Clear(); }
@@ -7,6 +9,12 @@ VEKPexAttributeListImpl::~VEKPexAttributeListImpl() { Clear(); }
 bool VEKPexAttributeListImpl::AddAttribute(const VEKUnicodeString& name, const VEKUnicodeString& value,
                                            const VEKUnicodeString& type) {
   core.Append(VEKPexNew<VEKPexAttributeImpl>(name, value, type));
+  return true;
+}
+
+bool VEKPexAttributeListImpl::AddAttribute(VEKUnicodeString&& name, VEKUnicodeString&& value,
+                                           VEKUnicodeString&& type) {
+  core.Append(VEKPexNew<VEKPexAttributeImpl>(std::move(name), std::move(value), std::move(type)));
   return true;
 }
 

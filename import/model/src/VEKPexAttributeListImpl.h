@@ -10,11 +10,15 @@
 
 class VEKPexAttributeListImpl final : public VEKPexAttributeList {
  public:
-  VEKPexAttributeListImpl() = default;
+  // Room for a few attributes from the start: a product's attributes come
+  // in small groups, and a list growing from nothing reallocates per group.
+  VEKPexAttributeListImpl() : core(4) {}
   ~VEKPexAttributeListImpl() override;
   int GetCount() const override { return core.Count(); }
   bool AddAttribute(const VEKUnicodeString& name, const VEKUnicodeString& value,
                     const VEKUnicodeString& type) override;
+  // Module side: the same with texts the caller no longer needs.
+  bool AddAttribute(VEKUnicodeString&& name, VEKUnicodeString&& value, VEKUnicodeString&& type);
   bool RemoveAttribute(const VEKUnicodeString& name) override;
   bool Clear() override;
   bool GetAttributeValue(const VEKUnicodeString& name, VEKUnicodeString& value) const override;

@@ -7,6 +7,13 @@
 
 const double kVEKPexIdentityPosition[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 
+namespace {
+// A children list starts with room for this many: an assembly that has
+// children mostly has several, and a list growing from one reallocates at
+// each doubling.
+constexpr int kFirstChildrenCapacity = 8;
+}  // namespace
+
 VEKPexComponentImpl::VEKPexComponentImpl(VEKPexArenaText identifier_, VEKPexArenaText name_, const double* position_)
     : identifier(identifier_), name(name_) {
   std::copy_n(position_ ? position_ : kVEKPexIdentityPosition, 12, position);
@@ -55,13 +62,13 @@ bool VEKPexComponentImpl::GetReference(VEKPexReference** out) const {
   return true;
 }
 VEKPexComponentListImpl* VEKPexComponentImpl::Children() {
-  if (!children) children.reset(VEKPexNew<VEKPexComponentListImpl>());
+  if (!children) children.reset(VEKPexNew<VEKPexComponentListImpl>(kFirstChildrenCapacity));
   return children.get();
 }
 int VEKPexComponentImpl::GetChildCount() const { return children ? children->GetCount() : 0; }
 bool VEKPexComponentImpl::AddChild(VEKPexComponent* child) {
   // Out of memory throws here, as the list's own growth does (a load fails).
-  if (!children) children = std::make_unique<VEKPexComponentListImpl>();
+  if (!children) children = std::make_unique<VEKPexComponentListImpl>(kFirstChildrenCapacity);
   return children->Append(child);
 }
 bool VEKPexComponentImpl::RemoveChild(VEKPexComponent* child) { return children && children->Remove(child); }

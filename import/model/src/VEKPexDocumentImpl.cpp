@@ -1,19 +1,17 @@
 #include "VEKPexDocumentImpl.h"
 
+#include <utility>
+
 #include "VEKPexNew.h"
 
-namespace {
-VEKUnicodeString TextOrEmpty(const VEKUnicodeString* text) { return text ? *text : VEKUnicodeString(); }
-}  // namespace
-
-VEKPexDocumentImpl::VEKPexDocumentImpl(const VEKUnicodeString& identifier_, const VEKUnicodeString* name_,
-                                       const VEKUnicodeString* filePath_, const VEKUnicodeString* type_,
-                                       const VEKUnicodeString* sourceUuid_)
-    : identifier(identifier_),
-      name(TextOrEmpty(name_)),
-      filePath(TextOrEmpty(filePath_)),
-      type(TextOrEmpty(type_)),
-      sourceUuid(TextOrEmpty(sourceUuid_)) {}
+VEKPexDocumentImpl::VEKPexDocumentImpl(VEKUnicodeString identifier_, VEKUnicodeString name_,
+                                       VEKUnicodeString filePath_, VEKUnicodeString type_,
+                                       VEKUnicodeString sourceUuid_)
+    : identifier(std::move(identifier_)),
+      name(std::move(name_)),
+      filePath(std::move(filePath_)),
+      type(std::move(type_)),
+      sourceUuid(std::move(sourceUuid_)) {}
 
 VEKPexDocumentImpl::~VEKPexDocumentImpl() {
   issuedFrom = nullptr;
@@ -84,12 +82,19 @@ bool VEKPexDocumentImpl::GetIssuedFrom(VEKPexDocument** out) const {
   return true;
 }
 
+VEKPexAttributeListImpl* VEKPexDocumentImpl::Attributes() {
+  if (!attributes) attributes.reset(VEKPexNew<VEKPexAttributeListImpl>());
+  return attributes.get();
+}
+
 bool VEKPexDocumentImpl::AddAttribute(const VEKUnicodeString& attrName, const VEKUnicodeString& value) {
-  if (!attributes) {
-    attributes.reset(VEKPexNew<VEKPexAttributeListImpl>());
-    if (!attributes) return false;
-  }
-  return attributes->AddAttribute(attrName, value, VEKUnicodeString("String"));
+  VEKPexAttributeListImpl* list = Attributes();
+  return list && list->AddAttribute(attrName, value, VEKUnicodeString("String"));
+}
+
+bool VEKPexDocumentImpl::AddAttribute(VEKUnicodeString&& attrName, VEKUnicodeString&& value) {
+  VEKPexAttributeListImpl* list = Attributes();
+  return list && list->AddAttribute(std::move(attrName), std::move(value), VEKUnicodeString("String"));
 }
 
 bool VEKPexDocumentImpl::GetAttributes(VEKPexAttributeList** out) {

@@ -9,10 +9,8 @@
 
 class VEKPexDocumentImpl final : public VEKPexDocument {
  public:
-  // Null texts give empty fields.
-  VEKPexDocumentImpl(const VEKUnicodeString& identifier, const VEKUnicodeString* name,
-                     const VEKUnicodeString* filePath, const VEKUnicodeString* type,
-                     const VEKUnicodeString* sourceUuid);
+  VEKPexDocumentImpl(VEKUnicodeString identifier, VEKUnicodeString name, VEKUnicodeString filePath,
+                     VEKUnicodeString type, VEKUnicodeString sourceUuid);
   ~VEKPexDocumentImpl() override;
   bool GetIdentifier(VEKUnicodeString& out) const override;
   bool GetSourceUuid(VEKUnicodeString& out) const override;
@@ -36,6 +34,8 @@ class VEKPexDocumentImpl final : public VEKPexDocument {
 
   // Module side: the Identifier without a copy (registry index key).
   const VEKUnicodeString& Identifier() const { return identifier; }
+  // Module side, for the reader: AddAttribute with texts it no longer needs.
+  bool AddAttribute(VEKUnicodeString&& name, VEKUnicodeString&& value);
 
  private:
   const VEKUnicodeString identifier;
@@ -46,5 +46,7 @@ class VEKPexDocumentImpl final : public VEKPexDocument {
   bool exposition = false;
   VEKPexDocumentListImpl pointsTo;
   VEKPexDocument* issuedFrom = nullptr;
+  // The list, made at the first attribute; null when no memory was left.
+  VEKPexAttributeListImpl* Attributes();
   std::unique_ptr<VEKPexAttributeListImpl> attributes;
 };

@@ -12,7 +12,7 @@
 
 class VEKPexListCore {
  public:
-  VEKPexListCore() : items(0) {}
+  explicit VEKPexListCore(int initialCapacity = 0) : items(initialCapacity) {}
   VEKPexListCore(const VEKPexListCore&) = delete;
   VEKPexListCore& operator=(const VEKPexListCore&) = delete;
 

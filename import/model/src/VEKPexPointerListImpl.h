@@ -12,6 +12,7 @@ template <class Interface>
 class VEKPexPointerListImpl final : public Interface {
  public:
   VEKPexPointerListImpl() = default;
+  explicit VEKPexPointerListImpl(int initialCapacity) : core(initialCapacity) {}
   ~VEKPexPointerListImpl() override { core.RemoveAll(); }
 
   int GetCount() const override { return core.Count(); }

@@ -1,9 +1,11 @@
 #include "VEKPexReferenceImpl.h"
 
+#include <utility>
+
 #include "VEKPexNew.h"
 
-VEKPexReferenceImpl::VEKPexReferenceImpl(const VEKUnicodeString& identifier_, const VEKUnicodeString* name_)
-    : identifier(identifier_), name(name_ ? *name_ : VEKUnicodeString()) {}
+VEKPexReferenceImpl::VEKPexReferenceImpl(VEKUnicodeString identifier_, VEKUnicodeString name_)
+    : identifier(std::move(identifier_)), name(std::move(name_)) {}
 
 bool VEKPexReferenceImpl::GetReps(VEKPexRepList** out) {
   if (!out) return false;
@@ -21,15 +23,27 @@ VEKPexRep* VEKPexReferenceImpl::AddRep(const VEKUnicodeString& repIdentifier, co
   return rep;
 }
 
+VEKPexRepImpl* VEKPexReferenceImpl::AddRep(VEKUnicodeString&& repIdentifier, VEKUnicodeString&& repName) {
+  return reps.AddRep(std::move(repIdentifier), std::move(repName));
+}
+
 int VEKPexReferenceImpl::GetAttributeCount() const { return attributes ? attributes->GetCount() : 0; }
+
+VEKPexAttributeListImpl* VEKPexReferenceImpl::Attributes() {
+  if (!attributes) attributes.reset(VEKPexNew<VEKPexAttributeListImpl>());
+  return attributes.get();
+}
 
 bool VEKPexReferenceImpl::AddAttribute(const VEKUnicodeString& attrName, const VEKUnicodeString& value,
                                        const VEKUnicodeString& type) {
-  if (!attributes) {
-    attributes.reset(VEKPexNew<VEKPexAttributeListImpl>());
-    if (!attributes) return false;
-  }
-  return attributes->AddAttribute(attrName, value, type);
+  VEKPexAttributeListImpl* list = Attributes();
+  return list && list->AddAttribute(attrName, value, type);
+}
+
+bool VEKPexReferenceImpl::AddAttribute(VEKUnicodeString&& attrName, VEKUnicodeString&& value,
+                                       VEKUnicodeString&& type) {
+  VEKPexAttributeListImpl* list = Attributes();
+  return list && list->AddAttribute(std::move(attrName), std::move(value), std::move(type));
 }
 
 bool VEKPexReferenceImpl::GetAttributes(VEKPexAttributeList** out) {

@@ -10,8 +10,7 @@
 
 class VEKPexReferenceImpl final : public VEKPexReference {
  public:
-  // A null name gives an empty Name.
-  VEKPexReferenceImpl(const VEKUnicodeString& identifier, const VEKUnicodeString* name);
+  VEKPexReferenceImpl(VEKUnicodeString identifier, VEKUnicodeString name);
   ~VEKPexReferenceImpl() override = default;
   const VEKUnicodeString* GetIdentifier() const override { return &identifier; }
   const VEKUnicodeString* GetName() const override { return &name; }
@@ -24,7 +23,14 @@ class VEKPexReferenceImpl final : public VEKPexReference {
                     const VEKUnicodeString& type) override;
   bool GetAttributes(VEKPexAttributeList** out) override;
 
+  // Module side, for the reader: AddRep and AddAttribute with texts it no
+  // longer needs, taken over instead of copied.
+  VEKPexRepImpl* AddRep(VEKUnicodeString&& identifier, VEKUnicodeString&& name);
+  bool AddAttribute(VEKUnicodeString&& name, VEKUnicodeString&& value, VEKUnicodeString&& type);
+
  private:
+  // The list, made at the first attribute; null when no memory was left.
+  VEKPexAttributeListImpl* Attributes();
   std::unique_ptr<VEKPexAttributeListImpl> attributes;
   const VEKUnicodeString identifier;
   VEKUnicodeString name;

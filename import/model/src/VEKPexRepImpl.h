@@ -2,19 +2,22 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "VEKPexRep.h"
 #include "VEKPexShapeImpl.h"
 
 class VEKPexRepImpl final : public VEKPexRep {
  public:
-  VEKPexRepImpl(const VEKUnicodeString& identifier_, const VEKUnicodeString& name_)
-      : identifier(identifier_), name(name_) {}
+  VEKPexRepImpl(VEKUnicodeString identifier_, VEKUnicodeString name_)
+      : identifier(std::move(identifier_)), name(std::move(name_)) {}
   ~VEKPexRepImpl() override = default;
   const VEKUnicodeString* GetName() const override { return &name; }
   const VEKUnicodeString* GetIdentifier() const override { return &identifier; }
   void SetName(const VEKUnicodeString& text) override { name = text; }
   VEKPexShape* SetShape(const VEKUnicodeString& id, const VEKUnicodeString* type) override;
+  // Module side, for the reader: the same with texts it no longer needs.
+  VEKPexShape* SetShape(VEKUnicodeString&& id, VEKUnicodeString&& type);
   VEKPexShape* GetShape() const override { return shape.get(); }
 
  private:

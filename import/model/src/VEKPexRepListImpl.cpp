@@ -1,5 +1,7 @@
 #include "VEKPexRepListImpl.h"
 
+#include <utility>
+
 #include "VEKPexNew.h"
 
 VEKPexRepListImpl::~VEKPexRepListImpl() {
@@ -8,7 +10,15 @@ VEKPexRepListImpl::~VEKPexRepListImpl() {
 }
 
 VEKPexRep* VEKPexRepListImpl::AddRep(const VEKUnicodeString& identifier, const VEKUnicodeString& name) {
-  VEKPexRepImpl* rep = VEKPexKeep(created, VEKPexNew<VEKPexRepImpl>(identifier, name));
+  return Add(VEKPexNew<VEKPexRepImpl>(identifier, name));
+}
+
+VEKPexRepImpl* VEKPexRepListImpl::AddRep(VEKUnicodeString&& identifier, VEKUnicodeString&& name) {
+  return Add(VEKPexNew<VEKPexRepImpl>(std::move(identifier), std::move(name)));
+}
+
+VEKPexRepImpl* VEKPexRepListImpl::Add(VEKPexRepImpl* made) {
+  VEKPexRepImpl* rep = VEKPexKeep(created, made);
   core.Append(rep);
   return rep;
 }

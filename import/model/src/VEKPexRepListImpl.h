@@ -16,6 +16,8 @@ class VEKPexRepListImpl final : public VEKPexRepList {
   ~VEKPexRepListImpl() override;
   int GetCount() const override { return core.Count(); }
   VEKPexRep* AddRep(const VEKUnicodeString& identifier, const VEKUnicodeString& name) override;
+  // Module side: the same with texts the caller no longer needs.
+  VEKPexRepImpl* AddRep(VEKUnicodeString&& identifier, VEKUnicodeString&& name);
   bool RemoveRep(const VEKUnicodeString& name) override;
   bool RemoveAll() override;
   bool ResetCursor() override;
@@ -23,6 +25,7 @@ class VEKPexRepListImpl final : public VEKPexRepList {
   bool NextRep(VEKUnicodeString& name, VEKUnicodeString& identifier) override;
 
  private:
+  VEKPexRepImpl* Add(VEKPexRepImpl* rep);
   VEKPexListCore core;
   std::vector<VEKPexRepImpl*> created;
 };

@@ -1,13 +1,13 @@
 // The one implementation of VEKPexShape.
 #pragma once
 
+#include <utility>
+
 #include "VEKPexShape.h"
 
 class VEKPexShapeImpl final : public VEKPexShape {
  public:
-  // A null type gives an empty Type.
-  VEKPexShapeImpl(const VEKUnicodeString& id_, const VEKUnicodeString* type_)
-      : id(id_), type(type_ ? *type_ : VEKUnicodeString()) {}
+  VEKPexShapeImpl(VEKUnicodeString id_, VEKUnicodeString type_) : id(std::move(id_)), type(std::move(type_)) {}
   const VEKUnicodeString* GetId() const override { return &id; }
   const VEKUnicodeString* GetType() const override { return &type; }
 

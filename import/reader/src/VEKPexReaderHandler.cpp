@@ -1,14 +1,17 @@
 #include "VEKPexReaderHandler.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <xercesc/sax/AttributeList.hpp>
 
 #include "VEKDOMHelpers.h"
 #include "VEKPexComponentImpl.h"
+#include "VEKPexDocumentImpl.h"
 #include "VEKPexLoadTally.h"
 #include "VEKPexPositionValue.h"
 #include "VEKPexReaderElements.h"
+#include "VEKPexReferenceImpl.h"
 #include "VEKPexXMLLoaderImpl.h"
 
 using xercesc::AttributeList;
@@ -24,6 +27,36 @@ const char16_t kEBOMVersion[] = u"0.2";
 // The attribute's exact UTF-16 value; an absent attribute gives the empty text.
 VEKUnicodeString Read(AttributeList& attributes, const char16_t* name) {
   return TextFromXMLChars(attributes.getValue(name));
+}
+
+// The reader's own texts go into the model without a copy where the object
+// is the model's own (a client may have put another one in a registry).
+VEKPexRep* AddRep(VEKPexReference& reference, VEKUnicodeString&& identifier, VEKUnicodeString&& name) {
+  if (auto* own = dynamic_cast<VEKPexReferenceImpl*>(&reference))
+    return own->AddRep(std::move(identifier), std::move(name));
+  return reference.AddRep(identifier, name, nullptr);
+}
+
+void SetShape(VEKPexRep& rep, VEKUnicodeString&& id, VEKUnicodeString&& type) {
+  if (auto* own = dynamic_cast<VEKPexRepImpl*>(&rep))
+    own->SetShape(std::move(id), std::move(type));
+  else
+    rep.SetShape(id, &type);
+}
+
+void AddAttribute(VEKPexReference& reference, VEKUnicodeString&& name, VEKUnicodeString&& value,
+                  VEKUnicodeString&& type) {
+  if (auto* own = dynamic_cast<VEKPexReferenceImpl*>(&reference))
+    own->AddAttribute(std::move(name), std::move(value), std::move(type));
+  else
+    reference.AddAttribute(name, value, type);
+}
+
+void AddAttribute(VEKPexDocument& document, VEKUnicodeString&& name, VEKUnicodeString&& value) {
+  if (auto* own = dynamic_cast<VEKPexDocumentImpl*>(&document))
+    own->AddAttribute(std::move(name), std::move(value));
+  else
+    document.AddAttribute(name, value);
 }
 
 }  // namespace
@@ -79,7 +112,7 @@ void VEKPexReaderHandler::startElement(const XMLCh* const name, AttributeList& a
       VEKUnicodeString docName = Read(attributes, u"Name"), filePath = Read(attributes, u"FilePath"),
                        type = Read(attributes, u"Type"), sourceUuid = Read(attributes, u"SourceUuid");
       currentDocument =
-          loader->FindOrAddDocument(Read(attributes, u"Identifier"), &docName, &filePath, &type, &sourceUuid);
+          loader->FindOrAddDocumentTaking(Read(attributes, u"Identifier"), &docName, &filePath, &type, &sourceUuid);
       break;
     }
     case VEKPexElement::kExposition:
@@ -93,7 +126,8 @@ void VEKPexReaderHandler::startElement(const XMLCh* const name, AttributeList& a
         const XMLCh* id = attributes.getValue(u"Id");
         if (!currentDocument || !id) break;
         VEKUnicodeString type = Read(attributes, u"Type");
-        VEKPexDocument* target = loader->FindOrAddDocument(TextFromXMLChars(id), nullptr, nullptr, &type, nullptr);
+        VEKPexDocument* target =
+            loader->FindOrAddDocumentTaking(TextFromXMLChars(id), nullptr, nullptr, &type, nullptr);
         if (mode == kDocument)
           currentDocument->SetIssuedFrom(target);
         else if (target)
@@ -121,23 +155,19 @@ void VEKPexReaderHandler::startElement(const XMLCh* const name, AttributeList& a
     }
     case VEKPexElement::kReference: {
       VEKUnicodeString refName = Read(attributes, u"Name");
-      if (VEKPexReference* r = loader->FindOrAddReference(Read(attributes, u"Identifier"), &refName))
+      if (VEKPexReference* r = loader->FindOrAddReferenceTaking(Read(attributes, u"Identifier"), &refName))
         currentReference = r;
       mode = kReference;
       break;
     }
     case VEKPexElement::kRep:
       if (currentReference) {
-        if (VEKPexRep* rep =
-                currentReference->AddRep(Read(attributes, u"Identifier"), Read(attributes, u"Name"), nullptr))
+        if (VEKPexRep* rep = AddRep(*currentReference, Read(attributes, u"Identifier"), Read(attributes, u"Name")))
           currentRep = rep;
       }
       break;
     case VEKPexElement::kShape:
-      if (currentRep) {
-        VEKUnicodeString type = Read(attributes, u"Type");
-        currentRep->SetShape(Read(attributes, u"Id"), &type);
-      }
+      if (currentRep) SetShape(*currentRep, Read(attributes, u"Id"), Read(attributes, u"Type"));
       break;
     case VEKPexElement::kAttribute: {
       bool forReference = mode == kReference && currentReference;
@@ -146,13 +176,11 @@ void VEKPexReaderHandler::startElement(const XMLCh* const name, AttributeList& a
       if (!forReference && !forAppObject && !forDocument) break;
       VEKUnicodeString attrName = Read(attributes, u"Name"), value = Read(attributes, u"Value");
       if (forDocument) {
-        currentDocument->AddAttribute(attrName, value);
+        AddAttribute(*currentDocument, std::move(attrName), std::move(value));
+      } else if (forReference) {
+        AddAttribute(*currentReference, std::move(attrName), std::move(value), Read(attributes, u"Type"));
       } else {
-        VEKUnicodeString type = Read(attributes, u"Type");
-        if (forReference)
-          currentReference->AddAttribute(attrName, value, type);
-        else
-          currentAppObject->AddAttribute(attrName, value, type);
+        currentAppObject->AddAttribute(attrName, value, Read(attributes, u"Type"));
       }
       break;
     }
