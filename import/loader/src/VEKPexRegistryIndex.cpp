@@ -44,7 +44,9 @@ void VEKPexRegistryIndex::CatchUp(const VEKPexListCore& list) {
       firstNull = indexed + 1;
       continue;
     }
-    const std::u16string key = keyOf(item);
+    keyText.Units().clear();  // an entry that sets no Identifier has the empty one
+    keyOf(item, keyText);
+    const std::u16string& key = keyText.Units();
     if (2 * (used + 1) > slots.size()) Grow();
     const size_t hash = HashOf(key.data(), key.size());
     Slot& s = slots[SlotOf(key.data(), key.size(), hash)];

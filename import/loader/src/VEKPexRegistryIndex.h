@@ -18,11 +18,13 @@
 #include <vector>
 
 #include "VEKPexListCore.h"
+#include "VEKUnicodeString.h"
 
 class VEKPexRegistryIndex {
  public:
-  // Gives the Identifier of a registry entry (never called for null).
-  using KeyOf = std::function<std::u16string(void*)>;
+  // Puts the Identifier of a registry entry (never null) into key, whose
+  // storage is kept from entry to entry: indexing then makes no text.
+  using KeyOf = std::function<void(void*, VEKUnicodeString& key)>;
   explicit VEKPexRegistryIndex(KeyOf keyOf_) : keyOf(std::move(keyOf_)) {}
 
   // The entry a walk finds for key (null when none) and the list's cursor
@@ -50,6 +52,7 @@ class VEKPexRegistryIndex {
     int position = 0;      // 0: empty
   };
   KeyOf keyOf;
+  VEKUnicodeString keyText;  // the last key that keyOf gave
   std::vector<Slot> slots;  // a power of two long, at most half full
   std::u16string keys;
   size_t used = 0;

@@ -50,22 +50,10 @@ bool HandOut(List& list, Interface** out) {
 }  // namespace
 
 VEKPexXMLLoaderImpl::VEKPexXMLLoaderImpl()
-    : documentIndex([](void* p) {
-        VEKUnicodeString id;
-        static_cast<VEKPexDocument*>(p)->GetIdentifier(id);
-        return id.Units();
-      }),
-      componentIndex([](void* p) {
-        VEKUnicodeString id;
-        static_cast<VEKPexComponent*>(p)->GetIdentifier(id);
-        return id.Units();
-      }),
-      referenceIndex([](void* p) { return static_cast<VEKPexReference*>(p)->GetIdentifier()->Units(); }),
-      appObjectIndex([](void* p) {
-        VEKUnicodeString id;
-        static_cast<VEKPexAppObject*>(p)->GetIdentifier(id);
-        return id.Units();
-      }) {}
+    : documentIndex([](void* p, VEKUnicodeString& key) { static_cast<VEKPexDocument*>(p)->GetIdentifier(key); }),
+      componentIndex([](void* p, VEKUnicodeString& key) { static_cast<VEKPexComponent*>(p)->GetIdentifier(key); }),
+      referenceIndex([](void* p, VEKUnicodeString& key) { key = *static_cast<VEKPexReference*>(p)->GetIdentifier(); }),
+      appObjectIndex([](void* p, VEKUnicodeString& key) { static_cast<VEKPexAppObject*>(p)->GetIdentifier(key); }) {}
 
 VEKPexXMLLoaderImpl::~VEKPexXMLLoaderImpl() {
   root = nullptr;
