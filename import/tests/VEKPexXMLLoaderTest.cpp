@@ -207,4 +207,62 @@ TEST(LoaderTest, EveryPtdLinkAndObjectIsOwnedByTheLoader) {
   EXPECT_EQ(U8(s), "L");
 }
 
+// A Reference the model did not make, standing in a registry: the reader
+// hands it its Rep, Shape and Attributes through the interface (the model's
+// own take the reader's texts over instead).
+class ForwardingReference final : public VEKPexReference {
+ public:
+  explicit ForwardingReference(VEKPexReference* to_) : to(to_) {}
+  const VEKUnicodeString* GetIdentifier() const override { return to->GetIdentifier(); }
+  const VEKUnicodeString* GetName() const override { return to->GetName(); }
+  void SetName(const VEKUnicodeString& text) override { to->SetName(text); }
+  int GetRepCount() const override { return to->GetRepCount(); }
+  bool GetReps(VEKPexRepList** out) override { return to->GetReps(out); }
+  VEKPexRep* AddRep(const VEKUnicodeString& identifier, const VEKUnicodeString& name, VEKPexRep** out) override {
+    return to->AddRep(identifier, name, out);
+  }
+  int GetAttributeCount() const override { return to->GetAttributeCount(); }
+  bool AddAttribute(const VEKUnicodeString& name, const VEKUnicodeString& value,
+                    const VEKUnicodeString& type) override {
+    return to->AddAttribute(name, value, type);
+  }
+  bool GetAttributes(VEKPexAttributeList** out) override { return to->GetAttributes(out); }
+
+ private:
+  VEKPexReference* to;
+};
+
+class LoaderScratchTest : public ScratchTest {};
+
+TEST_F(LoaderScratchTest, ReadIntoReferencesItDidNotMake) {
+  LoaderPtr other = NewLoader(), l = NewLoader();
+  ForwardingReference foreign(other->FindOrAddReference(U("P1"), nullptr));
+  VEKPexReferenceList* refs = nullptr;
+  ASSERT_TRUE(l->GetReferenceList(&refs));
+  refs->Append(&foreign);
+  const std::string path = Write("foreign.xml",
+                                 "<E-BOM Version=\"0.2\"><Structure>"
+                                 "<Reference Identifier=\"P1\" Name=\"Part one\">"
+                                 "<Rep Identifier=\"R1\" Name=\"DETAILED\"><Shape Id=\"/s/p1\" Type=\"VEKPart\"/></Rep>"
+                                 "<Attribute Name=\"Mass\" Type=\"Double\" Value=\"1.5\"/></Reference>"
+                                 "</Structure></E-BOM>");
+  ASSERT_TRUE(l->LoadFile(U(path)));
+  EXPECT_EQ(l->LookupReference(U("P1")), &foreign);
+  EXPECT_EQ(U8(*foreign.GetName()), "Part one");
+  VEKPexRepList* reps = nullptr;
+  ASSERT_TRUE(foreign.GetReps(&reps));
+  VEKPexRep* rep = nullptr;
+  reps->ResetCursor();
+  reps->Next(&rep);
+  ASSERT_NE(rep, nullptr);
+  EXPECT_EQ(U8(*rep->GetIdentifier()), "R1");
+  ASSERT_NE(rep->GetShape(), nullptr);
+  EXPECT_EQ(U8(*rep->GetShape()->GetId()), "/s/p1");
+  EXPECT_EQ(U8(*rep->GetShape()->GetType()), "VEKPart");
+  VEKPexAttributeList* attributes = nullptr;
+  ASSERT_TRUE(foreign.GetAttributes(&attributes));
+  EXPECT_EQ(AttributesOf(attributes), (std::vector<Attr>{{"Mass", "1.5", "Double"}}));
+  refs->RemoveAll();  // the registry must not outlive the stand-in's use
+}
+
 }  // namespace
