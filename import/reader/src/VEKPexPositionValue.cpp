@@ -85,12 +85,11 @@ bool ReadPlainDecimal(const char* first, const char* last, double& value) {
   if (point == start && fraction == last) return false;  // no digit
   const char* p = start;
   while (p < point && *p == '0') ++p;
+  // Trailing zeros of the fraction add nothing to the value; without them
+  // m stays below 2^53 for more texts ("-11.000000000000000").
   const char* end = last;
-  if (static_cast<size_t>(point - p) + static_cast<size_t>(end - fraction) > 19) {
-    // Trailing zeros of the fraction add nothing to m.
-    while (end - fraction >= 8 && Load8(end - 8) == kZeros) end -= 8;
-    while (end > fraction && end[-1] == '0') --end;
-  }
+  while (end - fraction >= 8 && Load8(end - 8) == kZeros) end -= 8;
+  while (end > fraction && end[-1] == '0') --end;
   const size_t scale = static_cast<size_t>(end - fraction);
   // Nineteen digits cannot overflow m.
   if (static_cast<size_t>(point - p) + scale > 19 || scale > 22) return false;

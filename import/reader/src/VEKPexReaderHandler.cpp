@@ -78,17 +78,14 @@ void VEKPexReaderHandler::characters(const XMLCh* const chars, const XMLSize_t l
   // narrowed as it comes (a number is ASCII; anything else is no number).
   if (pendingValue < 0) return;
   const size_t at = valueText.size();
-  // Room first, then a plain loop over the units (no check per unit).
+  // Room first, then a plain loop over the units into it (no check per unit).
   if (at + length > valueText.capacity()) valueText.reserve(std::max(at + length, 2 * valueText.capacity()));
-  char narrowed[64];
+  valueText.resize(at + length);
+  char* to = &valueText[at];
   XMLCh any = 0;
-  for (XMLSize_t from = 0; from < length; from += sizeof narrowed) {
-    const size_t count = std::min<size_t>(sizeof narrowed, length - from);
-    for (size_t i = 0; i < count; ++i) {
-      any |= chars[from + i];
-      narrowed[i] = static_cast<char>(chars[from + i]);
-    }
-    valueText.append(narrowed, count);
+  for (XMLSize_t i = 0; i < length; ++i) {
+    any |= chars[i];
+    to[i] = static_cast<char>(chars[i]);
   }
   if (any > 0x7F) valueNotAscii = true;
 }
