@@ -92,6 +92,14 @@ void DiffKeyed(std::vector<Keyed> a, std::vector<Keyed> b, Emit emit) {
   }
 }
 
+// Lists equal entry by entry have no change: the common case, told without
+// building the keyed lists and their tables.
+bool SameAttributes(const std::vector<ModelAttribute>& a, const std::vector<ModelAttribute>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ModelAttribute& x, const ModelAttribute& y) {
+    return x.name == y.name && x.value == y.value && x.type == y.type;
+  });
+}
+
 std::vector<Keyed> KeyedAttributes(const std::vector<ModelAttribute>& attributes) {
   std::vector<Keyed> out;
   for (const ModelAttribute& a : attributes) out.push_back({a.name, a.name, a.value, a.type});
@@ -179,9 +187,11 @@ class RenameFinder {
     return std::nullopt;
   }
 
+  // Fresh tables rather than clear(): clear() wipes every bucket the
+  // largest parent ever needed, once for each parent after it.
   void Clear() {
-    cells_.clear();
-    used_.clear();
+    decltype(cells_)().swap(cells_);
+    decltype(used_)().swap(used_);
   }
 
  private:
@@ -441,23 +451,29 @@ void DiffReferences(const ModelSnapshot& o, const ModelSnapshot& n, std::vector<
       c.newValue = b->name;
       out.push_back(std::move(c));
     }
-    DiffKeyed(KeyedAttributes(a->attributes), KeyedAttributes(b->attributes), [&](const Keyed* x, const Keyed* y) {
-      ModelChange c = Change(!x ? ChangeKind::kAttributeAdded
-                                : (!y ? ChangeKind::kAttributeRemoved : ChangeKind::kAttributeChanged),
-                             a->identifier);
-      c.field = (x ? x : y)->label;
-      c.oldValue = Maybe(x);
-      c.newValue = Maybe(y);
-      if (x) c.oldType = x->type;
-      if (y) c.newType = y->type;
-      out.push_back(std::move(c));
-    });
-    auto reps = [](const ModelReference& r) {
+    if (!SameAttributes(a->attributes, b->attributes)) {
+      DiffKeyed(KeyedAttributes(a->attributes), KeyedAttributes(b->attributes), [&](const Keyed* x, const Keyed* y) {
+        ModelChange c = Change(!x ? ChangeKind::kAttributeAdded
+                                  : (!y ? ChangeKind::kAttributeRemoved : ChangeKind::kAttributeChanged),
+                               a->identifier);
+        c.field = (x ? x : y)->label;
+        c.oldValue = Maybe(x);
+        c.newValue = Maybe(y);
+        if (x) c.oldType = x->type;
+        if (y) c.newType = y->type;
+        out.push_back(std::move(c));
+      });
+    }
+    static const std::string kNoShape;
+    auto shapeOf = [](const ModelRep& rep) -> const std::string& { return rep.shape ? rep.shape->id : kNoShape; };
+    bool sameReps = std::equal(a->reps.begin(), a->reps.end(), b->reps.begin(), b->reps.end(),
+                               [&](const ModelRep& x, const ModelRep& y) {
+                                 return x.identifier == y.identifier && x.name == y.name && shapeOf(x) == shapeOf(y);
+                               });
+    if (sameReps) return;
+    auto reps = [&](const ModelReference& r) {
       std::vector<Keyed> list;
-      for (const ModelRep& rep : r.reps) {
-        std::string shape = rep.shape ? rep.shape->id : std::string();
-        list.push_back({rep.identifier, rep.identifier, shape, rep.name});
-      }
+      for (const ModelRep& rep : r.reps) list.push_back({rep.identifier, rep.identifier, shapeOf(rep), rep.name});
       return list;
     };
     DiffKeyed(reps(*a), reps(*b), [&](const Keyed* x, const Keyed* y) {
@@ -484,6 +500,15 @@ void FieldChanged(ChangeKind kind, const std::string& subject, const std::string
   c.oldValue = std::move(before);
   c.newValue = std::move(after);
   out.push_back(std::move(c));
+}
+
+// The same for a text that is always there: compared in place, copied only
+// when it changed (most fields of most entries are the same).
+void FieldChanged(ChangeKind kind, const std::string& subject, const char* field, const std::string& before,
+                  const std::string& after, std::vector<ModelChange>& out) {
+  if (before == after) return;
+  FieldChanged(kind, subject, std::string(field), std::optional<std::string>(before),
+               std::optional<std::string>(after), out);
 }
 
 std::string Joined(const std::vector<std::string>& texts) {
@@ -519,6 +544,7 @@ void DiffDocuments(const ModelSnapshot& o, const ModelSnapshot& n, std::vector<M
     FieldChanged(k, id, "sourceKey", a->sourceUuid, b->sourceUuid, out);
     FieldChanged(k, id, "pointsTo", pointsTo(o, *a), pointsTo(n, *b), out);
     FieldChanged(k, id, "issuedFrom", issuedFrom(o, *a), issuedFrom(n, *b), out);
+    if (SameAttributes(a->attributes, b->attributes)) return;
     DiffKeyed(KeyedAttributes(a->attributes), KeyedAttributes(b->attributes), [&](const Keyed* x, const Keyed* y) {
       FieldChanged(k, id, "attribute " + (x ? x : y)->label, Maybe(x), Maybe(y), out);
     });
@@ -572,9 +598,11 @@ void DiffTechObjects(const ModelSnapshot& o, const ModelSnapshot& n, std::vector
     FieldChanged(k, id, "application", a->application, b->application, out);
     FieldChanged(k, id, "owner", owner(*a), owner(*b), out);
     FieldChanged(k, id, "data", data(*a), data(*b), out);
-    DiffKeyed(attributes(*a), attributes(*b), [&](const Keyed* x, const Keyed* y) {
-      FieldChanged(k, id, "attribute " + (x ? x : y)->label, Maybe(x), Maybe(y), out);
-    });
+    if (!SameAttributes(a->attributes, b->attributes)) {
+      DiffKeyed(attributes(*a), attributes(*b), [&](const Keyed* x, const Keyed* y) {
+        FieldChanged(k, id, "attribute " + (x ? x : y)->label, Maybe(x), Maybe(y), out);
+      });
+    }
     DiffKeyed(links(*a), links(*b), [&](const Keyed* x, const Keyed* y) {
       FieldChanged(k, id, "ptdLink " + (x ? x : y)->label, Maybe(x), Maybe(y), out);
     });
