@@ -306,6 +306,16 @@ class InstanceDiff {
     const std::vector<size_t>& b = n_.components[newParent].children;
     std::vector<Step> steps;
     if (a.empty() && b.empty()) return steps;
+    // The same identifiers in the same order pair one to one (the k-th of
+    // an identifier is then at the same place in both): the common case,
+    // told without sorting.
+    if (std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](size_t x, size_t y) {
+          return o_.components[x].identifier == n_.components[y].identifier;
+        })) {
+      steps.reserve(b.size());
+      for (size_t j = 0; j < b.size(); ++j) steps.push_back({Step::kMatched, a[j], b[j]});
+      return steps;
+    }
     // The old children's positions sorted by identifier, each identifier's
     // in their order, and how many of each identifier are taken (counted at
     // the first of them): no map and no heap node per child.
