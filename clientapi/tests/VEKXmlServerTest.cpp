@@ -26,6 +26,17 @@ class ServerTest : public ::testing::Test {
     }
   }
   HRESULT Load(const std::string& path) { return server->LoadXmlFile(Units(path).data()); }
+  // Loads a file's text through a temporary file, removed after the load.
+  HRESULT LoadText(const std::string& text) {
+    char path[] = "/tmp/ebom-server-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return E_FAIL;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    const HRESULT result = written ? Load(path) : E_FAIL;
+    unlink(path);
+    return result;
+  }
   VEKXmlComponent* Root() {
     VEKXmlComponent* root = nullptr;
     return server->GetRootComponent(root) == S_OK ? root : nullptr;
@@ -167,13 +178,7 @@ TEST_F(ServerTest, DeepNestingIsTransferredWithoutRecursion) {
   for (int i = 0; i < kDepth; ++i) text += "<Child Identifier=\"C\" Name=\"C\">";
   for (int i = 0; i < kDepth; ++i) text += "</Child>";
   text += "</Root></Structure></Exposition></E-BOM>";
-  char path[] = "/tmp/ebom-deep-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  close(fd);
-  ASSERT_EQ(Load(path), S_OK);
-  unlink(path);
+  ASSERT_EQ(LoadText(text), S_OK);
   int depth = 0;
   for (const VEKXmlComponent* c = Root(); !Children(c).empty(); c = Children(c)[0]) ++depth;
   EXPECT_EQ(depth, kDepth);
@@ -269,13 +274,7 @@ TEST_F(ServerTest, EachInstanceFindsItsReferencesDocumentAmongThousands) {
   const std::string text = "<E-BOM Version=\"0.2\">" + documents +
                            "<Exposition><Structure><Root Identifier=\"T\" Name=\"T\">" + children +
                            "</Root></Structure>" + references + "</Exposition></E-BOM>";
-  char path[] = "/tmp/ebom-refs-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  close(fd);
-  ASSERT_EQ(Load(path), S_OK);
-  unlink(path);
+  ASSERT_EQ(LoadText(text), S_OK);
   const std::vector<VEKXmlComponent*> instances = Children(Root());
   ASSERT_EQ(instances.size(), 2u * kReferences);
   for (size_t k = 0; k < instances.size(); ++k) {
