@@ -1,6 +1,8 @@
 // Benchmarks of the module's heavy roads and of the tool's reading commands
-// on generated assemblies, with two floors for the same file: a bare Xerces-C
-// SAX parse (the one every ratio is taken to) and pugixml's parse. Beside them
+// on generated assemblies, with three floors for the same file: a bare
+// Xerces-C SAX parse with its standard scanner (the one every ratio is taken
+// to), the same with the well-formedness scanner that the module's readers
+// use (BareParseWF), and pugixml's parse. Beside them
 // the tool's commands (show, inspect, bom; Snapshot: the tool's load of one
 // file, the module's loader and the plain copy of its model; FaceLoad: the
 // C++ face's ebom::Load, that copy turned into the value tree; Diff: two files
@@ -47,7 +49,9 @@
 
 #include <pugixml.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/sax/Parser.hpp>
+#include <xercesc/util/XMLUni.hpp>
 
 #include "BillOfMaterials.h"
 #include "EbomValidator.h"
@@ -144,12 +148,15 @@ bool DoLoadXmlFile(int n) {
   return r == S_OK;
 }
 
-// The floor: the same safe SAX parser the loader gets, with handlers that do
-// nothing.
-bool DoBareParse(int n) {
+// The floor every ratio is taken to: Xerces-C's SAX parser with its
+// standard scanner, in the host's safe settings, with handlers that do
+// nothing. With wellFormedOnly, the host's safe SAX parser as it is made,
+// with Xerces-C's well-formedness scanner: what the loader's own parse costs.
+bool DoBareParse(int n, bool wellFormedOnly) {
   xercesc::Parser* parser = nullptr;
   VEKXMLParser::CreateSAXParser(parser, 0);
   if (!parser) return false;
+  if (!wellFormedOnly) static_cast<xercesc::SAXParser*>(parser)->useScanner(xercesc::XMLUni::fgIGXMLScanner);
   xercesc::HandlerBase handlers;
   parser->setDocumentHandler(&handlers);
   parser->setErrorHandler(&handlers);
@@ -283,7 +290,7 @@ bool WriteCopy(int n, bool flushed) {
 const char* const kCases[] = {"Export",    "LoadFile",     "LoadXmlFile", "ebom show",
                               "ebom show --format json", "ebom inspect", "ebom bom",
                               "Snapshot",  "FaceLoad",     "Diff",        "Validate",
-                              "InputChecks", "BareParse",  "PugiParse",   "WritePlain",
+                              "InputChecks", "BareParse",  "BareParseWF", "PugiParse",   "WritePlain",
                               "WriteFlushed"};
 
 bool DoCase(const std::string& name, int n) {
@@ -299,7 +306,8 @@ bool DoCase(const std::string& name, int n) {
   if (name == "FaceLoad") return DoFaceLoad(n);
   if (name == "Diff") return DoDiff(n);
   if (name == "Validate") return DoValidate(n);
-  if (name == "BareParse") return DoBareParse(n);
+  if (name == "BareParse") return DoBareParse(n, false);
+  if (name == "BareParseWF") return DoBareParse(n, true);
   if (name == "PugiParse") return DoPugiParse(n);
   if (name == "WritePlain") return WriteCopy(n, false);
   if (name == "WriteFlushed") return WriteCopy(n, true);
@@ -553,6 +561,13 @@ void PrintTable(const FigureTable& table) {
     verdict(d.ok && load.ok, d.seconds / load.seconds, 3, "Diff / LoadFile of both files" + at);
     verdict(d.ok && load.ok && d.coldSeconds > 0 && load.coldSeconds > 0, d.coldSeconds / load.coldSeconds,
             3, "Diff / LoadFile of both files, cold" + at);
+    // The loader against its own parser's bare parse; no target.
+    const Figures& wf = f["BareParseWF"][n];
+    if (load.ok && wf.ok && bare.ok)
+      std::printf("  %-58s %8.2f  (cold %.2f; that parse is %.2f of the bare parse)\n",
+                  ("LoadFile / well-formedness parse, warm" + at).c_str(), load.seconds / wf.seconds,
+                  load.coldSeconds > 0 && wf.coldSeconds > 0 ? load.coldSeconds / wf.coldSeconds : 0.0,
+                  wf.seconds / bare.seconds);
     // What the save's flushes add to an export of this size; no target, the
     // disk decides.
     const Figures& e = f["Export"][n];
