@@ -1,26 +1,67 @@
 #include "VEKPexArena.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace {
+constexpr size_t kHugePage = 2 * 1024 * 1024;
 constexpr size_t kMaxBlock = 4 * 1024 * 1024;
+
+// size bytes (a multiple of kHugePage) mapped on their own at a kHugePage
+// boundary and offered as huge pages; null when the system gives none.
+char* MapHugeAligned(size_t size) {
+  // One huge page more than needed, then the unaligned ends given back.
+  void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  char* const raw = static_cast<char*>(mapped);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(raw);
+  char* const start = raw + ((kHugePage - at % kHugePage) % kHugePage);
+  if (start > raw) ::munmap(raw, static_cast<size_t>(start - raw));
+  char* const end = start + size;
+  if (raw + size + kHugePage > end) ::munmap(end, static_cast<size_t>(raw + size + kHugePage - end));
+#ifdef MADV_HUGEPAGE
+  ::madvise(start, size, MADV_HUGEPAGE);  // a refusal leaves ordinary pages
+#endif
+  return start;
+}
 }  // namespace
+
+VEKPexArena::~VEKPexArena() {
+  for (const Block& b : blocks) {
+    if (b.mapped)
+      ::munmap(b.start, b.size);
+    else
+      delete[] b.start;
+  }
+}
+
+char* VEKPexArena::NewBlock(size_t bytes) {
+  blocks.reserve(blocks.size() + 1);  // so that the push below cannot throw
+  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  if (bytes >= kHugePage) {
+    if (char* start = MapHugeAligned(rounded)) {
+      blocks.push_back(Block{start, rounded, true});
+      return start;
+    }
+  }
+  char* start = new char[bytes];
+  blocks.push_back(Block{start, bytes, false});
+  return start;
+}
 
 void* VEKPexArena::Allocate(size_t bytes, size_t align) {
   size_t pad = (align - reinterpret_cast<uintptr_t>(next) % align) % align;
   if (!next || pad + bytes > left) {
     // A request larger than a quarter block gets a block of its own, so that
     // the current one keeps serving the small ones.
-    if (bytes > blockSize / 4) {
-      blocks.emplace_back(new char[bytes]);
-      return blocks.back().get();
-    }
-    blocks.emplace_back(new char[blockSize]);
-    next = blocks.back().get();
+    if (bytes > blockSize / 4) return NewBlock(bytes);
+    next = NewBlock(blockSize);
     left = blockSize;
     if (blockSize < kMaxBlock) blockSize *= 2;
-    pad = 0;  // new[] storage is aligned for any fundamental type
+    pad = 0;  // block storage is aligned for any fundamental type
   }
   void* at = next + pad;
   next += pad + bytes;

@@ -4,18 +4,24 @@
 // allocations each (object and name), spread over the heap, and as many
 // frees at the end.
 //
+// The first blocks come from the heap and double in size; from 2 MB on they
+// are mapped from the system on their own, 2 MB aligned and offered to the
+// kernel as huge pages (madvise): a fresh process then takes one page fault
+// per 2 MB of components instead of one per 4 KB, and a small load never
+// holds a huge page. Where that mapping fails, the block comes from the heap.
+//
 // Nothing allocated here is freed on its own: an object placed here has its
 // destructor called by its owner, and the memory goes with the arena. Out of
 // memory throws std::bad_alloc.
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 class VEKPexArena {
  public:
   VEKPexArena() = default;
+  ~VEKPexArena();
   VEKPexArena(const VEKPexArena&) = delete;
   VEKPexArena& operator=(const VEKPexArena&) = delete;
 
@@ -26,7 +32,15 @@ class VEKPexArena {
   const char16_t* Copy(const char16_t* units, size_t count);
 
  private:
-  std::vector<std::unique_ptr<char[]>> blocks;
+  // A new block of at least bytes; throws std::bad_alloc.
+  char* NewBlock(size_t bytes);
+
+  struct Block {
+    char* start;
+    size_t size;
+    bool mapped;  // munmap, else delete[]
+  };
+  std::vector<Block> blocks;
   char* next = nullptr;
   size_t left = 0;
   size_t blockSize = 64 * 1024;  // doubles up to kMaxBlock

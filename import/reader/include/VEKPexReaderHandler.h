@@ -62,8 +62,12 @@ class VEKPexReaderHandler : public xercesc::DocumentHandler {
   // Entry (0 to 11) of the value element whose text is being collected; -1
   // when none is open.
   int pendingValue = -1;
-  // Its text so far, narrowed to 8 bits, and whether any unit was not ASCII.
-  std::string valueText;
+  // Its text so far, narrowed to 8 bits: the first valueLength bytes of
+  // valueText (whose size is the room, grown as needed; a std::string's
+  // resize would clear each piece's room before it is written), and whether
+  // any unit was not ASCII.
+  std::vector<char> valueText;
+  size_t valueLength = 0;
   bool valueNotAscii = false;
   // Open components; back() is the top.
   std::vector<VEKPexComponent*> componentStack;

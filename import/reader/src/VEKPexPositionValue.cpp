@@ -89,7 +89,15 @@ bool ReadPlainDecimal(const char* first, const char* last, double& value) {
   // m stays below 2^53 for more texts ("-11.000000000000000").
   const char* end = last;
   while (end - fraction >= 8 && Load8(end - 8) == kZeros) end -= 8;
-  while (end > fraction && end[-1] == '0') --end;
+  if (end > fraction && end - first >= 8) {
+    // The zeros that end the last word (its highest bytes): that word is no
+    // longer all zeros, and where it reaches before the fraction it holds
+    // the point, so the count stays within the fraction.
+    const uint64_t rest = Load8(end - 8) ^ kZeros;
+    end -= rest ? __builtin_clzll(rest) / 8 : 0;
+  } else {
+    while (end > fraction && end[-1] == '0') --end;
+  }
   const size_t scale = static_cast<size_t>(end - fraction);
   // Nineteen digits cannot overflow m.
   if (static_cast<size_t>(point - p) + scale > 19 || scale > 22) return false;

@@ -77,16 +77,16 @@ void VEKPexReaderHandler::characters(const XMLCh* const chars, const XMLSize_t l
   // The parser may hand one text over in pieces: collect until the end tag,
   // narrowed as it comes (a number is ASCII; anything else is no number).
   if (pendingValue < 0) return;
-  const size_t at = valueText.size();
-  // Room first, then a plain loop over the units into it (no check per unit).
-  if (at + length > valueText.capacity()) valueText.reserve(std::max(at + length, 2 * valueText.capacity()));
-  valueText.resize(at + length);
-  char* to = &valueText[at];
+  if (valueLength + length > valueText.size())
+    valueText.resize(std::max(valueLength + length, 2 * valueText.size()));
+  // A plain loop over the units into the room (no check per unit).
+  char* const to = valueText.data() + valueLength;
   XMLCh any = 0;
   for (XMLSize_t i = 0; i < length; ++i) {
     any |= chars[i];
     to[i] = static_cast<char>(chars[i]);
   }
+  valueLength += length;
   if (any > 0x7F) valueNotAscii = true;
 }
 
@@ -223,7 +223,7 @@ void VEKPexReaderHandler::startElement(const XMLCh* const name, AttributeList& a
       break;
     case VEKPexElement::kValue:
       pendingValue = entry;
-      valueText.clear();
+      valueLength = 0;
       valueNotAscii = false;
       break;
     case VEKPexElement::kStructure:
@@ -255,15 +255,15 @@ void VEKPexReaderHandler::EndChild() {
 void VEKPexReaderHandler::EndValue() {
   if (pendingValue < 0) return;
   double value = 0;
-  if (!valueNotAscii && VEKPexReadPositionValue(valueText.data(), valueText.size(), value)) {
+  if (!valueNotAscii && VEKPexReadPositionValue(valueText.data(), valueLength, value)) {
     positionValues[pendingValue] = value;
   } else {
     VEKPexTallyUnreadableValue();
   }
   pendingValue = -1;
-  valueText.clear();
+  valueLength = 0;
   // A hostile value text must not keep its storage for the rest of the parse.
-  if (valueText.capacity() > kKeptTextCapacity) std::string().swap(valueText);
+  if (valueText.size() > kKeptTextCapacity) std::vector<char>().swap(valueText);
 }
 
 void VEKPexReaderHandler::endElement(const XMLCh* const name) {
