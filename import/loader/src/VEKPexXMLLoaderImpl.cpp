@@ -9,22 +9,24 @@
 
 namespace {
 
+// Destroys what owned lists, made with arena (see VEKPexNewIn).
 template <class T>
-void DestroyAll(std::vector<T*>& owned) {
-  for (T* object : owned) delete object;
+void DestroyAll(std::vector<T*>& owned, VEKPexArena* arena = nullptr) {
+  for (T* object : owned) VEKPexDestroyIn(arena, object);
   owned.clear();
 }
 
-// Registers object: owned by the loader and listed in the registry (its
-// index catches up at the next lookup). Null (no memory) registers nothing.
+// Registers object, made with arena: owned by the loader and listed in the
+// registry (its index catches up at the next lookup). Null (no memory)
+// registers nothing.
 template <class T, class Registry>
-T* Register(std::vector<T*>& owned, Registry& registry, T* object) {
-  if (!VEKPexKeep(owned, object)) return nullptr;
+T* Register(std::vector<T*>& owned, Registry& registry, T* object, VEKPexArena* arena = nullptr) {
+  if (!VEKPexKeepIn(arena, owned, object)) return nullptr;
   try {
     registry.Core().Append(object);
   } catch (const std::bad_alloc&) {
     owned.pop_back();
-    delete object;
+    VEKPexDestroyIn(arena, object);
     return nullptr;
   }
   return object;
@@ -57,11 +59,10 @@ VEKPexXMLLoaderImpl::VEKPexXMLLoaderImpl()
 
 VEKPexXMLLoaderImpl::~VEKPexXMLLoaderImpl() {
   root = nullptr;
-  DestroyAll(ownedDocuments);
   // In the arena: destroyed in place, the memory goes with the arena.
-  for (VEKPexComponentImpl* c : ownedComponents) c->~VEKPexComponentImpl();
-  ownedComponents.clear();
-  DestroyAll(ownedReferences);
+  DestroyAll(ownedDocuments, &arena);
+  DestroyAll(ownedComponents, &arena);
+  DestroyAll(ownedReferences, &arena);
   DestroyAll(ownedAppObjects);
   DestroyAll(ownedPtdLinks);
   documents.RemoveAll();
@@ -106,8 +107,9 @@ VEKPexDocument* VEKPexXMLLoaderImpl::FindOrAddDocumentTaking(VEKUnicodeString&& 
     return d;
   }
   return Register(ownedDocuments, documents,
-                  VEKPexNew<VEKPexDocumentImpl>(std::move(identifier), Take(name), Take(filePath), Take(type),
-                                                Take(sourceUuid)));
+                  VEKPexNewIn<VEKPexDocumentImpl>(&arena, std::move(identifier), Take(name), Take(filePath),
+                                                  Take(type), Take(sourceUuid)),
+                  &arena);
 }
 
 VEKPexReference* VEKPexXMLLoaderImpl::LookupReference(const VEKUnicodeString& identifier) {
@@ -130,7 +132,8 @@ VEKPexReference* VEKPexXMLLoaderImpl::FindOrAddReferenceTaking(VEKUnicodeString&
     if (name) r->SetName(*name);
     return r;
   }
-  return Register(ownedReferences, references, VEKPexNew<VEKPexReferenceImpl>(std::move(identifier), Take(name)));
+  return Register(ownedReferences, references,
+                  VEKPexNewIn<VEKPexReferenceImpl>(&arena, std::move(identifier), Take(name), &arena), &arena);
 }
 
 VEKPexReference* VEKPexXMLLoaderImpl::FindOrAddReference(const char16_t* identifier) {
@@ -138,7 +141,9 @@ VEKPexReference* VEKPexXMLLoaderImpl::FindOrAddReference(const char16_t* identif
   const size_t length = std::char_traits<char16_t>::length(units);
   if (auto* r = static_cast<VEKPexReference*>(referenceIndex.Lookup(references.Core(), units, length))) return r;
   return Register(ownedReferences, references,
-                  VEKPexNew<VEKPexReferenceImpl>(VEKUnicodeString(std::u16string(units, length)), VEKUnicodeString()));
+                  VEKPexNewIn<VEKPexReferenceImpl>(&arena, VEKUnicodeString(std::u16string(units, length)),
+                                                   VEKUnicodeString(), &arena),
+                  &arena);
 }
 
 VEKPexComponent* VEKPexXMLLoaderImpl::LookupComponent(const VEKUnicodeString& identifier) {

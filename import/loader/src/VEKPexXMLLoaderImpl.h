@@ -86,8 +86,9 @@ class VEKPexXMLLoaderImpl final : public VEKPexXMLLoader {
   int32_t loadError = 0;
   VEKLoadDiagnostic diagnostic;
 
-  // The components and their texts as read (see VEKPexArena); each
-  // component's destructor runs before the arena goes.
+  // The components with their texts as read, the documents, and the
+  // references with their reps and attributes (see VEKPexArena); each one's
+  // destructor runs before the arena goes.
   VEKPexArena arena;
   std::vector<VEKPexDocumentImpl*> ownedDocuments;
   std::vector<VEKPexComponentImpl*> ownedComponents;

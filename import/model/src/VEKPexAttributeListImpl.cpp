@@ -8,13 +8,13 @@ VEKPexAttributeListImpl::~VEKPexAttributeListImpl() { Clear(); }
 
 bool VEKPexAttributeListImpl::AddAttribute(const VEKUnicodeString& name, const VEKUnicodeString& value,
                                            const VEKUnicodeString& type) {
-  core.Append(VEKPexNew<VEKPexAttributeImpl>(name, value, type));
+  core.Append(VEKPexNewIn<VEKPexAttributeImpl>(arena, name, value, type));
   return true;
 }
 
 bool VEKPexAttributeListImpl::AddAttribute(VEKUnicodeString&& name, VEKUnicodeString&& value,
                                            VEKUnicodeString&& type) {
-  core.Append(VEKPexNew<VEKPexAttributeImpl>(std::move(name), std::move(value), std::move(type)));
+  core.Append(VEKPexNewIn<VEKPexAttributeImpl>(arena, std::move(name), std::move(value), std::move(type)));
   return true;
 }
 
@@ -30,13 +30,13 @@ bool VEKPexAttributeListImpl::RemoveAttribute(const VEKUnicodeString& name) {
   int position = Find(name);
   if (position == 0) return false;
   // No operation hands out an attribute, so nobody else could free it.
-  delete At(position);
+  VEKPexDestroyIn(arena, At(position));
   core.RemovePosition(position);
   return true;
 }
 
 bool VEKPexAttributeListImpl::Clear() {
-  for (int i = 1, n = core.Count(); i <= n; ++i) delete At(i);
+  for (int i = 1, n = core.Count(); i <= n; ++i) VEKPexDestroyIn(arena, At(i));
   core.RemoveAll();
   return true;
 }

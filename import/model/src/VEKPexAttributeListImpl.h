@@ -4,6 +4,7 @@
 // otherwise be lost.
 #pragma once
 
+#include "VEKPexArena.h"
 #include "VEKPexAttributeImpl.h"
 #include "VEKPexAttributeList.h"
 #include "VEKPexListCore.h"
@@ -12,7 +13,8 @@ class VEKPexAttributeListImpl final : public VEKPexAttributeList {
  public:
   // Room for a few attributes from the start: a product's attributes come
   // in small groups, and a list growing from nothing reallocates per group.
-  VEKPexAttributeListImpl() : core(4) {}
+  // With an arena, the attributes are laid there (it must outlive the list).
+  explicit VEKPexAttributeListImpl(VEKPexArena* arena_ = nullptr) : core(4), arena(arena_) {}
   ~VEKPexAttributeListImpl() override;
   int GetCount() const override { return core.Count(); }
   bool AddAttribute(const VEKUnicodeString& name, const VEKUnicodeString& value,
@@ -34,4 +36,5 @@ class VEKPexAttributeListImpl final : public VEKPexAttributeList {
     return static_cast<VEKPexAttributeImpl*>(core.At(position));
   }
   VEKPexListCore core;
+  VEKPexArena* const arena;
 };

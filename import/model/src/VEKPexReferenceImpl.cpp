@@ -1,11 +1,12 @@
 #include "VEKPexReferenceImpl.h"
 
+#include <new>
 #include <utility>
 
 #include "VEKPexNew.h"
 
-VEKPexReferenceImpl::VEKPexReferenceImpl(VEKUnicodeString identifier_, VEKUnicodeString name_)
-    : identifier(std::move(identifier_)), name(std::move(name_)) {}
+VEKPexReferenceImpl::VEKPexReferenceImpl(VEKUnicodeString identifier_, VEKUnicodeString name_, VEKPexArena* arena_)
+    : arena(arena_), identifier(std::move(identifier_)), name(std::move(name_)), reps(arena_) {}
 
 bool VEKPexReferenceImpl::GetReps(VEKPexRepList** out) {
   if (!out) return false;
@@ -30,8 +31,14 @@ VEKPexRepImpl* VEKPexReferenceImpl::AddRep(VEKUnicodeString&& repIdentifier, VEK
 int VEKPexReferenceImpl::GetAttributeCount() const { return attributes ? attributes->GetCount() : 0; }
 
 VEKPexAttributeListImpl* VEKPexReferenceImpl::Attributes() {
-  if (!attributes) attributes.reset(VEKPexNew<VEKPexAttributeListImpl>());
-  return attributes.get();
+  if (!attributes) {
+    try {
+      attributes.emplace(arena);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  return &*attributes;
 }
 
 bool VEKPexReferenceImpl::AddAttribute(const VEKUnicodeString& attrName, const VEKUnicodeString& value,
@@ -48,6 +55,6 @@ bool VEKPexReferenceImpl::AddAttribute(VEKUnicodeString&& attrName, VEKUnicodeSt
 
 bool VEKPexReferenceImpl::GetAttributes(VEKPexAttributeList** out) {
   if (!out || !attributes) return false;
-  *out = attributes.get();
+  *out = &*attributes;
   return true;
 }

@@ -2,7 +2,7 @@
 // list) and its attribute list.
 #pragma once
 
-#include <memory>
+#include <optional>
 
 #include "VEKPexAttributeListImpl.h"
 #include "VEKPexReference.h"
@@ -10,7 +10,9 @@
 
 class VEKPexReferenceImpl final : public VEKPexReference {
  public:
-  VEKPexReferenceImpl(VEKUnicodeString identifier, VEKUnicodeString name);
+  // With an arena, the reps and attributes are laid there (it must outlive
+  // the reference).
+  VEKPexReferenceImpl(VEKUnicodeString identifier, VEKUnicodeString name, VEKPexArena* arena = nullptr);
   ~VEKPexReferenceImpl() override = default;
   const VEKUnicodeString* GetIdentifier() const override { return &identifier; }
   const VEKUnicodeString* GetName() const override { return &name; }
@@ -29,9 +31,11 @@ class VEKPexReferenceImpl final : public VEKPexReference {
   bool AddAttribute(VEKUnicodeString&& name, VEKUnicodeString&& value, VEKUnicodeString&& type);
 
  private:
-  // The list, made at the first attribute; null when no memory was left.
+  // The list, made in place at the first attribute; null when no memory was
+  // left.
   VEKPexAttributeListImpl* Attributes();
-  std::unique_ptr<VEKPexAttributeListImpl> attributes;
+  VEKPexArena* const arena;
+  std::optional<VEKPexAttributeListImpl> attributes;
   const VEKUnicodeString identifier;
   VEKUnicodeString name;
   VEKPexRepListImpl reps;

@@ -1,7 +1,7 @@
 // The one implementation of VEKPexRep.
 #pragma once
 
-#include <memory>
+#include <optional>
 #include <utility>
 
 #include "VEKPexRep.h"
@@ -18,10 +18,13 @@ class VEKPexRepImpl final : public VEKPexRep {
   VEKPexShape* SetShape(const VEKUnicodeString& id, const VEKUnicodeString* type) override;
   // Module side, for the reader: the same with texts it no longer needs.
   VEKPexShape* SetShape(VEKUnicodeString&& id, VEKUnicodeString&& type);
-  VEKPexShape* GetShape() const override { return shape.get(); }
+  // The interface hands the shape out for reading only (its getters are const).
+  VEKPexShape* GetShape() const override { return shape ? const_cast<VEKPexShapeImpl*>(&*shape) : nullptr; }
 
  private:
   const VEKUnicodeString identifier;
   VEKUnicodeString name;
-  std::unique_ptr<VEKPexShapeImpl> shape;
+  // Held in the rep itself: a rep has at most one shape, and a shape of its
+  // own allocation cost one more block per rep.
+  std::optional<VEKPexShapeImpl> shape;
 };

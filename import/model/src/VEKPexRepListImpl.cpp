@@ -6,19 +6,19 @@
 
 VEKPexRepListImpl::~VEKPexRepListImpl() {
   core.RemoveAll();
-  for (VEKPexRepImpl* rep : created) delete rep;
+  for (VEKPexRepImpl* rep : created) VEKPexDestroyIn(arena, rep);
 }
 
 VEKPexRep* VEKPexRepListImpl::AddRep(const VEKUnicodeString& identifier, const VEKUnicodeString& name) {
-  return Add(VEKPexNew<VEKPexRepImpl>(identifier, name));
+  return Add(VEKPexNewIn<VEKPexRepImpl>(arena, identifier, name));
 }
 
 VEKPexRepImpl* VEKPexRepListImpl::AddRep(VEKUnicodeString&& identifier, VEKUnicodeString&& name) {
-  return Add(VEKPexNew<VEKPexRepImpl>(std::move(identifier), std::move(name)));
+  return Add(VEKPexNewIn<VEKPexRepImpl>(arena, std::move(identifier), std::move(name)));
 }
 
 VEKPexRepImpl* VEKPexRepListImpl::Add(VEKPexRepImpl* made) {
-  VEKPexRepImpl* rep = VEKPexKeep(created, made);
+  VEKPexRepImpl* rep = VEKPexKeepIn(arena, created, made);
   core.Append(rep);
   return rep;
 }

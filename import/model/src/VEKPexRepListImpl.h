@@ -6,13 +6,15 @@
 
 #include <vector>
 
+#include "VEKPexArena.h"
 #include "VEKPexListCore.h"
 #include "VEKPexRepImpl.h"
 #include "VEKPexRepList.h"
 
 class VEKPexRepListImpl final : public VEKPexRepList {
  public:
-  VEKPexRepListImpl() = default;
+  // With an arena, the reps are laid there (it must outlive the list).
+  explicit VEKPexRepListImpl(VEKPexArena* arena_ = nullptr) : arena(arena_) {}
   ~VEKPexRepListImpl() override;
   int GetCount() const override { return core.Count(); }
   VEKPexRep* AddRep(const VEKUnicodeString& identifier, const VEKUnicodeString& name) override;
@@ -28,4 +30,5 @@ class VEKPexRepListImpl final : public VEKPexRepList {
   VEKPexRepImpl* Add(VEKPexRepImpl* rep);
   VEKPexListCore core;
   std::vector<VEKPexRepImpl*> created;
+  VEKPexArena* const arena;
 };
