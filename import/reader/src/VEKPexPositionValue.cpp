@@ -110,9 +110,31 @@ bool ReadPlainDecimal(const char* first, const char* last, double& value) {
   return true;
 }
 
+// The export's commonest text, "%.15f" of a value below ten in magnitude
+// ("-0.707106781186548": most of a position's rotation), in two words: one
+// digit, the point and fifteen digits make m / 10^15, exact as above while m
+// is at most 2^53. False (value untouched) for any other text.
+bool ReadOneDigitAndFifteen(const char* first, const char* last, double& value) {
+  constexpr uint64_t kExactLimit = uint64_t{1} << 53;
+  const bool negative = *first == '-';
+  const char* const p = first + (negative ? 1 : 0);
+  if (last - p != 17 || p[1] != '.' || static_cast<unsigned>(p[0] - '0') >= 10) return false;
+  const uint64_t high = Load8(p + 2);
+  const uint64_t low = Load8(p + 9);  // its first byte is high's last digit
+  if (!AllDigits(high) || !AllDigits(low)) return false;
+  const uint64_t m = static_cast<uint64_t>(p[0] - '0') * 1000000000000000u +
+                     EightDigitsValue(high - kZeros) * 10000000u +
+                     EightDigitsValue((low - kZeros) & (~uint64_t{0} << 8));
+  if (m > kExactLimit) return false;
+  const double v = static_cast<double>(m) / 1e15;
+  value = negative ? -v : v;
+  return true;
+}
+
 }  // namespace
 
 bool VEKPexReadPositionValue(const char* text, size_t length, double& value) {
+  if (length >= 17 && ReadOneDigitAndFifteen(text, text + length, value)) return true;
   const char* first = text;
   const char* last = text + length;
   while (first < last && IsXmlSpace(*first)) ++first;
