@@ -12,7 +12,6 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -28,6 +27,7 @@
 
 #include "JsonWriter.h"
 #include "LayoutComparator.h"
+#include "TextIndex.h"
 #include "VEKCheckedInput.h"
 #include "VEKLoadDiagnostic.h"
 #include "VEKUnicodeString.h"
@@ -501,10 +501,11 @@ struct HeldError {
 // form, see Checker::CompactPath, and where it stands) once each.
 class OpenLinks {
  public:
-  void Add(std::u16string id, unsigned long long line, unsigned long long column, std::string compactPath,
-           std::string where) {
-    links_.push_back({Index(ids_, idsInOrder_, std::move(id)), Text(std::move(compactPath)), Text(std::move(where)),
-                      line, column});
+  void Add(std::u16string_view id, unsigned long long line, unsigned long long column, std::string_view compactPath,
+           std::string_view where) {
+    const auto target = static_cast<uint32_t>(ids_.Insert(id).first);
+    const uint32_t path = Text(compactPath);
+    links_.push_back({target, path, Text(where), line, column});
   }
 
   // In the order of the file, the links whose target resolved() does not
@@ -512,39 +513,47 @@ class OpenLinks {
   // asked once per target.
   template <class Resolved, class Unresolved>
   void ForEachUnresolved(Resolved resolved, Unresolved unresolved) const {
-    std::vector<signed char> found(idsInOrder_.size(), -1);
+    std::vector<signed char> found(ids_.Size(), -1);
     for (const Link& l : links_) {
       signed char& f = found[l.id];
-      if (f < 0) f = resolved(*idsInOrder_[l.id]) ? 1 : 0;
-      if (!f) unresolved(*idsInOrder_[l.id], l.line, l.column, *textsInOrder_[l.path], *textsInOrder_[l.where]);
+      if (f < 0) f = resolved(ids_.Text(l.id)) ? 1 : 0;
+      if (!f) unresolved(ids_.Text(l.id), l.line, l.column, texts_.Text(l.path), texts_.Text(l.where));
     }
   }
 
  private:
   struct Link {
-    size_t id, path, where;
+    uint32_t id, path, where;  // numbers in ids_ and texts_
     unsigned long long line, column;
   };
-  template <class Chars>
-  static size_t Index(std::unordered_map<Chars, size_t>& map, std::vector<const Chars*>& inOrder, Chars text) {
-    auto [it, added] = map.emplace(std::move(text), inOrder.size());
-    if (added) inOrder.push_back(&it->first);  // a node's key stays where it is
-    return it->second;
-  }
   // Links come in runs from the same place: the last text is tried first.
-  size_t Text(std::string text) {
-    if (lastText_ < textsInOrder_.size() && *textsInOrder_[lastText_] == text) return lastText_;
-    return lastText_ = Index(texts_, textsInOrder_, std::move(text));
+  uint32_t Text(std::string_view text) {
+    if (lastText_ < texts_.Size() && texts_.Text(lastText_) == text) return lastText_;
+    return lastText_ = static_cast<uint32_t>(texts_.Insert(text).first);
   }
-  std::unordered_map<std::u16string, size_t> ids_;
-  std::vector<const std::u16string*> idsInOrder_;
-  std::unordered_map<std::string, size_t> texts_;
-  std::vector<const std::string*> textsInOrder_;
-  size_t lastText_ = 0;
+  TextIndex<char16_t> ids_;
+  TextIndex<char> texts_;
+  uint32_t lastText_ = 0;
   std::vector<Link> links_;
 };
 
-using FirstLines = std::unordered_map<std::u16string, unsigned long long>;
+// The texts of one kind met so far (identifiers, attribute names), each with
+// the line where it first came.
+class FirstLines {
+ public:
+  // Adds text first met at line, unless it was met before; returns the line
+  // where it first came and whether it is new.
+  std::pair<unsigned long long, bool> Add(std::u16string_view text, unsigned long long line) {
+    auto [number, added] = texts_.Insert(text);
+    if (added) lines_.push_back(line);
+    return {lines_[number], added};
+  }
+  bool Contains(std::u16string_view text) const { return texts_.Contains(text); }
+
+ private:
+  TextIndex<char16_t> texts_;
+  std::vector<unsigned long long> lines_;
+};
 
 struct OpenElement {
   Kind kind = Kind::kUnknown;
@@ -747,21 +756,21 @@ class Checker : public xercesc::HandlerBase {
     if (parsedToTheEnd && !fatal_ && !rootSeen_) Add(FindingCode::kXmlMalformed, {"no root element"}, 0, 0, "");
     if (parsedToTheEnd && !fatal_ && mode_ == Mode::kEbom) {
       refLinks_.ForEachUnresolved(
-          [&](const std::u16string& id) { return references_.count(id) || rootIds_.count(id); },
-          [&](const std::u16string& id, unsigned long long line, unsigned long long column, const std::string& path,
-              const std::string&) {
+          [&](std::u16string_view id) { return references_.Contains(id) || rootIds_.Contains(id); },
+          [&](std::u16string_view id, unsigned long long line, unsigned long long column, std::string_view path,
+              std::string_view) {
             Add(FindingCode::kReflinkUnresolved, {Utf8(id)}, line, column, FromCompact(path));
           });
       docLinks_.ForEachUnresolved(
-          [&](const std::u16string& id) { return documents_.count(id) > 0; },
-          [&](const std::u16string& id, unsigned long long line, unsigned long long column, const std::string& path,
-              const std::string& where) {
-            Add(FindingCode::kDocumentLinkUnresolved, {Utf8(id), where}, line, column, FromCompact(path));
+          [&](std::u16string_view id) { return documents_.Contains(id); },
+          [&](std::u16string_view id, unsigned long long line, unsigned long long column, std::string_view path,
+              std::string_view where) {
+            Add(FindingCode::kDocumentLinkUnresolved, {Utf8(id), std::string(where)}, line, column, FromCompact(path));
           });
       shapes_.ForEachUnresolved(
-          [&](const std::u16string& id) { return documentPaths_.count(id) > 0; },
-          [&](const std::u16string& id, unsigned long long line, unsigned long long column, const std::string& path,
-              const std::string&) {
+          [&](std::u16string_view id) { return documentPaths_.Contains(id); },
+          [&](std::u16string_view id, unsigned long long line, unsigned long long column, std::string_view path,
+              std::string_view) {
             Add(FindingCode::kShapeWithoutDocument, {Utf8(id)}, line, column, FromCompact(path));
           });
       layout_.EndDocument();
@@ -826,8 +835,8 @@ class Checker : public xercesc::HandlerBase {
     return plain ? compact : "/" + Path();
   }
 
-  static std::string FromCompact(const std::string& compact) {
-    if (!compact.empty() && compact[0] == '/') return compact.substr(1);
+  static std::string FromCompact(std::string_view compact) {
+    if (!compact.empty() && compact[0] == '/') return std::string(compact.substr(1));
     std::string path;
     for (char c : compact) {
       OpenElement e;
@@ -1011,39 +1020,38 @@ class Checker : public xercesc::HandlerBase {
         bool present = false;
         e.identifier = Attribute(attributes, u"Identifier", &present);
         if (present) {
-          auto [it, added] = documents_.emplace(e.identifier, e.line);
+          auto [first, added] = documents_.Add(e.identifier, e.line);
           if (!added)
-            Add(FindingCode::kDuplicateDocument, {Utf8(e.identifier), std::to_string(it->second)}, e.line, e.column,
+            Add(FindingCode::kDuplicateDocument, {Utf8(e.identifier), std::to_string(first)}, e.line, e.column,
                 Path());
         }
-        if (const XMLCh* filePath = attributes.getValue(u"FilePath")) documentPaths_.emplace(filePath);
+        if (const XMLCh* filePath = attributes.getValue(u"FilePath")) documentPaths_.Insert(filePath);
         break;
       }
       case Kind::kDocLink:
         if (parent && (parent->kind == Kind::kPointsTo || parent->kind == Kind::kIssuedFrom)) {
-          bool present = false;
-          std::u16string id = Attribute(attributes, u"Id", &present);
-          if (present && !documents_.count(id)) {
+          const XMLCh* id = attributes.getValue(u"Id");
+          if (id && !documents_.Contains(id)) {
             OpenElement* document = Up(2);
             std::string where = Utf8(KindName(parent->kind));
             if (document && document->kind == Kind::kDocument)
               where += " of Document " + Quoted(Utf8(document->identifier));
-            docLinks_.Add(std::move(id), e.line, e.column, CompactPath(), where);
+            docLinks_.Add(id, e.line, e.column, CompactPath(), where);
           }
         }
         break;
       case Kind::kRoot:
         if (parent && parent->kind == Kind::kStructure) parent->hasPart = true;
         e.identifier = Attribute(attributes, u"Identifier");
-        rootIds_.insert(e.identifier);
+        rootIds_.Insert(e.identifier);
         break;
       case Kind::kReference: {
         bool present = false;
         e.identifier = Attribute(attributes, u"Identifier", &present);
         if (present) {
-          auto [it, added] = references_.emplace(e.identifier, e.line);
+          auto [first, added] = references_.Add(e.identifier, e.line);
           if (!added)
-            Add(FindingCode::kDuplicateReference, {Utf8(e.identifier), std::to_string(it->second)}, e.line,
+            Add(FindingCode::kDuplicateReference, {Utf8(e.identifier), std::to_string(first)}, e.line,
                 e.column, Path());
         }
         break;
@@ -1053,9 +1061,9 @@ class Checker : public xercesc::HandlerBase {
         e.identifier = Attribute(attributes, u"Identifier", &present);
         if (present && parent && (parent->kind == Kind::kRoot || parent->kind == Kind::kChild)) {
           if (!parent->childIds) parent->childIds = std::make_unique<FirstLines>();
-          auto [it, added] = parent->childIds->emplace(e.identifier, e.line);
+          auto [first, added] = parent->childIds->Add(e.identifier, e.line);
           if (!added)
-            Add(FindingCode::kDuplicateChild, {Utf8(e.identifier), Describe(*parent), std::to_string(it->second)},
+            Add(FindingCode::kDuplicateChild, {Utf8(e.identifier), Describe(*parent), std::to_string(first)},
                 e.line, e.column, Path());
         }
         break;
@@ -1063,27 +1071,24 @@ class Checker : public xercesc::HandlerBase {
       case Kind::kRefLink:
         if (parent && parent->kind == Kind::kChild) {
           parent->hasPart = true;
-          bool present = false;
-          std::u16string id = Attribute(attributes, u"Id", &present);
-          if (present && !references_.count(id) && !rootIds_.count(id))
-            refLinks_.Add(std::move(id), e.line, e.column, CompactPath(), "");
+          const XMLCh* id = attributes.getValue(u"Id");
+          if (id && !references_.Contains(id) && !rootIds_.Contains(id))
+            refLinks_.Add(id, e.line, e.column, CompactPath(), "");
         }
         break;
       case Kind::kShape: {
-        bool present = false;
-        std::u16string id = Attribute(attributes, u"Id", &present);
-        if (present && !documentPaths_.count(id)) shapes_.Add(std::move(id), e.line, e.column, CompactPath(), "");
+        const XMLCh* id = attributes.getValue(u"Id");
+        if (id && !documentPaths_.Contains(id)) shapes_.Add(id, e.line, e.column, CompactPath(), "");
         break;
       }
       case Kind::kAttribute: {
         OpenElement* owner = AttributeOwner();
-        bool present = false;
-        std::u16string name = Attribute(attributes, u"Name", &present);
-        if (owner && present) {
+        const XMLCh* name = attributes.getValue(u"Name");
+        if (owner && name) {
           if (!owner->attributeNames) owner->attributeNames = std::make_unique<FirstLines>();
-          auto [it, added] = owner->attributeNames->emplace(name, e.line);
+          auto [first, added] = owner->attributeNames->Add(name, e.line);
           if (!added)
-            Add(FindingCode::kDuplicateAttribute, {Utf8(name), Describe(*owner), std::to_string(it->second)},
+            Add(FindingCode::kDuplicateAttribute, {Utf8(name), Describe(*owner), std::to_string(first)},
                 e.line, e.column, Path());
         }
         break;
@@ -1211,9 +1216,9 @@ class Checker : public xercesc::HandlerBase {
   std::u16string valueText_;
 
   FirstLines documents_;
-  std::unordered_set<std::u16string> documentPaths_;
+  TextIndex<char16_t> documentPaths_;
   FirstLines references_;
-  std::unordered_set<std::u16string> rootIds_;
+  TextIndex<char16_t> rootIds_;
   OpenLinks refLinks_;
   OpenLinks docLinks_;
   OpenLinks shapes_;
