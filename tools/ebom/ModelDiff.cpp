@@ -11,6 +11,7 @@
 #include "BillOfMaterials.h"
 #include "JsonWriter.h"
 #include "TextEscape.h"
+#include "TextIndex.h"
 #include "ToolError.h"
 
 namespace ebomtool {
@@ -111,19 +112,20 @@ std::vector<Keyed> KeyedAttributes(const std::vector<ModelAttribute>& attributes
 // of one file only. The first entry of an identifier is the one matched.
 template <class T, class Emit>
 void DiffById(const std::vector<T>& a, const std::vector<T>& b, Emit emit) {
-  // The identifiers are viewed in the registries, which outlive the tables;
-  // each table is sized once for its registry.
-  std::unordered_map<std::string_view, const T*> inB(2 * b.size());
-  for (const T& x : b) inB.emplace(x.identifier, &x);
-  std::unordered_set<std::string_view> inA(2 * a.size());
-  for (const T& x : a) {
-    if (!inA.insert(x.identifier).second) continue;
-    auto found = inB.find(x.identifier);
-    emit(&x, found == inB.end() ? nullptr : found->second);
-  }
-  std::unordered_set<std::string_view> seenB;
+  // The first entry of each identifier of b, by the identifier's number.
+  TextIndex<char> inB;
+  std::vector<const T*> firstB;
   for (const T& x : b) {
-    if (!inA.count(x.identifier) && seenB.insert(x.identifier).second) emit(nullptr, &x);
+    if (inB.Insert(x.identifier).second) firstB.push_back(&x);
+  }
+  TextIndex<char> inA;
+  for (const T& x : a) {
+    if (!inA.Insert(x.identifier).second) continue;
+    const size_t found = inB.Find(x.identifier);
+    emit(&x, found == TextIndex<char>::kNone ? nullptr : firstB[found]);
+  }
+  for (const T* x : firstB) {
+    if (!inA.Contains(x->identifier)) emit(nullptr, x);
   }
 }
 

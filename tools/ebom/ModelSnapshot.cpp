@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 
 #include "Progress.h"
 #include "ReadingInput.h"
@@ -70,16 +69,33 @@ class PositionIndex {
     return slot.position;
   }
 
+  // found(k, Find(addresses[k])) for each k in order. A million lookups in a
+  // table larger than the cache would each wait for memory in turn; the
+  // slots of the lookups a few ahead are fetched early, so that they wait
+  // together.
+  template <class Found>
+  void FindEach(const std::vector<const void*>& addresses, Found found) const {
+    constexpr size_t kAhead = 16;
+    for (size_t k = 0; k < addresses.size(); ++k) {
+      if (k + kAhead < addresses.size()) __builtin_prefetch(&slots_[Home(addresses[k + kAhead])]);
+      found(k, Find(addresses[k]));
+    }
+  }
+
  private:
   struct Slot {
     const void* address = nullptr;
     size_t position = 0;
   };
 
+  // The slot where the search for address starts.
+  size_t Home(const void* address) const {
+    auto bits = reinterpret_cast<std::uintptr_t>(address);
+    return static_cast<size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull) & mask_;
+  }
   // The slot that holds address, or the empty slot where it would go.
   size_t Probe(const void* address) const {
-    auto bits = reinterpret_cast<std::uintptr_t>(address);
-    size_t at = static_cast<size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull) & mask_;
+    size_t at = Home(address);
     while (slots_[at].address && slots_[at].address != address) at = (at + 1) & mask_;
     return at;
   }
@@ -165,7 +181,23 @@ class Copier {
     s.appObjects.reserve(appObjectEntries.size());
     for (void* d : documentEntries) s.documents.push_back(CopyDocument(*static_cast<VEKPexDocument*>(d)));
     for (void* r : referenceEntries) s.references.push_back(CopyReference(*static_cast<VEKPexReference*>(r)));
-    for (void* c : componentEntries) s.components.push_back(CopyComponent(*static_cast<VEKPexComponent*>(c)));
+    // A component's links are found after all components are copied, in
+    // bulk (FindEach): its reference and children, as addresses first.
+    std::vector<const void*> referenceOf;
+    std::vector<const void*> children;  // of every component, one after another
+    std::vector<size_t> childrenEnd;    // where each component's children end there
+    referenceOf.reserve(componentEntries.size());
+    childrenEnd.reserve(componentEntries.size());
+    for (void* c : componentEntries) {
+      s.components.push_back(CopyComponent(*static_cast<VEKPexComponent*>(c), referenceOf, children));
+      childrenEnd.push_back(children.size());
+    }
+    referenceIndex_.FindEach(referenceOf, [&](size_t c, std::optional<size_t> r) { s.components[c].reference = r; });
+    size_t owner = 0;
+    componentIndex_.FindEach(children, [&](size_t k, std::optional<size_t> child) {
+      while (childrenEnd[owner] <= k) ++owner;
+      if (child) s.components[owner].children.push_back(*child);
+    });
     for (void* o : appObjectEntries) s.appObjects.push_back(CopyAppObject(*static_cast<VEKPexAppObject*>(o)));
     if (VEKPexComponent* root = loader_.GetRoot()) s.root = componentIndex_.Find(root);
     return s;
@@ -214,23 +246,24 @@ class Copier {
     return m;
   }
 
-  ModelComponent CopyComponent(VEKPexComponent& c) {
+  // Copies the texts and position; the reference's address goes to
+  // referenceOf (null for none) and the children's to children, in order.
+  ModelComponent CopyComponent(VEKPexComponent& c, std::vector<const void*>& referenceOf,
+                               std::vector<const void*>& children) {
     ModelComponent m;
     m.identifier = Text(scratch_, [&](VEKUnicodeString& t) { c.GetIdentifier(t); });
     m.name = Text(scratch_, [&](VEKUnicodeString& t) { c.GetName(t); });
     c.GetPosition(m.position.data());
     VEKPexReference* reference = nullptr;
-    if (c.GetReference(&reference) && reference) m.reference = referenceIndex_.Find(reference);
+    referenceOf.push_back(c.GetReference(&reference) ? reference : nullptr);
     // A leaf is not asked for its list: the model would make an empty one.
     if (c.GetChildCount() <= 0) return m;
-    VEKPexComponentList* children = nullptr;
-    if (!c.GetChildren(&children) || !children) return m;
-    m.children.reserve(static_cast<size_t>(children->GetCount()));
-    children->ResetCursor();
+    VEKPexComponentList* list = nullptr;
+    if (!c.GetChildren(&list) || !list) return m;
+    m.children.reserve(static_cast<size_t>(list->GetCount()));
+    list->ResetCursor();
     void* child = nullptr;
-    while (children->Next(&child)) {
-      if (auto i = componentIndex_.Find(child)) m.children.push_back(*i);
-    }
+    while (list->Next(&child)) children.push_back(child);
     return m;
   }
 
@@ -290,16 +323,17 @@ ModelSnapshot ModelSnapshot::Load(const ReadingInput& input) {
   }
   RequireEbomRoot(input.Name(), loader->GetLoadDiagnostic());
   ModelSnapshot snapshot = Copier(*loader).Copy();
-  snapshot.firstDocument_.reserve(snapshot.documents.size());
-  for (size_t i = 0; i < snapshot.documents.size(); ++i) snapshot.firstDocument_.emplace(snapshot.documents[i].identifier, i);
+  for (size_t i = 0; i < snapshot.documents.size(); ++i) {
+    if (snapshot.documentIds_.Insert(snapshot.documents[i].identifier).second) snapshot.firstDocument_.push_back(i);
+  }
   return snapshot;
 }
 
 std::optional<size_t> ModelSnapshot::FindDocument(const std::string& id) const {
   if (id.empty()) return std::nullopt;
-  auto found = firstDocument_.find(id);
-  if (found == firstDocument_.end()) return std::nullopt;
-  return found->second;
+  size_t number = documentIds_.Find(id);
+  if (number == TextIndex<char>::kNone) return std::nullopt;
+  return firstDocument_[number];
 }
 
 std::string ModelSnapshot::DocumentPathOf(const ModelReference& reference) const {

@@ -7,8 +7,9 @@
 #include <array>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+#include "TextIndex.h"
 
 namespace ebomtool {
 
@@ -109,8 +110,10 @@ class ModelSnapshot {
   std::optional<size_t> root;  // position in components
 
  private:
-  // Position of the first document of each identifier.
-  std::unordered_map<std::string, size_t> firstDocument_;
+  // The documents' identifiers, and the position of the first document of
+  // each, by the identifier's number there.
+  TextIndex<char> documentIds_;
+  std::vector<size_t> firstDocument_;
 };
 
 }  // namespace ebomtool

@@ -12,8 +12,10 @@ const std::string kNoReference;
 
 // The components reachable from the root in depth-first post order (every
 // child before its parents), without recursion. A component below itself has
-// no finite number of instances and is refused.
-std::vector<size_t> PostOrder(const ModelSnapshot& s, const std::string& file) {
+// no finite number of instances and is refused. Each component's count of
+// instances below it is summed into below as it is done (its children are
+// done before it), in the same walk over the components.
+std::vector<size_t> PostOrder(const ModelSnapshot& s, const std::string& file, std::vector<Count>& below) {
   std::vector<size_t> postOrder;
   if (!s.root) return postOrder;
   enum Mark : char { kNew, kOpen, kDone };
@@ -36,6 +38,9 @@ std::vector<size_t> PostOrder(const ModelSnapshot& s, const std::string& file) {
     }
     mark[i] = kDone;
     postOrder.push_back(i);
+    Count sum = 0;
+    for (size_t child : children) sum = SaturatingAdd(sum, SaturatingAdd(1, below[child]));
+    below[i] = sum;
     stack.pop_back();
   }
   return postOrder;
@@ -48,12 +53,7 @@ ProductTree::ProductTree(const ModelSnapshot& snapshot, const std::string& file)
       occurrences_(snapshot.components.size(), 0),
       below_(snapshot.components.size(), 0),
       assembly_(snapshot.references.size(), false) {
-  std::vector<size_t> postOrder = PostOrder(s_, file);
-  for (size_t c : postOrder) {
-    Count below = 0;
-    for (size_t child : s_.components[c].children) below = SaturatingAdd(below, SaturatingAdd(1, below_[child]));
-    below_[c] = below;
-  }
+  std::vector<size_t> postOrder = PostOrder(s_, file, below_);
   // Reverse post order reaches every parent before its children.
   if (s_.root) occurrences_[*s_.root] = 1;
   for (auto c = postOrder.rbegin(); c != postOrder.rend(); ++c) {
