@@ -35,6 +35,13 @@ T* Register(std::vector<T*>& owned, Registry& registry, T* object, VEKPexArena* 
 // The text at text taken over, or the empty text for none.
 VEKUnicodeString Take(VEKUnicodeString* text) { return text ? std::move(*text) : VEKUnicodeString(); }
 
+// A view of the text at text, kept in view (null stays null).
+const std::u16string_view* ViewOf(const VEKUnicodeString* text, std::u16string_view& view) {
+  if (!text) return nullptr;
+  view = text->Units();
+  return &view;
+}
+
 // A copy of the text at text for a "Taking" call (null stays null).
 VEKUnicodeString* CopyInto(const VEKUnicodeString* text, VEKUnicodeString& copy) {
   if (!text) return nullptr;
@@ -87,28 +94,35 @@ VEKPexDocument* VEKPexXMLLoaderImpl::FindOrAddDocument(const VEKUnicodeString& i
                                                        const VEKUnicodeString* filePath,
                                                        const VEKUnicodeString* type,
                                                        const VEKUnicodeString* sourceUuid) {
-  VEKUnicodeString n, f, t, s;
+  std::u16string_view n, f, t, s;
   try {
-    return FindOrAddDocumentTaking(VEKUnicodeString(identifier), CopyInto(name, n), CopyInto(filePath, f),
-                                   CopyInto(type, t), CopyInto(sourceUuid, s));
+    return FindOrAddDocument(identifier.Units(), ViewOf(name, n), ViewOf(filePath, f), ViewOf(type, t),
+                             ViewOf(sourceUuid, s));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
 }
 
-VEKPexDocument* VEKPexXMLLoaderImpl::FindOrAddDocumentTaking(VEKUnicodeString&& identifier, VEKUnicodeString* name,
-                                                             VEKUnicodeString* filePath, VEKUnicodeString* type,
-                                                             VEKUnicodeString* sourceUuid) {
-  if (VEKPexDocument* d = LookupDocument(identifier)) {
-    if (name) d->SetName(*name);
-    if (filePath) d->SetFilePath(*filePath);
-    if (type) d->SetType(*type);
-    if (sourceUuid) d->SetSourceUuid(*sourceUuid);
+VEKPexDocument* VEKPexXMLLoaderImpl::FindOrAddDocument(std::u16string_view identifier,
+                                                       const std::u16string_view* name,
+                                                       const std::u16string_view* filePath,
+                                                       const std::u16string_view* type,
+                                                       const std::u16string_view* sourceUuid) {
+  VEKPexDocument* d = identifier.empty() ? nullptr
+                                         : static_cast<VEKPexDocument*>(documentIndex.Lookup(
+                                               documents.Core(), identifier.data(), identifier.size()));
+  if (d) {
+    auto text = [](const std::u16string_view* view) { return VEKUnicodeString(std::u16string(*view)); };
+    if (name) d->SetName(text(name));
+    if (filePath) d->SetFilePath(text(filePath));
+    if (type) d->SetType(text(type));
+    if (sourceUuid) d->SetSourceUuid(text(sourceUuid));
     return d;
   }
+  auto field = [](const std::u16string_view* view) { return view ? *view : std::u16string_view(); };
   return Register(ownedDocuments, documents,
-                  VEKPexNewIn<VEKPexDocumentImpl>(&arena, std::move(identifier), Take(name), Take(filePath),
-                                                  Take(type), Take(sourceUuid)),
+                  VEKPexNewIn<VEKPexDocumentImpl>(&arena, arena, identifier, field(name), field(filePath),
+                                                  field(type), field(sourceUuid)),
                   &arena);
 }
 

@@ -63,12 +63,16 @@ class VEKPexXMLLoaderImpl final : public VEKPexXMLLoader {
   // FindOrAddReference(identifier, nullptr) for an identifier as the parser
   // holds it (null: empty): no text is made unless a reference is added.
   VEKPexReference* FindOrAddReference(const char16_t* identifier);
-  // FindOrAddDocument and FindOrAddReference for texts the reader made and
-  // no longer needs: a new object takes them over instead of copying them.
-  // A null text leaves the field of a found object as it is.
-  VEKPexDocument* FindOrAddDocumentTaking(VEKUnicodeString&& identifier, VEKUnicodeString* name,
-                                          VEKUnicodeString* filePath, VEKUnicodeString* type,
-                                          VEKUnicodeString* sourceUuid);
+  // FindOrAddDocument for texts where they lie (the parser's): a new
+  // document lays them in the arena. A null field leaves the field of a
+  // found document as it is (a new one's empty). Out of memory throws
+  // std::bad_alloc.
+  VEKPexDocument* FindOrAddDocument(std::u16string_view identifier, const std::u16string_view* name,
+                                    const std::u16string_view* filePath, const std::u16string_view* type,
+                                    const std::u16string_view* sourceUuid);
+  // FindOrAddReference for texts the reader made and no longer needs: a new
+  // reference takes them over instead of copying them. A null name leaves
+  // the name of a found reference as it is.
   VEKPexReference* FindOrAddReferenceTaking(VEKUnicodeString&& identifier, VEKUnicodeString* name);
 
  private:

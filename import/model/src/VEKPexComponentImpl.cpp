@@ -25,17 +25,11 @@ VEKPexComponentImpl::~VEKPexComponentImpl() {
 }
 
 bool VEKPexComponentImpl::GetName(VEKUnicodeString& out) const {
-  if (renamed)
-    out = *renamed;
-  else
-    out.Units().assign(name.units ? name.units : u"", name.count);
+  name.CopyTo(out);
   return true;
 }
 bool VEKPexComponentImpl::SetName(const VEKUnicodeString& text) {
-  if (renamed)
-    *renamed = text;
-  else
-    renamed = std::make_unique<VEKUnicodeString>(text);
+  name.Set(text);
   return true;
 }
 bool VEKPexComponentImpl::GetIdentifier(VEKUnicodeString& out) const {

@@ -4,16 +4,11 @@
 #include <memory>
 
 #include "VEKPexComponent.h"
+#include "VEKPexHeldText.h"
 #include "VEKPexPointerListImpl.h"
 
 // Identity position: linear part 1,0,0, 0,1,0, 0,0,1, translation 0,0,0.
 extern const double kVEKPexIdentityPosition[12];
-
-// A text held in the loader's arena (VEKPexArena): count units at units.
-struct VEKPexArenaText {
-  const char16_t* units = nullptr;
-  size_t count = 0;
-};
 
 // Made by the loader in its arena (see VEKPexXMLLoaderImpl::AddComponent):
 // the Identifier and the Name as read lie there too. A Name set later is
@@ -39,9 +34,7 @@ class VEKPexComponentImpl final : public VEKPexComponent {
  private:
   double position[12];
   const VEKPexArenaText identifier;
-  VEKPexArenaText name;
-  // The Name after a SetName; null until then.
-  std::unique_ptr<VEKUnicodeString> renamed;
+  VEKPexHeldText name;
   // The list of children, made when the first child is added or the list is
   // asked for (most components of a product are leaves); null when no memory
   // was left.

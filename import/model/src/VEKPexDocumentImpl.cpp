@@ -4,14 +4,14 @@
 
 #include "VEKPexNew.h"
 
-VEKPexDocumentImpl::VEKPexDocumentImpl(VEKUnicodeString identifier_, VEKUnicodeString name_,
-                                       VEKUnicodeString filePath_, VEKUnicodeString type_,
-                                       VEKUnicodeString sourceUuid_)
-    : identifier(std::move(identifier_)),
-      name(std::move(name_)),
-      filePath(std::move(filePath_)),
-      type(std::move(type_)),
-      sourceUuid(std::move(sourceUuid_)) {}
+VEKPexDocumentImpl::VEKPexDocumentImpl(VEKPexArena& arena, std::u16string_view identifier_,
+                                       std::u16string_view name_, std::u16string_view filePath_,
+                                       std::u16string_view type_, std::u16string_view sourceUuid_)
+    : identifier(arena, identifier_),
+      name(arena, name_),
+      filePath(arena, filePath_),
+      type(arena, type_),
+      sourceUuid(arena, sourceUuid_) {}
 
 VEKPexDocumentImpl::~VEKPexDocumentImpl() {
   issuedFrom = nullptr;
@@ -20,39 +20,39 @@ VEKPexDocumentImpl::~VEKPexDocumentImpl() {
 }
 
 bool VEKPexDocumentImpl::GetIdentifier(VEKUnicodeString& out) const {
-  out = identifier;
+  identifier.CopyTo(out);
   return true;
 }
 bool VEKPexDocumentImpl::GetSourceUuid(VEKUnicodeString& out) const {
-  out = sourceUuid;
+  sourceUuid.CopyTo(out);
   return true;
 }
 bool VEKPexDocumentImpl::SetSourceUuid(const VEKUnicodeString& text) {
-  sourceUuid = text;
+  sourceUuid.Set(text);
   return true;
 }
 bool VEKPexDocumentImpl::GetName(VEKUnicodeString& out) const {
-  out = name;
+  name.CopyTo(out);
   return true;
 }
 bool VEKPexDocumentImpl::SetName(const VEKUnicodeString& text) {
-  name = text;
+  name.Set(text);
   return true;
 }
 bool VEKPexDocumentImpl::GetFilePath(VEKUnicodeString& out) const {
-  out = filePath;
+  filePath.CopyTo(out);
   return true;
 }
 bool VEKPexDocumentImpl::SetFilePath(const VEKUnicodeString& text) {
-  filePath = text;
+  filePath.Set(text);
   return true;
 }
 bool VEKPexDocumentImpl::GetType(VEKUnicodeString& out) const {
-  out = type;
+  type.CopyTo(out);
   return true;
 }
 bool VEKPexDocumentImpl::SetType(const VEKUnicodeString& text) {
-  type = text;
+  type.Set(text);
   return true;
 }
 

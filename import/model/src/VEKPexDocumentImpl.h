@@ -2,15 +2,20 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
+#include "VEKPexArena.h"
 #include "VEKPexAttributeListImpl.h"
 #include "VEKPexDocument.h"
+#include "VEKPexHeldText.h"
 #include "VEKPexPointerListImpl.h"
 
 class VEKPexDocumentImpl final : public VEKPexDocument {
  public:
-  VEKPexDocumentImpl(VEKUnicodeString identifier, VEKUnicodeString name, VEKUnicodeString filePath,
-                     VEKUnicodeString type, VEKUnicodeString sourceUuid);
+  // Made by the loader in its arena, its texts as read laid there too (see
+  // VEKPexHeldText). Out of memory throws std::bad_alloc.
+  VEKPexDocumentImpl(VEKPexArena& arena, std::u16string_view identifier, std::u16string_view name,
+                     std::u16string_view filePath, std::u16string_view type, std::u16string_view sourceUuid);
   ~VEKPexDocumentImpl() override;
   bool GetIdentifier(VEKUnicodeString& out) const override;
   bool GetSourceUuid(VEKUnicodeString& out) const override;
@@ -32,17 +37,17 @@ class VEKPexDocumentImpl final : public VEKPexDocument {
   bool AddAttribute(const VEKUnicodeString& name, const VEKUnicodeString& value) override;
   bool GetAttributes(VEKPexAttributeList** out) override;
 
-  // Module side: the Identifier without a copy (registry index key).
-  const VEKUnicodeString& Identifier() const { return identifier; }
   // Module side, for the reader: AddAttribute with texts it no longer needs.
   bool AddAttribute(VEKUnicodeString&& name, VEKUnicodeString&& value);
+  // Module side, for the load tally: neither a Name nor a FilePath.
+  bool HasNoNameNorPath() const { return name.IsEmpty() && filePath.IsEmpty(); }
 
  private:
-  const VEKUnicodeString identifier;
-  VEKUnicodeString name;
-  VEKUnicodeString filePath;
-  VEKUnicodeString type;
-  VEKUnicodeString sourceUuid;
+  const VEKPexHeldText identifier;
+  VEKPexHeldText name;
+  VEKPexHeldText filePath;
+  VEKPexHeldText type;
+  VEKPexHeldText sourceUuid;
   bool exposition = false;
   VEKPexDocumentListImpl pointsTo;
   VEKPexDocument* issuedFrom = nullptr;

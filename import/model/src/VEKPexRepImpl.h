@@ -21,6 +21,10 @@ class VEKPexRepImpl final : public VEKPexRep {
   // The interface hands the shape out for reading only (its getters are const).
   VEKPexShape* GetShape() const override { return shape ? const_cast<VEKPexShapeImpl*>(&*shape) : nullptr; }
 
+  // Module side: the rep that the same rep list made before this one (see
+  // VEKPexRepListImpl); null for its first.
+  VEKPexRepImpl* madeBefore = nullptr;
+
  private:
   const VEKUnicodeString identifier;
   VEKUnicodeString name;

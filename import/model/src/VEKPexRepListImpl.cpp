@@ -6,7 +6,10 @@
 
 VEKPexRepListImpl::~VEKPexRepListImpl() {
   core.RemoveAll();
-  for (VEKPexRepImpl* rep : created) VEKPexDestroyIn(arena, rep);
+  while (VEKPexRepImpl* rep = lastMade) {
+    lastMade = rep->madeBefore;
+    VEKPexDestroyIn(arena, rep);
+  }
 }
 
 VEKPexRep* VEKPexRepListImpl::AddRep(const VEKUnicodeString& identifier, const VEKUnicodeString& name) {
@@ -17,8 +20,11 @@ VEKPexRepImpl* VEKPexRepListImpl::AddRep(VEKUnicodeString&& identifier, VEKUnico
   return Add(VEKPexNewIn<VEKPexRepImpl>(arena, std::move(identifier), std::move(name)));
 }
 
-VEKPexRepImpl* VEKPexRepListImpl::Add(VEKPexRepImpl* made) {
-  VEKPexRepImpl* rep = VEKPexKeepIn(arena, created, made);
+VEKPexRepImpl* VEKPexRepListImpl::Add(VEKPexRepImpl* rep) {
+  if (rep) {
+    rep->madeBefore = lastMade;
+    lastMade = rep;
+  }
   core.Append(rep);
   return rep;
 }

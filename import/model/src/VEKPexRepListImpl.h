@@ -1,10 +1,10 @@
 // The one implementation of VEKPexRepList. Every rep it creates stays alive
 // until the list is destroyed with its reference, also after RemoveRep or
 // RemoveAll took it out of the list: callers may still hold the pointer, and
-// a rep taken out would otherwise never be freed.
+// a rep taken out would otherwise never be freed. The reps it made are
+// chained through the reps themselves, newest first (no block of its own per
+// list: a loaded product has a rep list per reference).
 #pragma once
-
-#include <vector>
 
 #include "VEKPexArena.h"
 #include "VEKPexListCore.h"
@@ -29,6 +29,6 @@ class VEKPexRepListImpl final : public VEKPexRepList {
  private:
   VEKPexRepImpl* Add(VEKPexRepImpl* rep);
   VEKPexListCore core;
-  std::vector<VEKPexRepImpl*> created;
+  VEKPexRepImpl* lastMade = nullptr;
   VEKPexArena* const arena;
 };

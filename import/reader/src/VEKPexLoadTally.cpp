@@ -3,6 +3,7 @@
 #include "VEKPexComponent.h"
 #include "VEKPexComponentList.h"
 #include "VEKPexDocument.h"
+#include "VEKPexDocumentImpl.h"
 #include "VEKPexDocumentList.h"
 #include "VEKPexReference.h"
 #include "VEKPexReferenceList.h"
@@ -58,6 +59,11 @@ void VEKPexFinishLoadTally(VEKPexXMLLoader& loader) {
   VEKPexDocumentList* documents = nullptr;
   if (loader.GetDocumentList(&documents)) {
     ForEach<VEKPexDocumentList, VEKPexDocument>(documents, [](VEKPexDocument* d) {
+      // The model's own documents answer without copying their texts.
+      if (const auto* own = dynamic_cast<const VEKPexDocumentImpl*>(d)) {
+        if (own->HasNoNameNorPath()) ++g_tally.documentsOnlyLinked;
+        return;
+      }
       VEKUnicodeString name, path;
       d->GetName(name);
       d->GetFilePath(path);

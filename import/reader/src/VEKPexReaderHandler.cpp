@@ -1,6 +1,7 @@
 #include "VEKPexReaderHandler.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include <xercesc/sax/AttributeList.hpp>
@@ -27,6 +28,12 @@ const char16_t kEBOMVersion[] = u"0.2";
 // The attribute's exact UTF-16 value; an absent attribute gives the empty text.
 VEKUnicodeString Read(AttributeList& attributes, const char16_t* name) {
   return TextFromXMLChars(attributes.getValue(name));
+}
+
+// The same where the parser holds it.
+std::u16string_view View(AttributeList& attributes, const char16_t* name) {
+  const XMLCh* value = attributes.getValue(name);
+  return value ? std::u16string_view(value) : std::u16string_view();
 }
 
 // The reader's own texts go into the model without a copy where the object
@@ -106,10 +113,10 @@ void VEKPexReaderHandler::startElement(const XMLCh* const name, AttributeList& a
       break;
     }
     case VEKPexElement::kDocument: {
-      VEKUnicodeString docName = Read(attributes, u"Name"), filePath = Read(attributes, u"FilePath"),
-                       type = Read(attributes, u"Type"), sourceUuid = Read(attributes, u"SourceUuid");
+      const std::u16string_view docName = View(attributes, u"Name"), filePath = View(attributes, u"FilePath"),
+                                type = View(attributes, u"Type"), sourceUuid = View(attributes, u"SourceUuid");
       currentDocument =
-          loader->FindOrAddDocumentTaking(Read(attributes, u"Identifier"), &docName, &filePath, &type, &sourceUuid);
+          loader->FindOrAddDocument(View(attributes, u"Identifier"), &docName, &filePath, &type, &sourceUuid);
       break;
     }
     case VEKPexElement::kExposition:
@@ -122,9 +129,8 @@ void VEKPexReaderHandler::startElement(const XMLCh* const name, AttributeList& a
       if (outsideAppObject) {
         const XMLCh* id = attributes.getValue(u"Id");
         if (!currentDocument || !id) break;
-        VEKUnicodeString type = Read(attributes, u"Type");
-        VEKPexDocument* target =
-            loader->FindOrAddDocumentTaking(TextFromXMLChars(id), nullptr, nullptr, &type, nullptr);
+        const std::u16string_view type = View(attributes, u"Type");
+        VEKPexDocument* target = loader->FindOrAddDocument(std::u16string_view(id), nullptr, nullptr, &type, nullptr);
         if (mode == kDocument)
           currentDocument->SetIssuedFrom(target);
         else if (target)
