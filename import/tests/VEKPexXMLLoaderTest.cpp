@@ -147,9 +147,12 @@ TEST(LoaderTest, LookupsMatchTheLinearWalkExactly) {
   std::mt19937 rng(7);
   std::vector<VEKPexComponent*> mine;
   // Enough keys that the index grows several times; many of them repeated.
+  // Their lengths run from 2 to 17 units, across what the index holds in
+  // its slots (8) and what it holds apart.
   const int keys = 150;
+  auto key = [](int k) { return U("k" + std::to_string(k) + std::string(k % 15, 'x')); };
   for (int i = 0; i < 600; ++i) {
-    VEKUnicodeString id = U("k" + std::to_string(rng() % keys));
+    VEKUnicodeString id = key(static_cast<int>(rng() % keys));
     mine.push_back(l->FindOrAddComponent(id, id, nullptr));
   }
   auto linear = [&](const VEKUnicodeString& id, int& remaining) -> VEKPexComponent* {
@@ -170,11 +173,15 @@ TEST(LoaderTest, LookupsMatchTheLinearWalkExactly) {
   };
   auto check = [&](const char* stage) {
     for (int k = 0; k < keys + 2; ++k) {
-      VEKUnicodeString id = U("k" + std::to_string(k));
-      int expectedRemaining = 0;
-      VEKPexComponent* expected = linear(id, expectedRemaining);
-      EXPECT_EQ(l->LookupComponent(id), expected) << stage << " k" << k;
-      EXPECT_EQ(RemainingInWalk(comps), expectedRemaining) << stage << " k" << k;
+      // The key, and keys one unit shorter or with the last unit changed.
+      VEKUnicodeString id = key(k), shorter = id.SubString(0, id.GetLengthInChar() - 1), changed = shorter;
+      changed.AppendUnit(u'y');
+      for (const VEKUnicodeString& probe : {id, shorter, changed}) {
+        int expectedRemaining = 0;
+        VEKPexComponent* expected = linear(probe, expectedRemaining);
+        EXPECT_EQ(l->LookupComponent(probe), expected) << stage << " " << U8(probe);
+        EXPECT_EQ(RemainingInWalk(comps), expectedRemaining) << stage << " " << U8(probe);
+      }
     }
   };
   check("as created");
@@ -185,7 +192,7 @@ TEST(LoaderTest, LookupsMatchTheLinearWalkExactly) {
   comps->Append(mine[5]);
   check("after foreign appends");
   comps->Append(nullptr);  // a walk stops at a null entry
-  l->FindOrAddComponent(U("k" + std::to_string(keys + 1)), U("late"), nullptr);
+  l->FindOrAddComponent(key(keys + 1), U("late"), nullptr);
   check("after a null entry");
   comps->RemoveAll();
   check("after RemoveAll");

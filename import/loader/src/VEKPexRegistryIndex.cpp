@@ -1,5 +1,6 @@
 #include "VEKPexRegistryIndex.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -15,12 +16,18 @@ void VEKPexRegistryIndex::Rebuild(const VEKPexListCore& list) {
   CatchUp(list);
 }
 
+bool VEKPexRegistryIndex::Holds(const Slot& s, const char16_t* key, size_t length) const {
+  if (s.keyLength != length) return false;
+  if (length <= kShortKey) return length == 0 || std::memcmp(s.key.units, key, length * sizeof(char16_t)) == 0;
+  return keys.compare(s.key.at, length, key, length) == 0;
+}
+
 size_t VEKPexRegistryIndex::SlotOf(const char16_t* key, size_t length, size_t hash) const {
   const size_t mask = slots.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& s = slots[i];
     if (s.position == 0) return i;
-    if (s.hash == hash && s.keyLength == length && keys.compare(s.keyAt, length, key, length) == 0) return i;
+    if (s.hash == static_cast<uint32_t>(hash) && Holds(s, key, length)) return i;
   }
 }
 
@@ -51,11 +58,15 @@ void VEKPexRegistryIndex::CatchUp(const VEKPexListCore& list) {
     const size_t hash = HashOf(key.data(), key.size());
     Slot& s = slots[SlotOf(key.data(), key.size(), hash)];
     if (s.position != 0) continue;  // an earlier entry of that key is the one found
-    s.hash = hash;
-    s.keyAt = keys.size();
+    s.hash = static_cast<uint32_t>(hash);
     s.keyLength = key.size();
     s.position = indexed + 1;
-    keys += key;
+    if (key.size() <= kShortKey) {
+      std::memcpy(s.key.units, key.data(), key.size() * sizeof(char16_t));
+    } else {
+      s.key.at = keys.size();
+      keys += key;
+    }
     ++used;
   }
   seenVersion = list.Version();

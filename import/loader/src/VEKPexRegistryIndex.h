@@ -44,13 +44,24 @@ class VEKPexRegistryIndex {
   // An open-addressing table in one array, the keys in one text beside it:
   // a lookup in a registry of a hundred thousand entries then touches two
   // compact arrays instead of a chain of nodes and texts spread over the
-  // model's memory (the load looks up every "RefLink").
+  // model's memory (the load looks up every "RefLink"). A key of at most
+  // kShortKey units lies in its slot instead, so that finding it takes one
+  // cache miss, not two.
+  static constexpr size_t kShortKey = 8;
   struct Slot {
-    size_t hash = 0;
-    size_t keyAt = 0;      // where the key begins in keys
+    // The low half of the key's hash: a table has fewer slots than that
+    // tells apart (positions are int), so it places a key as the whole would.
+    uint32_t hash = 0;
+    int32_t position = 0;  // 0: empty
     size_t keyLength = 0;
-    int position = 0;      // 0: empty
+    // The short key's units; for a longer one, where it begins in keys.
+    union {
+      char16_t units[kShortKey];
+      size_t at;
+    } key = {};
   };
+  // Whether slot s holds the length units at key.
+  bool Holds(const Slot& s, const char16_t* key, size_t length) const;
   KeyOf keyOf;
   VEKUnicodeString keyText;  // the last key that keyOf gave
   std::vector<Slot> slots;  // a power of two long, at most half full
