@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/SAXException.hpp>
@@ -121,6 +125,57 @@ struct MarkupTable {
   static const MarkupTable instance;
 };
 const MarkupTable MarkupTable::instance;
+
+#ifdef __SSE2__
+// The bytes of the class of each byte of a 64-byte window: bit j stands for
+// byte j.
+struct WindowBytes {
+  uint64_t control = 0;  // below 0x20 (NUL, tab, line ends) or from 0x80 on
+  uint64_t lineFeed = 0, lt = 0, gt = 0, doubleQuote = 0, singleQuote = 0, equals = 0, space = 0, slash = 0;
+  uint64_t nameStart = 0;  // a letter, "_" or ":"
+
+  explicit WindowBytes(const unsigned char* p) {
+    auto bits = [](__m128i hit, int k) {
+      return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * k);
+    };
+    for (int k = 0; k < 4; ++k) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      auto is = [b](char c) { return _mm_cmpeq_epi8(b, _mm_set1_epi8(c)); };
+      control |= bits(_mm_cmplt_epi8(b, _mm_set1_epi8(0x20)), k);  // signed: 0x80 and up are below 0
+      lineFeed |= bits(is('\n'), k);
+      lt |= bits(is('<'), k);
+      gt |= bits(is('>'), k);
+      doubleQuote |= bits(is('"'), k);
+      singleQuote |= bits(is('\''), k);
+      equals |= bits(is('='), k);
+      space |= bits(is(' '), k);
+      slash |= bits(is('/'), k);
+      const __m128i lower = _mm_or_si128(b, _mm_set1_epi8(0x20));
+      const __m128i letter =
+          _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+      nameStart |= bits(_mm_or_si128(letter, _mm_or_si128(is('_'), is(':'))), k);
+    }
+  }
+};
+
+// Bit k of the result: the parity of bits 0 to k of x.
+inline uint64_t PrefixParity(uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+// Of runs of 1 bits in x, those that begin at a bit of seeds (adding a seed
+// at the first bit of a run carries through it and clears it).
+inline uint64_t RunsFrom(uint64_t x, uint64_t seeds) { return x & ~(x + seeds); }
+
+inline unsigned HighestBit(uint64_t x) { return 63 - static_cast<unsigned>(__builtin_clzll(x)); }
+inline unsigned PopCount(uint64_t x) { return static_cast<unsigned>(__builtin_popcountll(x)); }
+#endif
 
 
 }  // namespace
@@ -464,7 +519,20 @@ struct VEKInputScanner::State {
     const unsigned char* row = table.next[at];
     Place place{line, column, static_cast<long long>(i), afterCarriageReturn ? static_cast<long long>(i) - 1 : -2, i, i,
                 false};
+#ifdef __SSE2__
+    size_t bytewiseUntil = i;  // where a window that TakeWindow refused ends
+#endif
     while (true) {
+#ifdef __SSE2__
+      if (i >= bytewiseUntil && n - i >= 64) {
+        if (TakeWindow(p, i, at, place)) {
+          i += 64;
+          row = table.next[at];
+          continue;
+        }
+        bytewiseUntil = i + 64;
+      }
+#endif
       // The bytes that leave the state as it is: the bulk of a file.
       while (i < n && row[p[i]] == at) ++i;
       if (i == n) break;
@@ -494,6 +562,88 @@ struct VEKInputScanner::State {
       return column + static_cast<unsigned long long>(static_cast<long long>(j) - lineStart);
     }
   };
+
+#ifdef __SSE2__
+  // The 64 bytes of the feed from base on, taken at once when they are
+  // plain markup of the usual shape: from state at, each "<" opens a tag
+  // (an end tag or a start tag's name follows it) and each ">" closes the
+  // tag, alternately; start tags' values are in double quotes and hold no
+  // "<" or ">"; no byte is below 0x20 but line feeds, none from 0x80 on; the
+  // attribute count stays within bounds. Every byte of such a window does
+  // what MarkupTable says, with the state and actions worked out for all 64
+  // at once from the bytes' classes; at, place and the scan's fields are
+  // left as the table would leave them after byte 63. Any other window
+  // (false, nothing changed) goes through the table byte by byte.
+  bool TakeWindow(const unsigned char* p, size_t base, int& at, Place& place) {
+    if (!findings.rootSeen || place.crAt == static_cast<long long>(base) - 1) return false;
+    if (at == MarkupTable::kSingle) return false;
+    const WindowBytes w(p + base);
+    if ((w.control & ~w.lineFeed) != 0) return false;
+    const uint64_t all = ~uint64_t(0);
+    const uint64_t top = uint64_t(1) << 63;
+    // Tags: from "<" to before ">"; the window may begin inside one.
+    const uint64_t tags = PrefixParity(w.lt | w.gt) ^ (at == MarkupTable::kText ? 0 : all);
+    if (((w.lt & ~tags) | (w.gt & tags)) != 0) return false;
+    // The bytes right after a "<" (byte 0 when the window begins after one)
+    // are "/" or a name's first letter: no "<?", "<!" or stray "<".
+    const uint64_t afterLt = (w.lt << 1) | (at == MarkupTable::kLt ? 1 : 0);
+    if ((afterLt & ~(w.slash | w.nameStart)) != 0) return false;
+    const uint64_t endTags = RunsFrom(tags, (afterLt & w.slash) | (at == MarkupTable::kEndTag ? 1 : 0));
+    // A start tag's name: from the byte after "<" up to a space, "/", ">"
+    // or a line feed.
+    const uint64_t newNames = afterLt & ~w.slash;
+    const uint64_t nameBytes = ~(w.space | w.slash | w.gt | w.lt | w.control);
+    const uint64_t names = RunsFrom(nameBytes, newNames | (at == MarkupTable::kStartName ? 1 : 0));
+    // After the name, quotes delimit values; "=" outside them counts.
+    const uint64_t attributePart = tags & ~endTags & ~names & ~w.lt;
+    const uint64_t values =
+        PrefixParity(w.doubleQuote & attributePart) ^ (at == MarkupTable::kDouble ? all : 0);
+    if (((w.lt | w.gt) & values) != 0) return false;
+    if ((w.singleQuote & attributePart & ~values) != 0) return false;
+    const uint64_t equals = w.equals & attributePart & ~values;
+    if (attributes + PopCount(equals) > VEKMaxAttributesPerElement) return false;
+
+    // The latest "<" gives the tag's place; the latest name begun here, the
+    // attribute count and the name's bytes.
+    if (w.lt != 0) {
+      const unsigned k = HighestBit(w.lt);
+      const uint64_t feedsBefore = w.lineFeed & ((uint64_t(1) << k) - 1);
+      tagLine = place.line + PopCount(feedsBefore);
+      tagColumn = feedsBefore != 0 ? k - HighestBit(feedsBefore) : place.ColumnAt(base + k);
+    }
+    if (newNames != 0) {
+      const unsigned k = HighestBit(newNames);
+      attributes = PopCount(equals >> k);
+      place.nameStart = base + k;
+      place.newName = true;
+      const uint64_t afterName = ~names & (all << k);
+      if (afterName != 0) place.nameEnd = base + static_cast<size_t>(__builtin_ctzll(afterName));
+    } else {
+      attributes += PopCount(equals);
+      if (at == MarkupTable::kStartName && ~names != 0) place.nameEnd = base + static_cast<size_t>(__builtin_ctzll(~names));
+    }
+    if (w.lineFeed != 0) {
+      place.line += PopCount(w.lineFeed);
+      place.lineStart = static_cast<long long>(base + HighestBit(w.lineFeed) + 1);
+      place.column = 1;
+    }
+    // The state after byte 63.
+    if ((w.lt & top) != 0) {
+      at = MarkupTable::kLt;
+    } else if ((tags & top) == 0) {
+      at = MarkupTable::kText;
+    } else if ((endTags & top) != 0) {
+      at = MarkupTable::kEndTag;
+    } else if ((names & top) != 0) {
+      at = MarkupTable::kStartName;
+    } else if ((values & top) != 0) {
+      at = MarkupTable::kDouble;
+    } else {
+      at = MarkupTable::kInTag;
+    }
+    return true;
+  }
+#endif
 
   // Brings elementName up to date with the name range of place.
   void KeepName(const unsigned char* p, Place& place, int at, size_t i) {
