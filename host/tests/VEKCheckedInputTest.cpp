@@ -3,6 +3,7 @@
 // and paths and file: URIs name the local files they should.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,142 @@ TEST(InputScanner, PlacesFaultsInTagsAndValuesLikeTheSlowScan) {
       EXPECT_EQ(d.column, c.column);
       EXPECT_NE(d.detail.find(c.detail), std::string::npos) << d.detail;
     }
+  }
+}
+
+// Findings after the head and then chunks of chunk bytes.
+VEKLoadDiagnostic ScanInChunks(const std::string& bytes, size_t chunk, size_t* passed = nullptr) {
+  VEKInputScanner scanner;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t at = bytes.size() < 512 ? bytes.size() : 512;
+  size_t total = scanner.Feed(p, at);
+  while (at < bytes.size()) {
+    const size_t n = std::min(chunk, bytes.size() - at);
+    total += scanner.Feed(p + at, n);
+    at += n;
+  }
+  scanner.Finish();
+  if (passed) *passed = total;
+  return scanner.Findings();
+}
+
+std::string Repeated(const std::string& piece, size_t times) {
+  std::string s;
+  for (size_t i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+// Plain markup of the usual shape, one line, at least n bytes: what the scan
+// takes in whole windows.
+std::string PlainRun(size_t n) {
+  std::string s;
+  while (s.size() < n) s += "<V1>1.000000000000000</V1><Child Identifier = \"I1\" Name = \"A #1\"></Child>";
+  return s;
+}
+
+// Whole runs of plain markup are taken at once; a fault anywhere in them, or
+// in what follows them, must be found where the byte-by-byte scan finds it,
+// however the feeds cut the bytes.
+TEST(InputScanner, PlacesFaultsInsideAndAroundRunsOfPlainMarkup) {
+  const size_t chunks[] = {1, 7, 16, 63, 64, 65, 4096};
+  // Every offset of a run, so every place within and across 16- and 64-byte
+  // blocks: the run starts at line 4, column 1.
+  const std::string head = Padded("<r>\n");
+  const std::string run = PlainRun(400);
+  for (const std::string& fault : {std::string("\xFF"), std::string("\0", 1), std::string("\xC3(")}) {
+    for (size_t k = 0; k <= 140; ++k) {
+      const std::string bytes = head + run.substr(0, k) + fault + run.substr(k);
+      for (size_t chunk : chunks) {
+        SCOPED_TRACE("offset " + std::to_string(k) + ", chunks of " + std::to_string(chunk));
+        size_t passed = 0;
+        VEKLoadDiagnostic d = ScanInChunks(bytes, chunk, &passed);
+        EXPECT_EQ(d.reason, VEKLoadInvalidUtf8) << d.Describe();
+        EXPECT_EQ(d.line, 4u);
+        EXPECT_EQ(d.column, k + 1);
+        // (A sequence's first byte passes with the feed it ends.)
+        if (fault.size() == 1) {
+          EXPECT_EQ(passed, head.size() + k);
+        }
+      }
+    }
+  }
+  // A character of two or three bytes counts one column, wherever a block
+  // or a feed cuts it: the fault after it is one column past it.
+  for (const char* character : {"\xC3\xA9", "\xE2\x82\xAC"}) {
+    for (size_t k = 0; k <= 140; ++k) {
+      const std::string bytes = head + run.substr(0, k) + character + "\xFF" + run;
+      for (size_t chunk : chunks) {
+        SCOPED_TRACE("offset " + std::to_string(k) + ", chunks of " + std::to_string(chunk));
+        VEKLoadDiagnostic d = ScanInChunks(bytes, chunk);
+        EXPECT_EQ(d.reason, VEKLoadInvalidUtf8) << d.Describe();
+        EXPECT_EQ(d.line, 4u);
+        EXPECT_EQ(d.column, k + 2);
+      }
+    }
+  }
+  // Places written out: the run, then what the case puts after it.
+  struct Case {
+    const char* what;
+    std::string tail;
+    VEKLoadReason reason;
+    unsigned long long line, column;
+    std::string detail;  // a part of it; empty: not checked
+  };
+  const std::string before = head + PlainRun(130) + "\n";  // the tail begins at line 5, column 1
+  const std::vector<Case> cases = {
+      {"a line feed in a value", PlainRun(70) + "<a b=\"x\ny\">\xFF", VEKLoadInvalidUtf8, 6, 4, ""},
+      {"CR LF pairs in a start tag", "<a\r\nb=\"1\"\r\nc=\"2\">" + PlainRun(70) + "\xFF", VEKLoadInvalidUtf8, 7, 80, ""},
+      {"a lone CR and CR CR LF", PlainRun(70) + "\r<a>\r\r\n\xFF", VEKLoadInvalidUtf8, 8, 1, ""},
+      {"a tab after a name", "<a\tb=\"1\"><c\t/>" + PlainRun(70) + "\xFF", VEKLoadInvalidUtf8, 5, 88, ""},
+      {"a line feed right after \"<\"", PlainRun(70) + "<\n\xFF", VEKLoadInvalidUtf8, 6, 1, ""},
+      {"a value holding \">\" and \"<\"", "<a b=\">\" c=\"<\">" + PlainRun(70) + "\xFF", VEKLoadInvalidUtf8, 5, 89, ""},
+      {"single-quoted values", "<a b='\"' c='='>" + PlainRun(70) + "\xFF", VEKLoadInvalidUtf8, 5, 89, ""},
+      {"quotes and \">\" in text", "<a>\"q\" 'r' > s</a>" + PlainRun(70) + "\xFF", VEKLoadInvalidUtf8, 5, 92, ""},
+      {"DOCTYPE after a run", PlainRun(70) + "<!DOCTYPE r>", VEKLoadDoctypeRefused, 5, 74, ""},
+      {"a comment then a fault", PlainRun(70) + "<!-- <a> -->" + "\xFF", VEKLoadInvalidUtf8, 5, 86, ""},
+      {"more attributes than allowed, \"=\" in values not counted",
+       std::string(60, ' ') + "<Element" + Repeated(" a=\"=\"", VEKMaxAttributesPerElement + 1), VEKLoadTooManyAttributes,
+       5, 6071, "element \"Element\" at line 5, column 61 "},
+      {"the same on a new line", PlainRun(70) + "\n  <Element" + Repeated(" a=\"=\"", VEKMaxAttributesPerElement + 1),
+       VEKLoadTooManyAttributes, 6, 6013, "element \"Element\" at line 6, column 3 "},
+  };
+  for (const Case& c : cases) {
+    for (size_t chunk : chunks) {
+      SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(chunk));
+      VEKLoadDiagnostic d = ScanInChunks(before + c.tail, chunk);
+      EXPECT_EQ(d.reason, c.reason) << d.Describe();
+      EXPECT_EQ(d.line, c.line);
+      EXPECT_EQ(d.column, c.column);
+      EXPECT_NE(d.detail.find(c.detail), std::string::npos) << d.detail;
+    }
+  }
+}
+
+// A run that ends exactly where a feed ends, and a fault on either side of
+// that place.
+TEST(InputScanner, PlacesFaultsAtTheEdgesOfFeeds) {
+  const std::string head = Padded("<r>\n");  // 512 bytes or more: the first feed is exactly 512
+  ASSERT_GE(head.size(), 512u);
+  const std::string run = PlainRun(1200);
+  for (size_t chunk : {64u, 128u, 100u}) {
+    // The feeds after the head end at 512 + m * chunk.
+    for (size_t m = 2; m <= 8; ++m) {
+      for (size_t side : {0u, 1u}) {  // the last byte of a feed, the first of the next
+        const size_t at = 512 + m * chunk - 1 + side - head.size();
+        const std::string bytes = head + run.substr(0, at) + "\xFF" + run.substr(at);
+        SCOPED_TRACE("chunks of " + std::to_string(chunk) + ", fault at offset " + std::to_string(at));
+        size_t passed = 0;
+        VEKLoadDiagnostic d = ScanInChunks(bytes, chunk, &passed);
+        EXPECT_EQ(d.reason, VEKLoadInvalidUtf8) << d.Describe();
+        EXPECT_EQ(d.line, 4u);
+        EXPECT_EQ(d.column, at + 1);
+        EXPECT_EQ(passed, head.size() + at);
+      }
+    }
+    // The run ends with the feed; the input then ends inside a tag.
+    const std::string cut = head + run.substr(0, 512 + 3 * chunk - head.size());
+    VEKLoadDiagnostic d = ScanInChunks(cut, chunk);
+    EXPECT_EQ(d.reason, VEKLoadReasonNone) << d.Describe();
   }
 }
 
