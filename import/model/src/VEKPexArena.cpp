@@ -9,6 +9,8 @@
 namespace {
 constexpr size_t kHugePage = 2 * 1024 * 1024;
 constexpr size_t kMaxBlock = 4 * 1024 * 1024;
+// What the arena takes from the heap before it maps blocks of its own.
+constexpr size_t kHeapBytes = 16 * 1024 * 1024;
 
 // size bytes (a multiple of kHugePage) mapped on their own at a kHugePage
 // boundary and offered as huge pages; null when the system gives none.
@@ -41,7 +43,7 @@ VEKPexArena::~VEKPexArena() {
 char* VEKPexArena::NewBlock(size_t bytes) {
   blocks.reserve(blocks.size() + 1);  // so that the push below cannot throw
   const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  if (bytes >= kHugePage) {
+  if (bytes >= kMaxBlock && heapBytes >= kHeapBytes) {
     if (char* start = MapHugeAligned(rounded)) {
       blocks.push_back(Block{start, rounded, true});
       return start;
@@ -49,6 +51,7 @@ char* VEKPexArena::NewBlock(size_t bytes) {
   }
   char* start = new char[bytes];
   blocks.push_back(Block{start, bytes, false});
+  heapBytes += bytes;
   return start;
 }
 

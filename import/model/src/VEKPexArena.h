@@ -4,11 +4,13 @@
 // allocations each (object and name), spread over the heap, and as many
 // frees at the end.
 //
-// The first blocks come from the heap and double in size; from 2 MB on they
-// are mapped from the system on their own, 2 MB aligned and offered to the
-// kernel as huge pages (madvise): a fresh process then takes one page fault
-// per 2 MB of components instead of one per 4 KB, and a small load never
-// holds a huge page. Where that mapping fails, the block comes from the heap.
+// The first 16 MB come from the heap, in blocks that double in size up to
+// 4 MB; the blocks after them are mapped from the system on their own, 2 MB
+// aligned and offered to the kernel as huge pages (madvise): a fresh process
+// then takes one page fault per 2 MB of a large model instead of one per
+// 4 KB, and a load of some ten thousand instances never holds a huge page it
+// would fill only in part. Where that mapping fails, the block comes from
+// the heap.
 //
 // Nothing allocated here is freed on its own: an object placed here has its
 // destructor called by its owner, and the memory goes with the arena. Out of
@@ -44,4 +46,5 @@ class VEKPexArena {
   char* next = nullptr;
   size_t left = 0;
   size_t blockSize = 64 * 1024;  // doubles up to kMaxBlock
+  size_t heapBytes = 0;          // in the blocks from the heap
 };
