@@ -244,15 +244,16 @@ TEST(ReaderTest, TechnologicalObjects) {
 class LoadErrorTest : public ScratchTest {};
 class ReaderFileTest : public ScratchTest {};
 
-// Value texts far longer than the reader keeps room for, and the short ones
-// after them, are read whole.
+// Value texts far longer than the reader keeps room for, and the short and
+// empty ones after them, are read whole (an unreadable one keeps its default).
 TEST_F(ReaderFileTest, LongValueTexts) {
   const std::string pad(6000, ' ');
   const std::string digits = "1." + std::string(5000, '0') + "5";
   LoaderPtr l = Load(Write("long.xml", "<E-BOM Version=\"0.2\"><Structure><Root Identifier=\"R\" Name=\"R\">"
                                        "<Child Identifier=\"a\" Name=\"a\"><Position><V1>" +
                                            pad + "2.5" + pad + "</V1><V2>" + digits + "</V2><V3>" + pad +
-                                           "x</V3><V4>0.25</V4><T1>-3</T1></Position></Child></Root></Structure></E-BOM>"));
+                                           "x</V3><V4>0.25</V4><V5>" + pad + "</V5><V6></V6><T1>-3</T1>"
+                                           "</Position></Child></Root></Structure></E-BOM>"));
   std::vector<VEKPexComponent*> c = Children(l->GetRoot());
   ASSERT_EQ(c.size(), 1u);
   EXPECT_EQ(PositionOf(c[0]), (std::vector<double>{2.5, std::strtod(digits.c_str(), nullptr), 0, 0.25, 1, 0, 0, 0, 1,

@@ -134,13 +134,15 @@ bool ReadOneDigitAndFifteen(const char* first, const char* last, double& value) 
 }  // namespace
 
 bool VEKPexReadPositionValue(const char* text, size_t length, double& value) {
+  // An empty text may come without storage (a null pointer).
+  if (length == 0) return false;
   if (length >= 17 && ReadOneDigitAndFifteen(text, text + length, value)) return true;
   const char* first = text;
   const char* last = text + length;
   while (first < last && IsXmlSpace(*first)) ++first;
   while (last > first && IsXmlSpace(last[-1])) --last;
   // from_chars takes no "+"; a sign before a digit or "." is read as "%lf" does.
-  if (first + 1 < last && *first == '+' && first[1] != '-' && first[1] != '+') ++first;
+  if (last - first >= 2 && *first == '+' && first[1] != '-' && first[1] != '+') ++first;
   if (first == last) return false;
   if (ReadPlainDecimal(first, last, value)) return true;
   double parsed = 0;
