@@ -31,6 +31,7 @@ class VEKPexComponent;
 class VEKPexReference;
 class VEKPexXMLLoader;
 class VEKXmlRecordArena;
+class VEKXmlServerTables;
 
 class VEK_EXPORT VEKXmlServer {
  public:
@@ -101,17 +102,8 @@ class VEK_EXPORT VEKXmlServer {
   // Holds the tree's and the documents' records (made on the first
   // transfer); they go with it.
   VEKXmlRecordArena* arena = nullptr;
-  // Positions in documents by the hash of their storage names; the names
-  // themselves are the documents' own texts, which DocumentFor compares.
-  std::unordered_multimap<size_t, int> documentIndex;
-  // (reference identifier, document) pairs whose attributes were transferred,
-  // over every load into this server.
-  using Attributed = std::pair<std::u16string, const VEKXmlDocument*>;
-  struct AttributedHash {
-    size_t operator()(const Attributed& a) const noexcept {
-      return std::hash<std::u16string>()(a.first) ^ std::hash<const void*>()(a.second);
-    }
-  };
-  std::unordered_set<Attributed, AttributedHash> attributed;
+  // The document of each storage name, and which reference gave which
+  // document its attributes.
+  VEKXmlServerTables* tables = nullptr;
   VEKLoadDiagnostic lastDiagnostic;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "VEKHugePages.h"
 #include "VEKXmlRecordArrays.h"
 
 namespace {
@@ -21,6 +22,8 @@ constexpr size_t kAlignment = std::max({alignof(VEKXmlComponent), alignof(VEKXml
 // cost a tenth to a fifth of the records' memory again. A larger request (a
 // long text) gets a block of its own.
 constexpr size_t kBlockBytes = 4 * 1024 * 1024;
+static_assert(kBlockBytes % kVEKHugePage == 0, "a block is whole huge pages");
+constexpr size_t kSmallTreeBytes = 16 * 1024 * 1024;
 constexpr int kPositionValues = 12;
 // The shared texts: at most this many, each at most this long (attribute
 // names and types of a product's schema, not its values).
@@ -39,9 +42,17 @@ void* VEKXmlRecordArena::Allocate(size_t bytes) {
   bytes = Aligned(bytes);
   if (bytes > left) {
     const size_t size = std::max(bytes, kBlockBytes);
-    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    char* block = static_cast<char*>(mapped);
+    // Past the first blocks (a small tree's), ordinary blocks are offered as
+    // huge pages: a large tree then takes a fraction of the page faults.
+    char* block = nullptr;
+    if (size == kBlockBytes && mappedBytes >= kSmallTreeBytes) {
+      block = VEKMapHugeAligned(size);
+    } else {
+      void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (mapped != MAP_FAILED) block = static_cast<char*>(mapped);
+    }
+    if (!block) return nullptr;
+    mappedBytes += size;
     try {
       blocks.push_back(Block{block, size});
     } catch (const std::bad_alloc&) {

@@ -81,6 +81,7 @@ class VEKXmlRecordArena {
     size_t size;
   };
   std::vector<Block> blocks;
+  size_t mappedBytes = 0;  // the blocks' sizes together
   char* next = nullptr;
   size_t left = 0;
 };

@@ -15,20 +15,11 @@
 #include "VEKPexXMLLoader.h"
 #include "VEKXmlRecordArena.h"
 #include "VEKXmlRecordArrays.h"
+#include "VEKXmlServerTables.h"
 
 VEKXmlServer* VEKXmlServer::_current = nullptr;
 
 namespace {
-
-// Whether a record text (null for none) holds exactly the units of text.
-bool SameText(const unsigned short* held, const std::u16string& text) {
-  if (!held) return text.empty();
-  size_t i = 0;
-  for (; i < text.size(); ++i) {
-    if (held[i] == 0 || held[i] != text[i]) return false;
-  }
-  return held[i] == 0;
-}
 
 // The document found for each reference during one transfer (null when the
 // reference has none). Asked once per instance, so it is a flat table probed
@@ -46,6 +37,10 @@ class ReferenceDocuments {
       }
       if (!slots[i].reference) return false;
     }
+  }
+  // Starts fetching the slot where Find(reference) begins.
+  void Prefetch(const VEKPexReference* reference) const {
+    if (!slots.empty()) __builtin_prefetch(&slots[SlotOf(reference)]);
   }
   // Adds an entry for a reference (not null) that has none; may throw
   // std::bad_alloc, and then nothing changed.
@@ -75,14 +70,15 @@ class ReferenceDocuments {
     slots[i] = Slot{reference, doc};
   }
   void Grow() {
-    std::vector<Slot> old(std::max<size_t>(1024, slots.size() * 2));
+    Slots old(std::max<size_t>(1024, slots.size() * 2));
     old.swap(slots);
     for (const Slot& s : old) {
       if (s.reference) Place(s.reference, s.doc);
     }
   }
 
-  std::vector<Slot> slots;  // size 0 or a power of two
+  using Slots = std::vector<Slot, VEKHugePageAllocator<Slot>>;
+  Slots slots;  // size 0 or a power of two
   size_t used = 0;
 };
 
@@ -111,6 +107,7 @@ VEKXmlServer::~VEKXmlServer() {
   delete loader;
   // The tree and the documents live in the arena and go with it.
   delete arena;
+  delete tables;
   std::free(static_cast<void*>(documents));
 }
 
@@ -173,10 +170,10 @@ HRESULT VEKXmlServer::GetRootComponent(VEKXmlComponent*& out) const {
 HRESULT VEKXmlServer::CreateNewDoc(const VEKUnicodeString& storageName) {
   if (storageName.IsEmpty()) return E_FAIL;
   if (!vekxml::MakeRoom(documents, documentCount, documentCapacity)) return E_FAIL;
-  VEKXmlDocument* doc = arena ? arena->NewDocument(storageName.Units()) : nullptr;
+  VEKXmlDocument* doc = arena && tables ? arena->NewDocument(storageName.Units()) : nullptr;
   if (!doc) return E_FAIL;
   try {
-    documentIndex.emplace(std::hash<std::u16string>()(storageName.Units()), documentCount);
+    tables->AddDocument(doc, VEKXmlServerTables::Hash(storageName.Units()));
   } catch (const std::exception&) {
     return E_FAIL;  // the document's memory stays unused in the arena
   }
@@ -185,17 +182,9 @@ HRESULT VEKXmlServer::CreateNewDoc(const VEKUnicodeString& storageName) {
 }
 
 VEKXmlDocument* VEKXmlServer::DocumentFor(const VEKUnicodeString& storageName) {
-  if (storageName.IsEmpty()) return nullptr;
+  if (storageName.IsEmpty() || !tables) return nullptr;
   const std::u16string& name = storageName.Units();
-  // The first document of the name, among those of the same hash.
-  int first = -1;
-  auto same = documentIndex.equal_range(std::hash<std::u16string>()(name));
-  for (auto it = same.first; it != same.second; ++it) {
-    unsigned short* held = nullptr;
-    documents[it->second]->GetStorageName(held);
-    if ((first < 0 || it->second < first) && SameText(held, name)) first = it->second;
-  }
-  if (first >= 0) return documents[first];
+  if (VEKXmlDocument* found = tables->FindDocument(name, VEKXmlServerTables::Hash(name))) return found;
   if (FAILED(CreateNewDoc(storageName))) return nullptr;
   return documents[documentCount - 1];
 }
@@ -256,7 +245,8 @@ HRESULT VEKXmlServer::TransferComponent(VEKPexComponent* top, VEKXmlComponent* p
     VEKXmlComponent* under;  // null: as the root
   };
   if (!arena) arena = new (std::nothrow) VEKXmlRecordArena();
-  if (!arena) return E_FAIL;
+  if (!tables) tables = new (std::nothrow) VEKXmlServerTables();
+  if (!arena || !tables) return E_FAIL;
   std::vector<Pending> pending{{top, parent}};
   // The document of each reference's shape, found once: the components of a
   // reference share it (null when it has none), and the model does not
@@ -286,7 +276,7 @@ HRESULT VEKXmlServer::TransferComponent(VEKPexComponent* top, VEKXmlComponent* p
       // components share them and however often a file naming the same
       // reference is loaded into this server.
       if (doc && reference && reference->GetIdentifier() &&
-          attributed.emplace(reference->GetIdentifier()->Units(), doc).second) {
+          tables->FirstAttributes(reference->GetIdentifier()->Units(), doc)) {
         AddReferenceAttributes(reference, doc);
       }
       // A document that could not be made is tried again for the next one.
@@ -323,6 +313,9 @@ HRESULT VEKXmlServer::TransferComponent(VEKPexComponent* top, VEKXmlComponent* p
   while (!pending.empty()) {
     const Pending next = pending.back();
     pending.pop_back();
+    // The component after this one, unless this one has children: its
+    // reference's slot is fetched while this one is copied.
+    if (!pending.empty()) documentOfReference.Prefetch(GetReference(pending.back().component));
     result = transferOne(next.component, next.under);
   }
   return result;

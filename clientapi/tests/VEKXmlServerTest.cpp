@@ -251,7 +251,8 @@ TEST_F(ServerTest, RecordsHeldInTheServersMemoryKeepEveryEntry) {
 
 // Thousands of references, each named by two instances apart from each other
 // (its document is found once and then looked up), every third without a
-// Rep: each instance gets its own reference's document or none.
+// Rep: each instance gets its own reference's document or none, and each
+// document its reference's attribute once, however often the file is loaded.
 TEST_F(ServerTest, EachInstanceFindsItsReferencesDocumentAmongThousands) {
   constexpr int kReferences = 3000;
   std::string documents;
@@ -267,7 +268,7 @@ TEST_F(ServerTest, EachInstanceFindsItsReferencesDocumentAmongThousands) {
   for (int i = 0; i < kReferences; ++i) {
     const std::string n = std::to_string(i);
     documents += "<Document Identifier=\"/p/d" + n + "\" FilePath=\"/p/d" + n + "\"/>";
-    references += "<Reference Identifier=\"R" + n + "\">";
+    references += "<Reference Identifier=\"R" + n + "\"><Attribute Name=\"N\" Value=\"v" + n + "\"/>";
     if (i % 3 != 0) references += "<Rep><Shape Id=\"/p/d" + n + "\"/></Rep>";
     references += "</Reference>";
   }
@@ -284,6 +285,20 @@ TEST_F(ServerTest, EachInstanceFindsItsReferencesDocumentAmongThousands) {
       EXPECT_EQ(DocumentOf(instances[k]), nullptr) << k;
     } else {
       EXPECT_EQ(Narrow(StorageName(DocumentOf(instances[k]))), "/p/d" + std::to_string(i)) << k;
+    }
+  }
+  // The second load's top joins below the first's, with its instances.
+  ASSERT_EQ(LoadText(text), S_OK);
+  ASSERT_EQ(Children(Root()).size(), 2u * kReferences + 1);
+  const std::vector<VEKXmlComponent*> again = Children(Children(Root()).back());
+  ASSERT_EQ(again.size(), 2u * kReferences);
+  for (size_t k = 0; k < again.size(); ++k) {
+    EXPECT_EQ(DocumentOf(again[k]), DocumentOf(instances[k])) << k;
+    const std::string n = std::to_string(static_cast<int>(k) % kReferences);
+    if (DocumentOf(again[k])) {
+      EXPECT_EQ(Attributes(DocumentOf(again[k])),
+                (std::vector<Triple>{{u"N", u"v" + std::u16string(n.begin(), n.end()), u"<null>"}}))
+          << k;
     }
   }
 }

@@ -260,6 +260,56 @@ TEST_F(ReaderFileTest, LongValueTexts) {
                                                    -3, 0, 0}));
 }
 
+// Each component gets the reference its last "RefLink" names, found or made
+// in file order, whatever follows the link: a "Reference" of the same
+// Identifier, another link, the end of a truncated file. Identifiers of 10
+// and 11 units, looked up twice, find the one reference each.
+TEST_F(ReaderFileTest, RefLinksInFileOrder) {
+  struct Case {
+    const char* structure;  // inside "Root"
+    bool loads;
+    const char* expected;  // per component: Identifier, reference Identifier and name (the
+                           // Root has a reference of its own)
+    const char* references;  // in the registry's order
+  };
+  const Case cases[] = {
+      {"<Child Identifier=\"a\" Name=\"a\"><RefLink Id=\"X\"/><Reference Identifier=\"Y\" Name=\"y\"/>"
+       "<Reference Identifier=\"X\" Name=\"n\"/></Child>",
+       true, "R:R(R) a:X(n)", "R X Y"},
+      {"<Child Identifier=\"a\" Name=\"a\"><RefLink Id=\"X\"/><RefLink Id=\"Y\"></RefLink></Child>"
+       "<Child Identifier=\"b\" Name=\"b\"><RefLink Id=\"X\"/></Child>",
+       true, "R:R(R) a:Y() b:X()", "R X Y"},
+      {"<Child Identifier=\"a\" Name=\"a\"><RefLink/></Child>", true, "R:R(R) a:()", "R "},
+      {"<Child Identifier=\"a\" Name=\"a\"><RefLink Id=\"0123456789\"/></Child>"
+       "<Child Identifier=\"b\" Name=\"b\"><RefLink Id=\"0123456789A\"/></Child>"
+       "<Child Identifier=\"c\" Name=\"c\"><RefLink Id=\"0123456789\"/></Child>"
+       "<Child Identifier=\"d\" Name=\"d\"><RefLink Id=\"0123456789A\"/></Child>",
+       true, "R:R(R) a:0123456789() b:0123456789A() c:0123456789() d:0123456789A()",
+       "R 0123456789 0123456789A"},
+      {"<Child Identifier=\"a\" Name=\"a\"><RefLink Id=\"X\"/></Chi", false, "R:R(R) a:X()", "R X"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("<E-BOM Version=\"0.2\"><Structure><Root Identifier=\"R\" Name=\"R\">") +
+                             c.structure + (c.loads ? "</Root></Structure></E-BOM>" : "");
+    LoaderPtr l = Load(Write("links.xml", text), c.loads);
+    VEKPexComponentList* comps = nullptr;
+    l->GetComponentList(&comps);
+    std::string got;
+    for (VEKPexComponent* component : Entries<VEKPexComponent>(comps)) {
+      if (!got.empty()) got += " ";
+      got += IdOf(component) + ":";
+      VEKPexReference* r = ReferenceOf(component);
+      got += r ? U8(*r->GetIdentifier()) + "(" + U8(*r->GetName()) + ")" : "-";
+    }
+    EXPECT_EQ(got, c.expected) << c.structure;
+    VEKPexReferenceList* refs = nullptr;
+    l->GetReferenceList(&refs);
+    std::string order;
+    for (VEKPexReference* r : Entries<VEKPexReference>(refs)) order += (order.empty() ? "" : " ") + U8(*r->GetIdentifier());
+    EXPECT_EQ(order, c.references) << c.structure;
+  }
+}
+
 // Without a "Root", a top-level "Child" has no parent and the loader no root;
 // "Child" elements inside it are still its children.
 TEST_F(ReaderFileTest, ChildrenWithoutRoot) {

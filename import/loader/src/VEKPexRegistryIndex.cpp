@@ -4,7 +4,10 @@
 #include <string_view>
 
 namespace {
-size_t HashOf(const char16_t* key, size_t length) { return std::hash<std::u16string_view>()({key, length}); }
+struct LongKey {
+  uint64_t at;
+  uint64_t length;
+};
 }  // namespace
 
 void VEKPexRegistryIndex::Rebuild(const VEKPexListCore& list) {
@@ -17,9 +20,13 @@ void VEKPexRegistryIndex::Rebuild(const VEKPexListCore& list) {
 }
 
 bool VEKPexRegistryIndex::Holds(const Slot& s, const char16_t* key, size_t length) const {
-  if (s.keyLength != length) return false;
-  if (length <= kShortKey) return length == 0 || std::memcmp(s.key.units, key, length * sizeof(char16_t)) == 0;
-  return keys.compare(s.key.at, length, key, length) == 0;
+  if (length <= kShortKey) {
+    return s.shortLength == length && (length == 0 || std::memcmp(s.units, key, length * sizeof(char16_t)) == 0);
+  }
+  if (s.shortLength != kLongKey) return false;
+  LongKey held;
+  std::memcpy(&held, s.units, sizeof held);
+  return held.length == length && keys.compare(held.at, length, key, length) == 0;
 }
 
 size_t VEKPexRegistryIndex::SlotOf(const char16_t* key, size_t length, size_t hash) const {
@@ -32,7 +39,7 @@ size_t VEKPexRegistryIndex::SlotOf(const char16_t* key, size_t length, size_t ha
 }
 
 void VEKPexRegistryIndex::Grow() {
-  std::vector<Slot> old;
+  std::vector<Slot, VEKHugePageAllocator<Slot>> old;
   old.swap(slots);
   slots.assign(old.empty() ? 64 : old.size() * 2, Slot());
   for (const Slot& s : old) {
@@ -55,17 +62,19 @@ void VEKPexRegistryIndex::CatchUp(const VEKPexListCore& list) {
     keyOf(item, keyText);
     const std::u16string& key = keyText.Units();
     if (2 * (used + 1) > slots.size()) Grow();
-    const size_t hash = HashOf(key.data(), key.size());
+    const size_t hash = Hash(key.data(), key.size());
     Slot& s = slots[SlotOf(key.data(), key.size(), hash)];
     if (s.position != 0) continue;  // an earlier entry of that key is the one found
     s.hash = static_cast<uint32_t>(hash);
-    s.keyLength = key.size();
     s.position = indexed + 1;
     if (key.size() <= kShortKey) {
-      std::memcpy(s.key.units, key.data(), key.size() * sizeof(char16_t));
+      std::memcpy(s.units, key.data(), key.size() * sizeof(char16_t));
+      s.shortLength = static_cast<uint16_t>(key.size());
     } else {
-      s.key.at = keys.size();
+      const LongKey held{keys.size(), key.size()};
       keys += key;
+      std::memcpy(s.units, &held, sizeof held);
+      s.shortLength = kLongKey;
     }
     ++used;
   }
@@ -73,14 +82,14 @@ void VEKPexRegistryIndex::CatchUp(const VEKPexListCore& list) {
   seenCount = list.Count();
 }
 
-void* VEKPexRegistryIndex::Lookup(VEKPexListCore& list, const char16_t* key, size_t length) {
+void* VEKPexRegistryIndex::Lookup(VEKPexListCore& list, const char16_t* key, size_t length, size_t hash) {
   const bool onlyAppended = list.Count() >= seenCount &&
                             list.Version() - seenVersion == static_cast<uint64_t>(list.Count() - seenCount);
   if (onlyAppended)
     CatchUp(list);
   else
     Rebuild(list);
-  const int found = slots.empty() ? 0 : slots[SlotOf(key, length, HashOf(key, length))].position;
+  const int found = slots.empty() ? 0 : slots[SlotOf(key, length, hash)].position;
   if (found == 0) {
     list.SetWalkStoppedAfter(firstNull ? firstNull : list.Count());
     return nullptr;

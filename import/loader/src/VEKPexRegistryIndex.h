@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "VEKHugePages.h"
 #include "VEKPexListCore.h"
 #include "VEKUnicodeString.h"
 
@@ -31,7 +33,21 @@ class VEKPexRegistryIndex {
   // left where that walk stops.
   void* Lookup(VEKPexListCore& list, const std::u16string& key) { return Lookup(list, key.data(), key.size()); }
   // The same for the length units at key.
-  void* Lookup(VEKPexListCore& list, const char16_t* key, size_t length);
+  void* Lookup(VEKPexListCore& list, const char16_t* key, size_t length) {
+    return Lookup(list, key, length, Hash(key, length));
+  }
+  // The same with the key's Hash, which Prefetch took before.
+  void* Lookup(VEKPexListCore& list, const char16_t* key, size_t length, size_t hash);
+
+  static size_t Hash(const char16_t* key, size_t length) {
+    return std::hash<std::u16string_view>()({key, length});
+  }
+  // Starts fetching the slot where a lookup of a key of this hash begins, so
+  // that a lookup made a little later finds it in the cache. Only a hint: the
+  // table may still grow before that lookup.
+  void Prefetch(size_t hash) const {
+    if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
+  }
 
  private:
   void Rebuild(const VEKPexListCore& list);
@@ -46,25 +62,26 @@ class VEKPexRegistryIndex {
   // compact arrays instead of a chain of nodes and texts spread over the
   // model's memory (the load looks up every "RefLink"). A key of at most
   // kShortKey units lies in its slot instead, so that finding it takes one
-  // cache miss, not two.
-  static constexpr size_t kShortKey = 8;
+  // cache miss, not two; a longer one's place and length in keys take the
+  // same bytes.
+  static constexpr size_t kShortKey = 10;
+  static constexpr uint16_t kLongKey = 0xFFFF;
   struct Slot {
     // The low half of the key's hash: a table has fewer slots than that
     // tells apart (positions are int), so it places a key as the whole would.
     uint32_t hash = 0;
     int32_t position = 0;  // 0: empty
-    size_t keyLength = 0;
-    // The short key's units; for a longer one, where it begins in keys.
-    union {
-      char16_t units[kShortKey];
-      size_t at;
-    } key = {};
+    // The short key's units, or the long key's start and length in keys.
+    char16_t units[kShortKey] = {};
+    uint16_t shortLength = 0;  // kLongKey for a long key
   };
+  static_assert(sizeof(Slot) == 32, "a slot is a fourth of a cache line");
+  static_assert(kShortKey * sizeof(char16_t) >= 2 * sizeof(uint64_t), "a long key's place fits in the units");
   // Whether slot s holds the length units at key.
   bool Holds(const Slot& s, const char16_t* key, size_t length) const;
   KeyOf keyOf;
   VEKUnicodeString keyText;  // the last key that keyOf gave
-  std::vector<Slot> slots;  // a power of two long, at most half full
+  std::vector<Slot, VEKHugePageAllocator<Slot>> slots;  // a power of two long, at most half full
   std::u16string keys;
   size_t used = 0;
   int indexed = 0;    // entries 1..indexed are in the table

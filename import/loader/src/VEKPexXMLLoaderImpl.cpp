@@ -153,7 +153,18 @@ VEKPexReference* VEKPexXMLLoaderImpl::FindOrAddReferenceTaking(VEKUnicodeString&
 VEKPexReference* VEKPexXMLLoaderImpl::FindOrAddReference(const char16_t* identifier) {
   const char16_t* units = identifier ? identifier : u"";
   const size_t length = std::char_traits<char16_t>::length(units);
-  if (auto* r = static_cast<VEKPexReference*>(referenceIndex.Lookup(references.Core(), units, length))) return r;
+  return FindOrAddReference(units, length, VEKPexRegistryIndex::Hash(units, length));
+}
+
+size_t VEKPexXMLLoaderImpl::PrepareReferenceLookup(const char16_t* identifier, size_t length) const {
+  const size_t hash = VEKPexRegistryIndex::Hash(identifier, length);
+  referenceIndex.Prefetch(hash);
+  return hash;
+}
+
+VEKPexReference* VEKPexXMLLoaderImpl::FindOrAddReference(const char16_t* units, size_t length, size_t hash) {
+  if (auto* r = static_cast<VEKPexReference*>(referenceIndex.Lookup(references.Core(), units, length, hash)))
+    return r;
   return Register(ownedReferences, references,
                   VEKPexNewIn<VEKPexReferenceImpl>(&arena, VEKUnicodeString(std::u16string(units, length)),
                                                    VEKUnicodeString(), &arena),

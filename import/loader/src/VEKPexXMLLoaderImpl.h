@@ -63,6 +63,11 @@ class VEKPexXMLLoaderImpl final : public VEKPexXMLLoader {
   // FindOrAddReference(identifier, nullptr) for an identifier as the parser
   // holds it (null: empty): no text is made unless a reference is added.
   VEKPexReference* FindOrAddReference(const char16_t* identifier);
+  // The same in two steps, so that the reader can do other work while the
+  // lookup's memory is fetched: the first gives the identifier's hash and
+  // starts fetching, the second (with that hash) finds or adds.
+  size_t PrepareReferenceLookup(const char16_t* identifier, size_t length) const;
+  VEKPexReference* FindOrAddReference(const char16_t* identifier, size_t length, size_t hash);
   // FindOrAddDocument for texts where they lie (the parser's): a new
   // document lays them in the arena. A null field leaves the field of a
   // found document as it is (a new one's empty). Out of memory throws

@@ -68,6 +68,7 @@ bool VEKPexXMLLoaderImpl::Load(OpenInput open) {
         input.Threw(nullptr);
         SetLoadError(VEKPexLoadParseFailed);
       }
+      handler.ResolvePendingLink();
       // The version refusal of this parse comes before anything the
       // checks or the parser found later in the file.
       if (errorBefore == 0 && GetLoadError() == VEKPexLoadVersionRefused) {

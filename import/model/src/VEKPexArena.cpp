@@ -1,40 +1,22 @@
 #include "VEKPexArena.h"
 
-#include <sys/mman.h>
+#include "VEKHugePages.h"
 
 #include <cstdint>
 #include <cstring>
 #include <new>
 
 namespace {
-constexpr size_t kHugePage = 2 * 1024 * 1024;
+constexpr size_t kHugePage = kVEKHugePage;
 constexpr size_t kMaxBlock = 4 * 1024 * 1024;
 // What the arena takes from the heap before it maps blocks of its own.
 constexpr size_t kHeapBytes = 16 * 1024 * 1024;
-
-// size bytes (a multiple of kHugePage) mapped on their own at a kHugePage
-// boundary and offered as huge pages; null when the system gives none.
-char* MapHugeAligned(size_t size) {
-  // One huge page more than needed, then the unaligned ends given back.
-  void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  char* const raw = static_cast<char*>(mapped);
-  const uintptr_t at = reinterpret_cast<uintptr_t>(raw);
-  char* const start = raw + ((kHugePage - at % kHugePage) % kHugePage);
-  if (start > raw) ::munmap(raw, static_cast<size_t>(start - raw));
-  char* const end = start + size;
-  if (raw + size + kHugePage > end) ::munmap(end, static_cast<size_t>(raw + size + kHugePage - end));
-#ifdef MADV_HUGEPAGE
-  ::madvise(start, size, MADV_HUGEPAGE);  // a refusal leaves ordinary pages
-#endif
-  return start;
-}
 }  // namespace
 
 VEKPexArena::~VEKPexArena() {
   for (const Block& b : blocks) {
     if (b.mapped)
-      ::munmap(b.start, b.size);
+      VEKUnmapHuge(b.start, b.size);
     else
       delete[] b.start;
   }
@@ -44,7 +26,7 @@ char* VEKPexArena::NewBlock(size_t bytes) {
   blocks.reserve(blocks.size() + 1);  // so that the push below cannot throw
   const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   if (bytes >= kMaxBlock && heapBytes >= kHeapBytes) {
-    if (char* start = MapHugeAligned(rounded)) {
+    if (char* start = VEKMapHugeAligned(rounded)) {
       blocks.push_back(Block{start, rounded, true});
       return start;
     }

@@ -42,6 +42,12 @@ class VEKPexReaderHandler : public xercesc::DocumentHandler {
   void startDocument() override;
   void startElement(const XMLCh* const name, xercesc::AttributeList& attributes) override;
 
+  // Resolves a "RefLink" still waiting (see linkComponent); called once the
+  // parse has ended, however it ended.
+  void ResolvePendingLink() {
+    if (linkComponent) ResolveLink();
+  }
+
  private:
   // Which object an "Attribute" element belongs to.
   enum Mode { kNone = -1, kReference = 0, kAppObject = 1, kDocument = 2 };
@@ -51,6 +57,7 @@ class VEKPexReaderHandler : public xercesc::DocumentHandler {
   // Stores the collected text of the open value element in its entry when
   // it is a number; otherwise the entry keeps its identity value.
   void EndValue();
+  void ResolveLink();
 
   VEKPexXMLLoaderImpl* loader;
   VEKPexDocument* currentDocument = nullptr;
@@ -81,4 +88,15 @@ class VEKPexReaderHandler : public xercesc::DocumentHandler {
   bool structureHasRoot = false;
   // Values of the "Position" being read; identity at each "Position" start.
   double positionValues[12];
+  // A "RefLink" whose reference is not yet looked up: the component it
+  // belongs to (null: none waiting), the Id and its hash. The lookup starts
+  // fetching its table slot at the RefLink and completes at the next event
+  // that can read or change the model (any start tag, any end tag but those
+  // of "RefLink" and "Child", the end of the document or of the parse), so
+  // that in a large model the parser's work on the next tags hides the cache
+  // miss. Nothing in between touches the model, so the lookup finds what it
+  // would have found at once.
+  VEKPexComponent* linkComponent = nullptr;
+  std::u16string linkId;
+  size_t linkHash = 0;
 };

@@ -72,11 +72,18 @@ VEKPexReaderHandler::VEKPexReaderHandler(VEKPexXMLLoaderImpl& loader_) : loader(
   std::copy_n(kVEKPexIdentityPosition, 12, positionValues);
 }
 
-VEKPexReaderHandler::~VEKPexReaderHandler() = default;
+VEKPexReaderHandler::~VEKPexReaderHandler() {
+  // A parse left by an exception (no memory) may leave a RefLink waiting.
+  try {
+    ResolvePendingLink();
+  } catch (...) {
+  }
+}
 
 void VEKPexReaderHandler::startDocument() { VEKPexStartLoadTally(); }
 
 void VEKPexReaderHandler::endDocument() {
+  ResolvePendingLink();
   if (accepting) VEKPexFinishLoadTally(*loader);
 }
 
@@ -98,6 +105,7 @@ void VEKPexReaderHandler::characters(const XMLCh* const chars, const XMLSize_t l
 }
 
 void VEKPexReaderHandler::startElement(const XMLCh* const name, AttributeList& attributes) {
+  ResolvePendingLink();
   int entry = 0;
   const VEKPexElement element = VEKPexClassifyElement(name, &entry);
   // The matching end takes its kind from here instead of the name.
@@ -192,8 +200,10 @@ void VEKPexReaderHandler::startElement(const XMLCh* const name, AttributeList& a
       break;
     case VEKPexElement::kRefLink:
       if (currentComponent) {
-        if (VEKPexReference* r = loader->FindOrAddReference(attributes.getValue(u"Id")))
-          currentComponent->SetReference(r);
+        const XMLCh* id = attributes.getValue(u"Id");
+        linkId.assign(id ? id : u"");
+        linkHash = loader->PrepareReferenceLookup(linkId.data(), linkId.size());
+        linkComponent = currentComponent;
       }
       break;
     case VEKPexElement::kPosition:
@@ -272,6 +282,13 @@ void VEKPexReaderHandler::EndValue() {
   if (valueText.size() > kKeptTextCapacity) std::vector<char>().swap(valueText);
 }
 
+void VEKPexReaderHandler::ResolveLink() {
+  VEKPexComponent* component = linkComponent;
+  linkComponent = nullptr;
+  if (VEKPexReference* r = loader->FindOrAddReference(linkId.data(), linkId.size(), linkHash))
+    component->SetReference(r);
+}
+
 void VEKPexReaderHandler::endElement(const XMLCh* const name) {
   VEKPexElement element;
   if (openElements.empty()) {
@@ -280,6 +297,7 @@ void VEKPexReaderHandler::endElement(const XMLCh* const name) {
     element = openElements.back();
     openElements.pop_back();
   }
+  if (element != VEKPexElement::kRefLink && element != VEKPexElement::kChild) ResolvePendingLink();
   switch (element) {
     case VEKPexElement::kIssuedFrom:
     case VEKPexElement::kReference:
