@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TextConversion.h"
 #include "TreeIndent.h"
 
 namespace ebomtool {
@@ -17,6 +18,18 @@ void AppendNumberText(std::string& out, double value) {
     return;
   }
   char text[64];
+  // A whole number under 100,000 in magnitude is written as the integer:
+  // its shortest text is the fixed one (five digits tie with "1e+04", and
+  // the tie goes to fixed), and the integer conversion costs a fraction of
+  // the double's. Rotations of 1 and -1 and many translations are such.
+  if (value > -1e5 && value < 1e5) {
+    const int whole = static_cast<int>(value);
+    if (whole == value) {
+      auto result = std::to_chars(text, text + sizeof text, whole);
+      out.append(text, result.ptr);
+      return;
+    }
+  }
   auto result = std::to_chars(text, text + sizeof text, value);
   out.append(text, result.ptr);
 }
@@ -70,15 +83,22 @@ void JsonWriter::Close(char bracket) {
   if (filled_.empty()) Flush();  // the outermost value is complete
 }
 
+namespace {
+
+// The bytes a JSON string holds as they are: printable ASCII but the
+// quotation mark and the backslash. A table keeps the check to one load per
+// byte.
+const std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
+
+}  // namespace
+
 // Plain printable ASCII is written as it is; anything else goes through the
-// library's escaping, which also replaces malformed UTF-8. A table of the
-// plain bytes keeps the check to one load per byte.
+// library's escaping, which also replaces malformed UTF-8.
 void JsonWriter::Quoted(std::string_view text) {
-  static const std::array<bool, 256> kPlain = [] {
-    std::array<bool, 256> plain{};
-    for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\\';
-    return plain;
-  }();
   bool plain = true;
   for (char c : text) {
     if (!kPlain[static_cast<unsigned char>(c)]) {
@@ -114,6 +134,32 @@ void JsonWriter::StringOrNull(const std::string* text) {
   } else {
     Null();
   }
+}
+
+// A plain ASCII text goes from the units straight into the output; any
+// other is converted whole and written as String writes it.
+void JsonWriter::StringOrNull(const char16_t* units) {
+  if (!units) {
+    Null();
+    return;
+  }
+  BeforeValue();
+  const size_t start = text_.size();
+  text_ += '"';
+  static const PlainAscii kPlainAscii = [] {
+    PlainAscii plain{};
+    for (int c = 0; c < 0x80; ++c) plain[c] = kPlain[c];
+    return plain;
+  }();
+  const size_t taken = AppendPlainAscii(text_, units, kPlainAscii);
+  if (units[taken] == 0) {
+    text_ += '"';
+    return;
+  }
+  text_.resize(start);
+  std::string whole;
+  AppendUtf8(whole, units, std::char_traits<char16_t>::length(units));
+  Quoted(whole);
 }
 
 void JsonWriter::Number(double value) {

@@ -31,6 +31,8 @@ class JsonWriter {
   void String(std::string_view text);
   // A text that may be absent: null when it is.
   void StringOrNull(const std::string* text);
+  // The same for a null-terminated UTF-16 text, as String writes its UTF-8.
+  void StringOrNull(const char16_t* units);
   // Key and text in one call.
   void Field(std::string_view key, std::string_view text) {
     Key(key);

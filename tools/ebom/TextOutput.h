@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "JsonWriter.h"
+#include "TextConversion.h"
 #include "TextEscape.h"
 #include "TreeIndent.h"
 
@@ -36,6 +37,19 @@ class TextOutput {
   }
   // A value on one line, escaped as OneLine does.
   void OneLine(std::string_view text) { AppendEscaped(text_, text, false); }
+  // A null-terminated UTF-16 text, as OneLine writes its UTF-8.
+  void OneLine(const char16_t* units) {
+    static const PlainAscii kPlain = [] {
+      PlainAscii plain{};
+      for (int c = 1; c < 0x80; ++c) plain[c] = !NeedsEscape(static_cast<unsigned char>(c), false);
+      return plain;
+    }();
+    const size_t taken = AppendPlainAscii(text_, units, kPlain);
+    if (units[taken] == 0) return;
+    std::string rest;
+    AppendUtf8(rest, units + taken, std::char_traits<char16_t>::length(units + taken));
+    AppendEscaped(text_, rest, false);
+  }
   // A value in quotation marks, as QuotedText writes it.
   void Quoted(std::string_view text) {
     text_ += '"';

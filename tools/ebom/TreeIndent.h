@@ -12,7 +12,10 @@ namespace ebomtool {
 constexpr size_t kMaxIndentLevels = 64;
 
 inline void AppendTreeIndent(std::string& out, size_t depth) {
-  out.append(2 * std::min(depth, kMaxIndentLevels), ' ');
+  // Taken from a line of spaces: cheaper than appending a count of one
+  // character, and called for every line of a large tree.
+  static const std::string kSpaces(2 * kMaxIndentLevels, ' ');
+  out.append(kSpaces.data(), 2 * std::min(depth, kMaxIndentLevels));
   if (depth > kMaxIndentLevels) out += "[level " + std::to_string(depth) + "] ";
 }
 

@@ -20,25 +20,42 @@
 namespace ebomtool {
 namespace {
 
-// A text of the client tree as UTF-8 in scratch, or null when get fails or
-// gives none. The printers read each text in place, so that a large tree
-// costs no copy of its records.
+// A text of the client tree in place (null-terminated UTF-16), or null when
+// get fails or gives none. The printers read each text where it is, so that
+// a large tree costs no copy of its records.
 template <class Getter>
-const std::string* TextOf(Getter get, std::string& scratch) {
+const char16_t* UnitsOf(Getter get) {
   unsigned short* units = nullptr;
   if (FAILED(get(units)) || !units) return nullptr;
-  const auto* text = reinterpret_cast<const char16_t*>(units);
+  return reinterpret_cast<const char16_t*>(units);
+}
+
+// A text as UTF-8 in scratch; null for none.
+const std::string* Utf8Of(const char16_t* units, std::string& scratch) {
+  if (!units) return nullptr;
   scratch.clear();
-  AppendUtf8(scratch, text, std::char_traits<char16_t>::length(text));
+  AppendUtf8(scratch, units, std::char_traits<char16_t>::length(units));
   return &scratch;
 }
 
-const std::string* PartNumberOf(const VEKXmlComponent& c, std::string& scratch) {
-  return TextOf([&](unsigned short*& t) { return c.GetPartNumber(t); }, scratch);
+const char16_t* PartNumberOf(const VEKXmlComponent& c) {
+  return UnitsOf([&](unsigned short*& t) { return c.GetPartNumber(t); });
 }
 
-const std::string* StorageNameOf(const VEKXmlDocument& d, std::string& scratch) {
-  return TextOf([&](unsigned short*& t) { return d.GetStorageName(t); }, scratch);
+const char16_t* StorageNameOf(const VEKXmlDocument& d) {
+  return UnitsOf([&](unsigned short*& t) { return d.GetStorageName(t); });
+}
+
+const char16_t* NameOf(const VEKXmlAttribute& a) {
+  return UnitsOf([&](unsigned short*& t) { return a.GetName(t); });
+}
+
+const char16_t* ValueOf(const VEKXmlAttribute& a) {
+  return UnitsOf([&](unsigned short*& t) { return a.GetValue(t); });
+}
+
+const char16_t* TypeOf(const VEKXmlAttribute& a) {
+  return UnitsOf([&](unsigned short*& t) { return a.GetType(t); });
 }
 
 // The component's position (twelve numbers), or null.
@@ -84,7 +101,6 @@ Entries<VEKXmlAttribute> AttributesOf(const VEKXmlDocument& d) {
 void PrintText(const VEKXmlComponent& root, std::ostream& stream) {
   static const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   TextOutput out(stream);
-  std::string scratch;
   std::vector<std::pair<const VEKXmlComponent*, size_t>> stack{{&root, 0}};
   while (!stack.empty()) {
     auto [component, depth] = stack.back();
@@ -92,14 +108,13 @@ void PrintText(const VEKXmlComponent& root, std::ostream& stream) {
     const VEKXmlComponent& c = *component;
     out.Indent(depth);
     out << "- ";
-    if (const std::string* part = PartNumberOf(c, scratch)) {
-      out.OneLine(*part);
+    if (const char16_t* part = PartNumberOf(c)) {
+      out.OneLine(part);
     } else {
       out << "(no part number)";
     }
-    out << " @ ";
     if (const double* p = PositionOf(c)) {
-      out << '(';
+      out << " @ (";
       out.Number(p[9]);
       out << ", ";
       out.Number(p[10]);
@@ -115,35 +130,31 @@ void PrintText(const VEKXmlComponent& root, std::ostream& stream) {
         out << ')';
       }
     } else {
-      out << "(no position)";
+      out << " @ (no position)";
     }
-    out << " [";
     const VEKXmlDocument* document = DocumentOf(c);
     if (!document) {
-      out << "no document";
-    } else if (const std::string* storage = StorageNameOf(*document, scratch)) {
-      out.OneLine(*storage);
+      out << " [no document]\n";
     } else {
-      out << "(no storage name)";
-    }
-    out << "]\n";
-    if (document) {
+      out << " [";
+      if (const char16_t* storage = StorageNameOf(*document)) {
+        out.OneLine(storage);
+      } else {
+        out << "(no storage name)";
+      }
+      out << "]\n";
       Entries<VEKXmlAttribute> attributes = AttributesOf(*document);
       for (int i = 0; i < attributes.count; ++i) {
         const VEKXmlAttribute* a = attributes.items[i];
         if (!a) continue;
         out.Indent(depth);
         out << "    ";
-        if (const std::string* name = TextOf([&](unsigned short*& t) { return a->GetName(t); }, scratch)) {
-          out.OneLine(*name);
-        }
+        if (const char16_t* name = NameOf(*a)) out.OneLine(name);
         out << ": ";
-        if (const std::string* value = TextOf([&](unsigned short*& t) { return a->GetValue(t); }, scratch)) {
-          out.OneLine(*value);
-        }
-        if (const std::string* type = TextOf([&](unsigned short*& t) { return a->GetType(t); }, scratch)) {
+        if (const char16_t* value = ValueOf(*a)) out.OneLine(value);
+        if (const char16_t* type = TypeOf(*a)) {
           out << " (";
-          out.OneLine(*type);
+          out.OneLine(type);
           out << ')';
         }
         out << '\n';
@@ -158,13 +169,13 @@ void PrintText(const VEKXmlComponent& root, std::ostream& stream) {
 }
 
 // The fields of one component and the opening of its children's array.
-void OpenComponentJson(const VEKXmlComponent& c, JsonWriter& json, std::string& scratch) {
-  auto text = [&](const char* key, const std::string* value) {
+void OpenComponentJson(const VEKXmlComponent& c, JsonWriter& json) {
+  auto text = [&](const char* key, const char16_t* value) {
     json.Key(key);
     json.StringOrNull(value);
   };
   json.BeginObject();
-  text("partNumber", PartNumberOf(c, scratch));
+  text("partNumber", PartNumberOf(c));
   json.Key("position");
   if (const double* p = PositionOf(c)) {
     json.NumberArray(p, 12);
@@ -174,7 +185,7 @@ void OpenComponentJson(const VEKXmlComponent& c, JsonWriter& json, std::string& 
   json.Key("document");
   if (const VEKXmlDocument* d = DocumentOf(c)) {
     json.BeginObject();
-    text("storageName", StorageNameOf(*d, scratch));
+    text("storageName", StorageNameOf(*d));
     json.Key("attributes");
     json.BeginArray();
     Entries<VEKXmlAttribute> attributes = AttributesOf(*d);
@@ -182,9 +193,9 @@ void OpenComponentJson(const VEKXmlComponent& c, JsonWriter& json, std::string& 
       const VEKXmlAttribute* a = attributes.items[i];
       if (!a) continue;
       json.BeginObject();
-      text("name", TextOf([&](unsigned short*& t) { return a->GetName(t); }, scratch));
-      text("value", TextOf([&](unsigned short*& t) { return a->GetValue(t); }, scratch));
-      text("type", TextOf([&](unsigned short*& t) { return a->GetType(t); }, scratch));
+      text("name", NameOf(*a));
+      text("value", ValueOf(*a));
+      text("type", TypeOf(*a));
       json.EndObject();
     }
     json.EndArray();
@@ -198,19 +209,18 @@ void OpenComponentJson(const VEKXmlComponent& c, JsonWriter& json, std::string& 
 
 void PrintJson(const VEKXmlComponent& root, std::ostream& out) {
   JsonWriter json(out);
-  std::string scratch;
   struct Frame {
     Entries<VEKXmlComponent> children;
     int next = 0;
   };
-  OpenComponentJson(root, json, scratch);
+  OpenComponentJson(root, json);
   std::vector<Frame> stack{{ChildrenOf(root), 0}};
   while (!stack.empty()) {
     Frame& top = stack.back();
     while (top.next < top.children.count && !top.children.items[top.next]) ++top.next;
     if (top.next < top.children.count) {
       const VEKXmlComponent& child = *top.children.items[top.next++];
-      OpenComponentJson(child, json, scratch);
+      OpenComponentJson(child, json);
       stack.push_back({ChildrenOf(child), 0});  // top is not used after this
       continue;
     }
@@ -250,10 +260,10 @@ void PrintDot(const VEKXmlComponent& root, std::ostream& out) {
     auto [component, parent] = stack.back();
     stack.pop_back();
     long id = next++;
-    const std::string* part = PartNumberOf(*component, scratch);
+    const std::string* part = Utf8Of(PartNumberOf(*component), scratch);
     std::string label = part ? *part : std::string("(no part number)");
     if (const VEKXmlDocument* document = DocumentOf(*component)) {
-      if (const std::string* storage = StorageNameOf(*document, scratch)) label += "\n" + FileName(*storage);
+      if (const std::string* storage = Utf8Of(StorageNameOf(*document), scratch)) label += "\n" + FileName(*storage);
     }
     out << "  n" << id << " [label=" << DotQuoted(label) << "];\n";
     if (parent >= 0) out << "  n" << parent << " -> n" << id << ";\n";

@@ -4,9 +4,11 @@
 // conversion writes it, wherever that character stands.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <sstream>
 #include <string>
 
+#include "JsonWriter.h"
 #include "TextConversion.h"
 #include "TextEscape.h"
 #include "TextOutput.h"
@@ -65,6 +67,81 @@ TEST(TextConversion, EscapesWhereverTheCharacterStands) {
     }
     EXPECT_EQ(stream.str(), c.oneLine + "|" + c.quoted);
   }
+}
+
+// show writes the client tree's UTF-16 texts straight into its output: each
+// must come out as its UTF-8 through the string paths, wherever an escape or
+// a non-ASCII unit stands, also past the 64 units taken at once.
+TEST(TextConversion, Utf16TextsPrintAsTheirUtf8) {
+  const std::u16string longPlain(64, u'a');
+  const std::u16string cases[] = {
+      u"",
+      u"Part111 #1111",
+      u"\ttab first",
+      u"say \"hi\" C:\\dir",
+      u"end\r\n",
+      std::u16string(u"nul") + u'\0' + u"x",  // ends the text: only "nul" is read
+      u"del\x7f",
+      u"\u00e9t\u00e9",
+      u"Ma\u00dfstab \"x\"",
+      u"Part \U0001F527 kit",
+      longPlain,
+      longPlain + u"b",
+      longPlain.substr(1) + u"\"",
+      longPlain + u"\\",
+      longPlain + longPlain + u"\u00e9\t",
+  };
+  for (const std::u16string& units : cases) {
+    const std::string utf8 = ebomtool::Utf8(std::u16string(units.c_str()));
+    std::ostringstream fromUnits;
+    std::ostringstream fromUtf8;
+    {
+      ebomtool::TextOutput out(fromUnits);
+      out << '<';
+      out.OneLine(units.c_str());
+      out << '>';
+      ebomtool::TextOutput expected(fromUtf8);
+      expected << '<';
+      expected.OneLine(utf8);
+      expected << '>';
+    }
+    EXPECT_EQ(fromUnits.str(), fromUtf8.str());
+    std::ostringstream jsonUnits;
+    std::ostringstream jsonUtf8;
+    {
+      ebomtool::JsonWriter json(jsonUnits);
+      json.BeginArray();
+      json.StringOrNull(units.c_str());
+      json.StringOrNull(static_cast<const char16_t*>(nullptr));
+      json.EndArray();
+      ebomtool::JsonWriter expected(jsonUtf8);
+      expected.BeginArray();
+      expected.String(utf8);
+      expected.Null();
+      expected.EndArray();
+    }
+    EXPECT_EQ(jsonUnits.str(), jsonUtf8.str());
+  }
+}
+
+// Whole numbers take a short way to their text; every number must still get
+// the shortest text of the double ("1e+05", not "100000").
+TEST(TextConversion, NumbersKeepTheirShortestText) {
+  auto shortest = [](double value) {
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+  };
+  for (int whole = -100001; whole <= 100001; ++whole) {
+    if (whole == 0) continue;
+    ASSERT_EQ(ebomtool::NumberText(whole), shortest(whole)) << whole;
+  }
+  for (double value : {0.5, -0.5, 99999.5, -99999.5, 1e5, -1e5, 1e6, 12345678.0, 1e15, 1e16, 1e300, 2147483648.0,
+                       -2147483649.0, 4294967296.0, 1e-7, 0.1}) {
+    EXPECT_EQ(ebomtool::NumberText(value), shortest(value)) << value;
+  }
+  EXPECT_EQ(ebomtool::NumberText(0.0), "0");
+  EXPECT_EQ(ebomtool::NumberText(-0.0), "0");
 }
 
 }  // namespace
