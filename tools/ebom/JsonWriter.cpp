@@ -117,10 +117,23 @@ void JsonWriter::Quoted(std::string_view text) {
 
 void JsonWriter::Key(std::string_view key) {
   BeforeValue();
+  afterKey_ = true;
+  // A short plain key (the printers' own keys are) goes out in one piece
+  // with its quotation marks and colon: a tree has a dozen keys per record.
+  char piece[40];
+  if (key.size() + 4 <= sizeof piece &&
+      std::all_of(key.begin(), key.end(), [](char c) { return kPlain[static_cast<unsigned char>(c)]; })) {
+    piece[0] = '"';
+    std::copy(key.begin(), key.end(), piece + 1);
+    piece[key.size() + 1] = '"';
+    piece[key.size() + 2] = ':';
+    piece[key.size() + 3] = ' ';
+    text_.append(piece, key.size() + (compact_ ? 3 : 4));
+    return;
+  }
   Quoted(key);
   text_ += ':';
   if (!compact_) text_ += ' ';
-  afterKey_ = true;
 }
 
 void JsonWriter::String(std::string_view text) {

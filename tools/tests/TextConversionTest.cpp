@@ -124,6 +124,31 @@ TEST(TextConversion, Utf16TextsPrintAsTheirUtf8) {
   }
 }
 
+// Short plain keys go out in one piece; others through the escaping.
+TEST(TextConversion, JsonKeysIndentedAndCompact) {
+  const std::string longKey(40, 'k');
+  for (bool compact : {false, true}) {
+    std::ostringstream stream;
+    {
+      ebomtool::JsonWriter json(stream, compact);
+      json.BeginObject();
+      json.Key("a");
+      json.Integer(1);
+      json.Key("say \"x\"");
+      json.Integer(2);
+      json.Key(longKey);
+      json.Integer(3);
+      json.Key("");
+      json.Null();
+      json.EndObject();
+    }
+    const std::string expected =
+        compact ? "{\"a\":1,\"say \\\"x\\\"\":2,\"" + longKey + "\":3,\"\":null}"
+                : "{\n  \"a\": 1,\n  \"say \\\"x\\\"\": 2,\n  \"" + longKey + "\": 3,\n  \"\": null\n}";
+    EXPECT_EQ(stream.str(), expected);
+  }
+}
+
 // Whole numbers take a short way to their text; every number must still get
 // the shortest text of the double ("1e+05", not "100000").
 TEST(TextConversion, NumbersKeepTheirShortestText) {
