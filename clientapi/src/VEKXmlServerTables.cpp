@@ -32,21 +32,24 @@ size_t VEKXmlServerTables::SlotOf(const Slots<Slot>& slots, size_t hash, Equal e
   const size_t mask = slots.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& s = slots[i];
-    if (s.hash == hash && equal(s)) return i;
-    if (!s.doc) return i;
+    if (!s.doc || (s.hash == hash && equal(s))) return i;
   }
+}
+
+template <class Slot>
+void VEKXmlServerTables::Place(Slots<Slot>& slots, const Slot& entry) {
+  const size_t mask = slots.size() - 1;
+  size_t i = entry.hash & mask;
+  while (slots[i].doc) i = (i + 1) & mask;
+  slots[i] = entry;
 }
 
 template <class Slot>
 void VEKXmlServerTables::MakeRoom(Slots<Slot>& slots, size_t used) {
   if ((used + 1) * 2 <= slots.size()) return;
   Slots<Slot> grown(std::max<size_t>(1024, slots.size() * 2));
-  const size_t mask = grown.size() - 1;
   for (const Slot& s : slots) {
-    if (!s.doc) continue;
-    size_t i = s.hash & mask;
-    while (grown[i].doc) i = (i + 1) & mask;
-    grown[i] = s;
+    if (s.doc) Place(grown, s);
   }
   slots.swap(grown);
 }
@@ -62,9 +65,7 @@ VEKXmlDocument* VEKXmlServerTables::FindDocument(const std::u16string& name, siz
 
 void VEKXmlServerTables::AddDocument(VEKXmlDocument* doc, size_t hash) {
   MakeRoom(documents, documentCount);
-  size_t i = hash & (documents.size() - 1);
-  while (documents[i].doc) i = (i + 1) & (documents.size() - 1);
-  documents[i] = DocumentSlot{hash, doc};
+  Place(documents, DocumentSlot{hash, doc});
   ++documentCount;
 }
 
@@ -80,7 +81,7 @@ bool VEKXmlServerTables::FirstAttributes(const std::u16string& identifier, const
   identifiers.reserve(identifiers.size() + identifier.size());
   const size_t at = identifiers.size();
   identifiers += identifier;
-  attributed[SlotOf(attributed, hash, same)] = AttributedSlot{hash, doc, at, identifier.size()};
+  Place(attributed, AttributedSlot{hash, doc, at, identifier.size()});
   ++attributedCount;
   return true;
 }

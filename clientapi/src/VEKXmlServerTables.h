@@ -46,6 +46,9 @@ class VEKXmlServerTables {
   // the empty one where such an entry goes. slots is not empty.
   template <class Slot, class Equal>
   static size_t SlotOf(const Slots<Slot>& slots, size_t hash, Equal equal);
+  // Puts entry (not empty) in the first empty slot from its hash on.
+  template <class Slot>
+  static void Place(Slots<Slot>& slots, const Slot& entry);
   // Doubles slots (at least 1024) when one more entry would fill more than
   // half; then rehashes its entries.
   template <class Slot>

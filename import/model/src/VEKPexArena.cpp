@@ -7,7 +7,6 @@
 #include <new>
 
 namespace {
-constexpr size_t kHugePage = kVEKHugePage;
 constexpr size_t kMaxBlock = 4 * 1024 * 1024;
 // What the arena takes from the heap before it maps blocks of its own.
 constexpr size_t kHeapBytes = 16 * 1024 * 1024;
@@ -24,7 +23,7 @@ VEKPexArena::~VEKPexArena() {
 
 char* VEKPexArena::NewBlock(size_t bytes) {
   blocks.reserve(blocks.size() + 1);  // so that the push below cannot throw
-  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  const size_t rounded = (bytes + kVEKHugePage - 1) / kVEKHugePage * kVEKHugePage;
   if (bytes >= kMaxBlock && heapBytes >= kHeapBytes) {
     if (char* start = VEKMapHugeAligned(rounded)) {
       blocks.push_back(Block{start, rounded, true});
