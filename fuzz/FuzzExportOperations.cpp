@@ -2,7 +2,8 @@
 // whatever order, on one component found and created as a host does: texts of
 // any UTF-16 units (control characters, lone surrogates included), absent or
 // present optional arguments, positions and offsets of any bit pattern, saves
-// in between. The component must never crash, hang or leak.
+// in between. The component must never crash, hang or leak, and every file a
+// save writes is read back by every reader.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "VEKExportInterfaces.h"
 #include "VEKFuzzInput.h"
 #include "VEKPexXMLFactory.h"
+#include "VEKReadBack.h"
 #include "VEKUnicodeString.h"
 
 namespace {
@@ -147,7 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 20: links->SetDocumentSource(a.T(0), a.O(1), a.O(2)); break;
         case 21: links->AddIssuedDocument(a.T(0), a.present[6] ? &found : nullptr, a.O(1), a.O(2), a.O(3), nullptr); break;
         case 22: tech->OpenTechObjectDocument(a.present[2] ? file : a.T(0)); break;
-        case 23: tech->SaveTechObjectDocument(file); break;
+        case 23:
+          if (SUCCEEDED(tech->SaveTechObjectDocument(file)) && !file.IsEmpty()) {
+            vekreadback::TechObjectFile(file.ConvertToChar());
+          }
+          break;
         case 24:
           tech->AddCoordinateSystemConstraint(a.T(0), a.T(1), a.T(2), a.T(3), a.T(4), a.T(5), a.offset,
                                               a.orientation1, a.orientation2);
@@ -161,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 31: tech->AddPointedObject(a.T(0), a.O(1), a.O(2), a.O(3)); tech->AddPtdLinkAttribute(a.T(4), a.T(5), a.T(6)); break;
         case 32: tech->AddPtdLinkData(a.T(0), a.T(1)); break;
         case 33: {
-          persistent->Save(file);
+          if (SUCCEEDED(persistent->Save(file)) && !file.IsEmpty()) vekreadback::ExportFile(file.ConvertToChar());
           void* made = nullptr;
           if (a.present[3] && SUCCEEDED(maker->CreateInstance(&made)) && made) {
             static_cast<VEKBaseUnknown*>(made)->Release();

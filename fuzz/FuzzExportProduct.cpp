@@ -1,14 +1,18 @@
 // The product JSON through the whole export, in process, as `ebom export`
 // runs it: read and checked by the tool's reader, played to the export
 // component through the five host interfaces, saved (with the technological
-// objects into a file of their own for one input in two).
+// objects into a file of their own for one input in two). Every file it
+// writes is read back by every reader.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include <unistd.h>
+
 #include "ExportDriver.h"
 #include "ProductReader.h"
 #include "ToolError.h"
+#include "VEKReadBack.h"
 #include "VEKFuzzInput.h"
 
 namespace {
@@ -32,7 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.progress = [](long, long total) {
       if (total > kMostInstances) throw TooLarge();
     };
+    ::unlink(options.output.c_str());
+    if (options.techFile) ::unlink(options.techFile->c_str());
     ebomtool::ExportDriver::Run(product, options, "fuzz.json");
+    vekreadback::ExportFile(options.output);
+    if (options.techFile) vekreadback::TechObjectFile(*options.techFile);
   } catch (const ebomtool::ToolError&) {
   } catch (const TooLarge&) {
   }

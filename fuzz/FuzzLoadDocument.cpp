@@ -1,9 +1,14 @@
-// A data file loaded by the data file generator, extended and saved again.
+// A data file loaded by the data file generator, extended and saved again;
+// what it saves is read back.
 #include <cstddef>
 #include <cstdint>
 
+#include <unistd.h>
+
+#include "EbomValidator.h"
 #include "VEKFuzzInput.h"
 #include "VEKOrbXMLDataFileGeneration.h"
+#include "VEKReadBack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!VEKWriteFuzzInput(data, size)) return 0;
@@ -11,7 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (generator.LoadDocument(VEKFuzzInputPath().c_str()) == S_OK) {
     generator.AddDocument("/fuzz/part.VEKPart");
     generator.AddAttribute("OriginalVolume", "1.5");
-    generator.SaveDocument("/dev/null");
+    const std::string saved = VEKFuzzScratchPath("saved.xml");
+    ::unlink(saved.c_str());
+    if (generator.SaveDocument(saved.c_str()) == S_OK) {
+      // The input's own faults stay in what is saved; a valid input must
+      // give a valid file.
+      const bool inputValid = ebomtool::EbomValidator::ValidateFile(VEKFuzzInputPath()).errors == 0;
+      vekreadback::DataFile(saved, VEKFuzzScratchPath("saved-again.xml"), inputValid);
+    }
   }
   return 0;
 }

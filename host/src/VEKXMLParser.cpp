@@ -13,7 +13,6 @@
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLNetAccessor.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -30,16 +29,18 @@ class RefuseExternal : public EntityResolver {
   }
 };
 
-// Entity expansion limit: a second guard behind the DOCTYPE refusal. E-BOM
-// files declare no entities at all, so any small limit serves.
-constexpr XMLSize_t kEntityExpansionLimit = 1000;
-
 // Holds what a parser needs during every parse; a base class so that it is
 // built before the parser and destroyed after it.
+//
+// No entity expansion limit is set. Every parser here refuses a DOCTYPE, so
+// no file can declare an entity, and the only references left are the
+// predefined entities and character references, which expand to one
+// character each: their number is bounded by the file's size. The library's
+// limit counts those too (its well-formedness scanner stops after 1000), so
+// any limit would refuse ordinary files that the export writes, with names
+// such as "R&D" or "<x>".
 struct SafetyHolder {
-  SecurityManager securityManager;
   RefuseExternal resolver;
-  SafetyHolder() { securityManager.setEntityExpansionLimit(kEntityExpansionLimit); }
 };
 
 template <class P>
@@ -50,7 +51,6 @@ void Harden(P& parser, SafetyHolder& safety) {
   parser.setLoadExternalDTD(false);
   parser.setDisableDefaultEntityResolution(true);
   parser.setEntityResolver(&safety.resolver);
-  parser.setSecurityManager(&safety.securityManager);
 }
 
 class VEKSafeSAXParser : private SafetyHolder, public SAXParser {

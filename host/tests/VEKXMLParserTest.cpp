@@ -167,3 +167,37 @@ TEST(SafeParsers, NoConnectionForAUrlDocument) {
   EXPECT_TRUE(dom.refused);
   EXPECT_FALSE(listener.SomebodyConnected()) << "the parser connected to " << url;
 }
+
+// No file can declare an entity (a DOCTYPE is refused), so the predefined
+// entities and character references are the only references left: however
+// many a file holds, every parser reads them all.
+TEST(SafeParsers, ReadAnyNumberOfPredefinedEntitiesAndCharacterReferences) {
+  const std::string references[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&#38;", "&#x3C;"};
+  const std::u16string expanded = u"&<>\"'&<";
+  constexpr int kEach = 20000;  // 140,000 references in text and as many in one attribute
+  std::string all;
+  std::u16string expected;
+  for (int i = 0; i < kEach; ++i) {
+    for (const std::string& r : references) all += r;
+    expected += expanded;
+  }
+  const std::string path =
+      Write("references.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<E-BOM V=\"" + all + "\">" + all + "</E-BOM>");
+  Outcome sax = SaxParse(path);
+  EXPECT_FALSE(sax.refused);
+  EXPECT_TRUE(sax.text == expected + expected) << sax.text.size() << " units read";
+  Outcome dom = DomParse(path);
+  EXPECT_FALSE(dom.refused);
+  EXPECT_TRUE(dom.text == expected) << dom.text.size() << " units read";
+
+  // The schema-validating parser: no grammar is loaded, so only its
+  // well-formedness findings are fatal.
+  std::unique_ptr<SAXParser> schema = VEKXMLParser::CreateSchemaSAXParser();
+  ASSERT_TRUE(schema);
+  Collector c;
+  schema->setDocumentHandler(&c);
+  schema->setErrorHandler(&c);
+  EXPECT_NO_THROW(schema->parse(path.c_str()));
+  EXPECT_EQ(c.fatal, 0);
+  EXPECT_TRUE(c.text == expected + expected) << c.text.size() << " units read";
+}
