@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 22: tech->OpenTechObjectDocument(a.present[2] ? file : a.T(0)); break;
         case 23:
           if (SUCCEEDED(tech->SaveTechObjectDocument(file)) && !file.IsEmpty()) {
-            vekreadback::TechObjectFile(file.ConvertToChar());
+            vekreadback::TechObjectFile(file.ConvertToChar(), true);
           }
           break;
         case 24:
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 31: tech->AddPointedObject(a.T(0), a.O(1), a.O(2), a.O(3)); tech->AddPtdLinkAttribute(a.T(4), a.T(5), a.T(6)); break;
         case 32: tech->AddPtdLinkData(a.T(0), a.T(1)); break;
         case 33: {
-          if (SUCCEEDED(persistent->Save(file)) && !file.IsEmpty()) vekreadback::ExportFile(file.ConvertToChar());
+          if (SUCCEEDED(persistent->Save(file)) && !file.IsEmpty()) vekreadback::ExportFile(file.ConvertToChar(), true);
           void* made = nullptr;
           if (a.present[3] && SUCCEEDED(maker->CreateInstance(&made)) && made) {
             static_cast<VEKBaseUnknown*>(made)->Release();

@@ -31,16 +31,32 @@ inline bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// noProduct: the export was driven without a product (LoadFile found no
-// root), so that the validator's STRUCTURE_WITHOUT_ROOT says what is true.
-inline void NoValidatorError(const std::string& path, bool noProduct = false) {
+// Errors that say what the caller's own calls put in the file, and so are
+// true of it rather than faults of the writer.
+struct Tolerated {
+  // A product structure without a Root: the export was driven without a
+  // product (LoadFile found no root), or a host began a product structure
+  // and added nothing to it.
+  bool emptyStructure = false;
+  // A host named a source document that it never added: the component
+  // writes the link all the same, with the type taken from the extension,
+  // and the reader adds the document it names. `ebom export` refuses such a
+  // product, so its files never hold one.
+  bool sourceNeverAdded = false;
+};
+
+inline void NoValidatorError(const std::string& path, Tolerated tolerated = {}) {
   const ebomtool::ValidationReport report = ebomtool::EbomValidator::ValidateFile(path);
   if (report.errors == 0) return;
   std::string why;
   size_t listed = 0;
   for (const ebomtool::Finding& f : report.findings) {
     if (f.severity != ebomtool::Severity::kError) continue;
-    if (noProduct && f.id == ebomtool::FindingCode::kStructureWithoutRoot) continue;
+    if (tolerated.emptyStructure && f.id == ebomtool::FindingCode::kStructureWithoutRoot) continue;
+    if (tolerated.sourceNeverAdded && f.id == ebomtool::FindingCode::kDocumentLinkUnresolved &&
+        f.message.find(" in IssuedFrom of ") != std::string::npos) {
+      continue;
+    }
     ++listed;
     why += f.code + " at " + std::to_string(f.line) + ":" + std::to_string(f.column) + " " + f.message + "; ";
   }
@@ -51,7 +67,9 @@ inline void NoValidatorError(const std::string& path, bool noProduct = false) {
 // file of technological objects): LoadFile, LoadXmlFile and the validator
 // all take it. When the export was driven without a product, LoadXmlFile
 // and the validator may say that the file holds none, and only then.
-inline void ExportFile(const std::string& path) {
+// hostDriven: the component was driven by arbitrary host calls rather than
+// by `ebom export`'s checked product.
+inline void ExportFile(const std::string& path, bool hostDriven = false) {
   if (!Exists(path)) return;
   VEKPexXMLLoader* loader = VEKPexXMLLoader::GetXMLLoaderInstance();
   if (!loader) return;  // no memory: nothing to learn
@@ -70,14 +88,17 @@ inline void ExportFile(const std::string& path) {
     const bool noStructure = d.reason == VEKLoadNoProductStructure && !hasRoot;
     if (FAILED(r) && !noStructure) Refused(path, "LoadXmlFile", d.Describe());
   }
-  NoValidatorError(path, !hasRoot);
+  Tolerated tolerated;
+  tolerated.emptyStructure = !hasRoot || hostDriven;
+  tolerated.sourceNeverAdded = hostDriven;
+  NoValidatorError(path, tolerated);
 }
 
 // A file of technological objects: also opened again by a new export
 // component, as a host continues such a file.
-inline void TechObjectFile(const std::string& path) {
+inline void TechObjectFile(const std::string& path, bool hostDriven = false) {
   if (!Exists(path)) return;
-  ExportFile(path);
+  ExportFile(path, hostDriven);
   const VEKMetaClass* meta = VEKDictionary::FindComponentByTypeName("OrbXMLFactory");
   VEKTieCreator create = meta ? VEKDictionary::FindCreator(meta, IID_VEKIExportTechObject) : nullptr;
   VEKBaseUnknown* component = create ? create(nullptr, nullptr) : nullptr;

@@ -121,6 +121,7 @@ class Session {
     for (const DocumentNode& node : product_.documents) SendDocumentSource(node);
     Check(links_->EndLinkExport(), "EndLinkExport", "/issuedDocuments");
 
+    CheckSourcesAreInTheExport();
     SendTechObjects();
 
     HRESULT saved = persistent_->Save(VEKUnicodeString(options_.output.c_str()));
@@ -220,6 +221,23 @@ class Session {
                     "), and the component links a document to its source only when it creates it");
   }
 
+  // An "IssuedFrom" link names its source by the key the component files it
+  // under; the source must be a document of this export, or the file would
+  // hold a link that names no document. Checked once everything is sent, as
+  // a source may come later than the document issued from it.
+  void SourceNamed(const std::string& source, const std::string& where) {
+    sources_.push_back({DocumentKey(source), source, where + "/issuedFrom"});
+  }
+
+  void CheckSourcesAreInTheExport() const {
+    for (const Source& s : sources_) {
+      if (created_.count(s.key)) continue;
+      throw ToolError(file_ + ": " + s.where + ": \"" + s.given +
+                      "\" names no document of the export (no reference, representation, entry of the document "
+                      "tree or issued document has it), so its \"IssuedFrom\" link would name nothing");
+    }
+  }
+
   // Instances of the expanded tree below and with instance; the size of an
   // assembly's subtree is counted once per reference.
   long ExpandedSize(const Instance& instance) {
@@ -258,6 +276,7 @@ class Session {
     bool firstUse = !sentReferences_.count(reference.name);
     if (firstUse && reference.document && reference.issuedFrom) {
       CheckIssuedFromCanBeMade(*reference.document, reference.where);
+      SourceNamed(*reference.issuedFrom, reference.where);
     }
     HRESULT hr = assembly ? structure_->AddAssembly(referenceName, &alreadyExported, document.get(), position,
                                                     issuedFrom.get(), id.get(), name.get())
@@ -278,7 +297,10 @@ class Session {
       }
       for (const RepresentationFile& r : reference.representations) {
         OptionalArgument repIssuedFrom(r.issuedFrom);
-        if (r.issuedFrom) CheckIssuedFromCanBeMade(r.path, r.where);
+        if (r.issuedFrom) {
+          CheckIssuedFromCanBeMade(r.path, r.where);
+          SourceNamed(*r.issuedFrom, r.where);
+        }
         Check(structure_->AddRepresentationFile(VEKUnicodeString(r.path.c_str()), repIssuedFrom.get()),
               "AddRepresentationFile", r.where);
         Created(DocumentKey(r.path), r.where);
@@ -370,6 +392,7 @@ class Session {
                       "be added to it");
     }
     Created(DocumentKey(issued.path, issued.identifier), issued.where);
+    if (issued.issuedFrom) SourceNamed(*issued.issuedFrom, issued.where);
     SendDocumentAttributes(issued.attributes, issued.where + "/attributes");
   }
 
@@ -462,6 +485,12 @@ class Session {
   // Documents made so far, by the key the component files them under, with
   // the JSON pointer of the entry that made them.
   std::map<std::u16string, std::string> created_;
+  struct Source {
+    std::u16string key;
+    std::string given;
+    std::string where;
+  };
+  std::vector<Source> sources_;
   std::set<std::string> referencesMade_;
   std::map<std::string, long> subtreeSizes_;
   long sent_ = 0;

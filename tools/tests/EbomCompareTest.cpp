@@ -246,6 +246,7 @@ TEST_F(DiffTest, PartsListDifferenceGivesTheSignedDeltas) {
   ChangeCases()[0].change(changed);  // a second Sub: two more screws
   ChangeCases()[5].change(changed);  // a top screw becomes a bolt
   EraseTopInstance(changed, "Frame.1");
+  changed.erase("issuedDocuments");  // the frame's drawings go with it
   std::string base = Export(BaseProduct(), "base");
   std::string after = Export(changed, "after");
   ToolResult csv = RunTool({"diff", "--bom", base, after});

@@ -411,6 +411,10 @@ void WriteFixtures(const ScratchDir& dir) {
   WriteFileText(dir.Path("issued-in-tree.json"), R"({"product": {"reference": "A"}, "references": {
       "A": {"kind": "part", "document": "C:/d/A.VEKPart", "issuedFrom": "C:/d/Master.VEKPart"}},
       "documents": [{"kind": "part", "path": "C:/d/A.VEKPart"}]})");
+  WriteFileText(dir.Path("source-not-exported.json"), R"({"product": {"reference": "A"}, "references": {
+      "A": {"kind": "part", "document": "C:/d/A.VEKPart"}},
+      "issuedDocuments": [{"path": "C:/d/A.pdf", "issuedFrom": "C:/d/A.VEKPart"},
+                          {"path": "C:/d/B.pdf", "issuedFrom": "C:/d/Gone.VEKPart"}]})");
   WriteFileText(dir.Path("two-owners.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
       "techObjects": {"appObjects": [{"identifier": "T", "name": "", "application": "",
         "owners": [{"id": "a"}, {"id": "b"}]}]}})");
@@ -491,6 +495,9 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
       {"issued-from link on a document of the tree", {"export", "@issued-in-tree.json", "-o", "@o.xml"}, 1,
        "@issued-in-tree.json: /references/A/issuedFrom: the document \"C:/d/A.VEKPart\" is already in the export "
        "(made for /documents/0)"},
+      {"issued from a document not exported", {"export", "@source-not-exported.json", "-o", "@o.xml"}, 1,
+       "@source-not-exported.json: /issuedDocuments/1/issuedFrom: \"C:/d/Gone.VEKPart\" names no document of the "
+       "export"},
       {"two owners", {"export", "@two-owners.json", "-o", "@o.xml"}, 1,
        "/techObjects/appObjects/0/owners/1: at most one owner per technological object"},
       {"two data entries of a PtdLink", {"export", "@two-data.json", "-o", "@o.xml"}, 1,
