@@ -158,3 +158,21 @@ def test_a_loaded_product_exports_to_a_file_that_loads_the_same(tmp_path, gearbo
     assert [(path, i.name, i.position) for path, i in first.walk()] == [
         (path, i.name, i.position) for path, i in second.walk()]
     assert without_empty(as_inspect_json(second)) == without_empty(as_inspect_json(first))
+
+
+def test_texts_heavy_in_escapes_export_validate_and_load_back(tmp_path):
+    # Well over a thousand escaped characters: every reader takes them all.
+    marks = "&<>\"'" * 40
+    product = {"product": {"reference": "Top", "name": "Top " + marks},
+               "references": {"Top": {"kind": "assembly", "document": "/p/Top.VEKProduct",
+                                      "instances": [{"reference": "P", "id": f"P.{i}", "name": marks}
+                                                    for i in range(100)]},
+                              "P": {"kind": "part", "document": "/p/P&<>.VEKPart",
+                                    "attributes": [{"name": "R&D", "value": marks}]}}}
+    out = tmp_path / "marks.xml"
+    ebom.export(product, out)
+    assert out.read_text(encoding="utf-8").count("&amp;") > 4000
+    loaded = ebom.load(out)
+    assert loaded.root.name == "Top " + marks
+    assert [i.name for i in loaded.root.children] == [marks] * 100
+    assert not ebom.validate(out).findings
