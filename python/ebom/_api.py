@@ -121,6 +121,46 @@ def finding_codes():
     return _ebom.finding_codes()
 
 
+def _pointer_token(key: str) -> str:
+    # A lone surrogate shows as \ud800 and the like, so that the message prints anywhere.
+    key = key.replace("~", "~0").replace("/", "~1")
+    return key.encode("utf-8", "backslashreplace").decode("utf-8")
+
+
+def _lone_surrogate(value):
+    """The JSON pointer, "key" or "string", and the code point of the first
+    key or string of a JSON value (in document order) holding a surrogate
+    code point, which UTF-8 cannot encode; None when there is none."""
+    pending = [("", value, None)]
+    while pending:
+        where, item, key = pending.pop()
+        for text, what in ((key, "key"), (item, "string")):
+            if isinstance(text, str):
+                bad = next((c for c in text if "\ud800" <= c <= "\udfff"), None)
+                if bad is not None:
+                    return where, what, ord(bad)
+        if isinstance(item, dict):
+            members = [(f"{where}/{_pointer_token(str(k))}", v, k) for k, v in item.items()]
+            pending.extend(reversed(members))
+        elif isinstance(item, (list, tuple)):
+            pending.extend(reversed([(f"{where}/{i}", v, None) for i, v in enumerate(item)]))
+    return None
+
+
+def _surrogate_refusal(product, text: str, error: UnicodeEncodeError) -> str:
+    if not isinstance(product, dict):
+        try:
+            product = json.loads(text)
+        except ValueError:
+            return (f"product: character {error.start} of the text is U+{ord(text[error.start]):04X}, "
+                    "a lone surrogate, which no E-BOM file can hold")
+    found = _lone_surrogate(product)
+    if found is None:  # not reached: the text came from these values
+        return "product: the text holds a lone surrogate, which no E-BOM file can hold"
+    where, what, code = found
+    return f"product: {where or '/'}: the {what} holds U+{code:04X}, a lone surrogate, which no E-BOM file can hold"
+
+
 def export(product: Union[Product, dict, str], path, tech_file=None, tech_append: bool = False) -> None:
     """Writes an E-BOM file through the export component.
 
@@ -147,6 +187,10 @@ def export(product: Union[Product, dict, str], path, tech_file=None, tech_append
             raise ExportError(f"product: {e}") from None
     else:
         raise TypeError("export takes a loaded Product, a product dict or its JSON text")
-    ok, payload = _ebom.export_json(text, "product", _fspath(path), tech, tech_append)
+    try:
+        data = text.encode("utf-8")
+    except UnicodeEncodeError as e:
+        raise ExportError(_surrogate_refusal(product, text, e)) from None
+    ok, payload = _ebom.export_json(data, "product", _fspath(path), tech, tech_append)
     if not ok:
         raise ExportError(payload["message"])

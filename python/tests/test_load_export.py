@@ -141,10 +141,30 @@ def test_a_refused_export_raises_export_error_naming_the_item(tmp_path, gearbox_
     assert not out.exists()
 
 
+@pytest.mark.parametrize("change, refusal", [
+    (lambda p: p["product"].__setitem__("name", "a\ud800b"), "/product/name: the string holds U+D800"),
+    (lambda p: p["references"]["Shaft"]["instances"][2].__setitem__("name", "\udfff"),
+     "/references/Shaft/instances/2/name: the string holds U+DFFF"),
+    (lambda p: p["references"].__setitem__("Bo/lt\udc00", {"kind": "part"}),
+     "/references/Bo~1lt\\udc00: the key holds U+DC00"),
+])
+def test_a_lone_surrogate_is_refused_with_its_pointer(tmp_path, gearbox_dict, change, refusal):
+    change(gearbox_dict)
+    out = tmp_path / "surrogate.xml"
+    for product in (gearbox_dict, json.dumps(gearbox_dict, ensure_ascii=False)):
+        with pytest.raises(ebom.ExportError) as caught:
+            ebom.export(product, out)
+        assert refusal in caught.value.message
+        assert caught.value.message.encode("utf-8")  # the message holds no surrogate itself
+    assert not out.exists()
+
+
 def test_export_refuses_what_is_not_a_product(tmp_path, gearbox_dict):
     gearbox_dict["product"]["position"] = [float("nan")] * 12
     with pytest.raises(ebom.ExportError):
         ebom.export(gearbox_dict, tmp_path / "nan.xml")
+    with pytest.raises(ebom.ExportError, match=r"character 6 of the text is U\+D800"):
+        ebom.export('{"a": \ud800', tmp_path / "x.xml")
     with pytest.raises(TypeError):
         ebom.export(42, tmp_path / "x.xml")
 

@@ -164,9 +164,56 @@ std::vector<BomRow> BomRows(const ProductTree& tree, BomKind kind) {
   return {};
 }
 
+namespace {
+
+// A plain decimal number in full: an optional sign, digits, an optional
+// fraction and exponent ("-40", "+1.5", "2e-3"). A spreadsheet reads it as
+// that number and runs nothing.
+bool IsPlainNumber(const std::string& text) {
+  size_t i = 0;
+  auto digits = [&] {
+    const size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (!digits()) return false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == text.size();
+}
+
+// Whether a spreadsheet would take the text as a formula: it begins with
+// one of the characters that start one (tab and CR too, which some strip
+// before looking) and is not a plain number.
+bool RunsAsFormula(const std::string& text) {
+  if (text.empty()) return false;
+  switch (text[0]) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+      return !IsPlainNumber(text);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
+  const bool formula = RunsAsFormula(text);
+  if (!formula && text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = formula ? "\"'" : "\"";
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;

@@ -81,7 +81,11 @@ std::vector<BomChange> CompareBoms(const ProductTree& oldTree, const ProductTree
 void WriteBomChangesCsv(const std::vector<BomChange>& changes, std::ostream& out);
 void WriteBomChangesJson(const std::vector<BomChange>& changes, std::ostream& out);
 
-// A CSV field, quoted when it holds a comma, a quote or a line end.
+// A CSV text field, quoted when it holds a comma, a quote or a line end.
+// A text that a spreadsheet would run as a formula (it begins with =, +, -,
+// @, tab or CR and is no plain number such as -40) is quoted with a single
+// quote before it, '=1+2, so that the spreadsheet shows it as text. Numbers
+// the tool writes (quantities, levels, deltas) do not pass through here.
 std::string CsvField(const std::string& text);
 
 class BillOfMaterials {

@@ -224,6 +224,62 @@ bool ReadDecimal(const std::u16string& text, double& value) {
   return true;
 }
 
+// Follows a text piece by piece, all of it however long, and tells whether
+// it is an xs:decimal: an optional sign, digits with an optional point (at
+// least one digit), white space around. The position values' schema type,
+// checked here instead of by the parser (see LoadGrammars), for the texts
+// longer than the part the checker keeps; ReadDecimal decides the others.
+class DecimalForm {
+ public:
+  void Reset() {
+    state_ = kLead;
+    digits_ = false;
+  }
+  void Feed(const XMLCh* chars, size_t length) {
+    for (size_t i = 0; i < length && state_ != kBad; ++i) Step(chars[i]);
+  }
+  bool Decimal() const { return digits_ && state_ != kBad; }
+
+ private:
+  enum State { kLead, kSign, kWhole, kFraction, kTrail, kBad };
+  void Step(char16_t c) {
+    const bool digit = c >= u'0' && c <= u'9';
+    switch (state_) {
+      case kLead:
+        if (IsXmlSpace(c)) return;
+        if (c == u'+' || c == u'-') {
+          state_ = kSign;
+          return;
+        }
+        [[fallthrough]];
+      case kSign:
+        digits_ = digit;
+        state_ = digit ? kWhole : c == u'.' ? kFraction : kBad;
+        return;
+      case kWhole:
+        if (digit) return;
+        if (c == u'.') {
+          state_ = kFraction;
+          return;
+        }
+        break;
+      case kFraction:
+        if (digit) {
+          digits_ = true;
+          return;
+        }
+        break;
+      case kTrail:
+        break;
+      case kBad:
+        return;
+    }
+    state_ = IsXmlSpace(c) ? kTrail : kBad;
+  }
+  State state_ = kLead;
+  bool digits_ = false;
+};
+
 // The bytes that reach the parser, for the layout comparison.
 class LayoutFeed : public VEKInputObserver {
  public:
@@ -605,9 +661,10 @@ bool IsDataFileProperty(std::u16string_view name) {
 }
 
 // The document handler and error handler of the one pass. Schema errors
-// that another finding explains are held back until that is known: those
-// before the root element (a data file or an unknown namespace drops them),
-// and those inside a Position (a missing or unreadable value replaces them).
+// wait for the parser's next event, which says what they are about; none is
+// reported where the schema does not apply (a data file, an unknown
+// namespace, no E-BOM root or version). Every other one is reported, also
+// beside a finding that says more about the same fault.
 class Checker : public xercesc::HandlerBase {
  public:
   Checker(ValidationReport& report, LayoutComparator& layout) : report_(report), layout_(layout) {}
@@ -646,7 +703,6 @@ class Checker : public xercesc::HandlerBase {
     } else if (mode_ == Mode::kEbom) {
       CheckElement(attributes);
     }
-    MarkEvent();
   }
 
   void endElement(const XMLCh* const name) override {
@@ -673,15 +729,23 @@ class Checker : public xercesc::HandlerBase {
     }
     layout_.EndElement(name, stack_.size() == 1);
     stack_.pop_back();
-    MarkEvent();
   }
 
   void characters(const XMLCh* const chars, const XMLSize_t length) override {
     if (shape_ && !shape_->Text(chars, length)) throw NotCertain();
     FlushRecent(nullptr);
     layout_.Characters(chars, length);
-    if (collecting_ && valueText_.size() < kValueTextCap)
-      valueText_.append(chars, std::min<size_t>(length, kValueTextCap - valueText_.size()));
+    if (collecting_) {
+      const size_t kept = std::min<size_t>(length, kValueTextCap - valueText_.size());
+      valueText_.append(chars, kept);
+      if (kept < length) {
+        if (!valueLong_) {
+          valueLong_ = true;
+          valueForm_.Feed(valueText_.data(), valueText_.size());
+        }
+        valueForm_.Feed(chars + kept, length - kept);
+      }
+    }
     if (mode_ == Mode::kDataFile && !dataFileTextSeen_) {
       for (XMLSize_t i = 0; i < length; ++i) {
         if (IsXmlSpace(chars[i])) continue;
@@ -690,20 +754,17 @@ class Checker : public xercesc::HandlerBase {
         break;
       }
     }
-    MarkEvent();
   }
 
   void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length) override {
     if (shape_ && !shape_->Text(chars, length)) throw NotCertain();
     FlushRecent(nullptr);
     layout_.Characters(chars, length);
-    MarkEvent();
   }
 
   void processingInstruction(const XMLCh* const target, const XMLCh* const data) override {
     FlushRecent(nullptr);
     layout_.ProcessingInstruction(target, data, stack_.empty());
-    MarkEvent();
   }
 
   void warning(const xercesc::SAXParseException& e) override { shape_ ? void(uncertain_ = true) : SchemaError(e); }
@@ -798,8 +859,6 @@ class Checker : public xercesc::HandlerBase {
   unsigned long long Line() const { return locator_ ? locator_->getLineNumber() : 0; }
   unsigned long long Column() const { return locator_ ? locator_->getColumnNumber() : 0; }
 
-  void MarkEvent() { positionMark_ = positionHeld_.size(); }
-
   // The element levels-from-top up the stack (0: the top), or null.
   OpenElement* Up(size_t levels) {
     return stack_.size() > levels ? &stack_[stack_.size() - 1 - levels] : nullptr;
@@ -881,14 +940,8 @@ class Checker : public xercesc::HandlerBase {
 
   void SchemaError(const xercesc::SAXParseException& e) {
     if (mode_ == Mode::kDataFile || !schemaApplied_) return;
-    HeldError held{Utf8(e.getMessage()), e.getLineNumber(), e.getColumnNumber(), Path()};
-    if (stack_.empty()) {
-      recentHeld_.push_back(std::move(held));  // about the root: CheckRoot decides
-    } else if (InPosition(0) || (Up(0)->kind == Kind::kValue && InPosition(1))) {
-      positionHeld_.push_back(std::move(held));
-    } else {
-      recentHeld_.push_back(std::move(held));
-    }
+    // Before the root's start, about the root: CheckRoot decides.
+    recentHeld_.push_back({Utf8(e.getMessage()), e.getLineNumber(), e.getColumnNumber(), Path()});
   }
 
   // Schema errors raised since the last event. When the event is an
@@ -906,11 +959,6 @@ class Checker : public xercesc::HandlerBase {
       Add(FindingCode::kSchema, {h.message}, h.line, h.column, h.path);
     }
     recentHeld_.clear();
-  }
-
-  void Release(std::vector<HeldError>& held) {
-    for (const HeldError& h : held) Add(FindingCode::kSchema, {h.message}, h.line, h.column, h.path);
-    held.clear();
   }
 
   // The root decides how the rest is read; throws StopCheck when the reader
@@ -1100,7 +1148,6 @@ class Checker : public xercesc::HandlerBase {
         positionOpen_ = true;
         positionSeen_ = 0;
         positionValid_ = 0;
-        positionHeld_.clear();
         if (parent && parent->kind == Kind::kChild) {
           positionOwner_.assign(parent->identifier);
         } else {
@@ -1111,6 +1158,8 @@ class Checker : public xercesc::HandlerBase {
         if (InPosition(1)) {
           collecting_ = true;
           valueText_.clear();
+          valueLong_ = false;
+          valueForm_.Reset();
         }
         break;
       default:
@@ -1123,16 +1172,22 @@ class Checker : public xercesc::HandlerBase {
     int i = value.valueIndex;
     positionSeen_ |= 1u << i;
     double v = 0;
-    if (ReadDecimal(valueText_, v)) {
+    const bool read = ReadDecimal(valueText_, v);
+    // A text kept whole is an xs:decimal exactly when it reads, since
+    // ReadDecimal follows that type (and no decimal of this length is
+    // beyond a double); a longer one by its form.
+    const bool decimal = valueLong_ ? valueForm_.Decimal() : read;
+    if (decimal && read) {
       positionValues_[i] = v;
       positionValid_ |= 1u << i;
       return;
     }
-    // The schema's complaint about this value, raised at its end tag, is the
-    // same finding.
-    positionHeld_.resize(positionMark_);
     std::string shown = Utf8(valueText_);
-    if (valueText_.size() >= kValueTextCap) shown += "...";
+    if (valueLong_) shown += "...";
+    // The schema's own complaint, beside what the reader makes of the value.
+    if (!decimal && schemaApplied_)
+      Add(FindingCode::kSchema, {Utf8(kValueNames[i]) + ": the value " + Quoted(shown) + " is not an xs:decimal"},
+          Line(), Column(), Path());
     Add(FindingCode::kPositionValueInvalid, {Utf8(kValueNames[i]), shown, Utf8(positionOwner_)}, Line(), Column(),
         Path());
   }
@@ -1140,18 +1195,14 @@ class Checker : public xercesc::HandlerBase {
   void EndPosition() {
     positionOpen_ = false;
     const OpenElement& position = stack_.back();
-    bool missing = false;
+    // The schema's complaint about the sequence stands beside these: they
+    // name the value and what the reader puts in its place, the identity's
+    // entry.
     for (int i = 0; i < 12; ++i) {
       if (positionSeen_ & (1u << i)) continue;
-      missing = true;
-      Add(FindingCode::kPositionValueMissing, {Utf8(positionOwner_), Utf8(kValueNames[i])}, position.line,
+      Add(FindingCode::kPositionValueMissing,
+          {Utf8(positionOwner_), Utf8(kValueNames[i]), i == 0 || i == 4 || i == 8 ? "1" : "0"}, position.line,
           position.column, Path());
-    }
-    // A missing value explains the schema's complaint about the sequence.
-    if (missing) {
-      positionHeld_.clear();
-    } else {
-      Release(positionHeld_);
     }
     if (positionValid_ == 0xFFF) CheckRotation(position);
   }
@@ -1204,8 +1255,6 @@ class Checker : public xercesc::HandlerBase {
   std::vector<std::pair<const XMLCh*, const XMLCh*>> attributePairs_;
 
   std::vector<HeldError> recentHeld_;
-  std::vector<HeldError> positionHeld_;
-  size_t positionMark_ = 0;  // positionHeld_'s size at the end of the last event
 
   bool positionOpen_ = false;
   unsigned positionSeen_ = 0;
@@ -1213,7 +1262,9 @@ class Checker : public xercesc::HandlerBase {
   double positionValues_[12] = {};
   std::u16string positionOwner_;  // the Identifier of the Child holding the Position
   bool collecting_ = false;
-  std::u16string valueText_;
+  std::u16string valueText_;  // the first kValueTextCap units
+  bool valueLong_ = false;    // the text is longer
+  DecimalForm valueForm_;     // of the whole text, when it is longer
 
   FirstLines documents_;
   TextIndex<char16_t> documentPaths_;
@@ -1244,10 +1295,10 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 // Loads the built-in schema into parser for each namespace an E-BOM file may
 // carry. Empty, or what went wrong.
 std::string LoadGrammars(xercesc::SAXParser& parser) {
-  // The position values' type (xs:decimal) is checked by the checker's own
-  // number check, which follows xs:decimal and also refuses values beyond a
-  // double (POSITION_VALUE_INVALID); the parser's check of the same type
-  // would cost a quarter of the whole pass and be reported twice.
+  // The position values' type (xs:decimal) is checked by the checker itself
+  // (ReadDecimal, DecimalForm; reported as SCHEMA beside
+  // POSITION_VALUE_INVALID) in both passes alike; the parser's check of the
+  // same type would cost a quarter of the whole pass.
   const std::string schema = Replaced(EbomSchemaText(), "type=\"xs:decimal\"", "type=\"xs:string\"");
   const std::string target = std::string("targetNamespace=\"") + kSchemaNamespaceText + "\"";
   const std::string defaultNs = std::string("xmlns=\"") + kSchemaNamespaceText + "\"";

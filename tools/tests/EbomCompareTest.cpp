@@ -263,6 +263,47 @@ TEST_F(DiffTest, PartsListDifferenceGivesTheSignedDeltas) {
             json::parse(R"({"reference": "Frame", "name": "Frame", "kind": "part", "old": 1, "new": 0, "delta": -1})"));
 }
 
+// A text from the file that a spreadsheet would run as a formula gets a
+// single quote before it in the CSV of bom and diff --bom; a plain number and
+// the tool's own numbers stay numbers, and the JSON keeps every text.
+TEST_F(DiffTest, CsvQuotesFormulasButNotNumbersAndJsonKeepsTheTexts) {
+  const std::string formula = "=cmd|' /C calc'!A0";
+  json product = json::parse(R"({
+    "product": {"reference": "-Top", "id": "-Top.1"},
+    "references": {
+      "-Top": {"kind": "assembly", "instances": [
+        {"reference": "=cmd|' /C calc'!A0", "id": "A.1"},
+        {"reference": "-40", "id": "B.1"}]},
+      "=cmd|' /C calc'!A0": {"kind": "part",
+        "attributes": [{"name": "+Note", "value": "=1+2", "type": "String"},
+                       {"name": "Low", "value": "-40", "type": "Double"}]},
+      "-40": {"kind": "part"}
+    }})");
+  std::string base = Export(product, "formulas");
+  ToolResult csv = RunTool({"bom", base, "--kind", "indented"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "Level,Item,Parent,Quantity,Kind,Reference,Name,Document,\"'+Note\",Low\r\n"
+            "1,1,\"'-Top.1\",1,part,\"'=cmd|' /C calc'!A0\",\"'=cmd|' /C calc'!A0\",,\"'=1+2\",-40\r\n"
+            "1,2,\"'-Top.1\",1,part,-40,-40,,,\r\n");
+  ToolResult data = RunTool({"bom", base, "--kind", "indented", "--format", "json"});
+  ASSERT_EQ(data.status, 0) << data.err;
+  json rows = json::parse(data.out);
+  EXPECT_EQ(rows.at(0).at("parent"), "-Top.1");
+  EXPECT_EQ(rows.at(0).at("reference"), formula);
+  EXPECT_EQ(rows.at(0).at("attributes").at(0),
+            json::parse(R"({"name": "+Note", "value": "=1+2", "type": "String"})"));
+
+  json changed = product;
+  changed["references"]["-Top"]["instances"][1] = {{"reference", formula}, {"id", "A.2"}};
+  ToolResult changes = RunTool({"diff", "--bom", base, Export(changed, "changed")});
+  EXPECT_EQ(changes.status, 1) << changes.err;
+  EXPECT_EQ(changes.out,
+            "Reference,Name,Kind,Old,New,Delta\r\n"
+            "\"'=cmd|' /C calc'!A0\",\"'=cmd|' /C calc'!A0\",part,1,2,+1\r\n"
+            "-40,-40,part,1,0,-1\r\n");
+}
+
 TEST_F(DiffTest, RenamedOnlyWhenParentReferenceAndPositionAgree) {
   json moved = BaseProduct();
   TopInstance(moved, "Frame.1")["id"] = "Frame.7";

@@ -627,7 +627,7 @@ TEST(EbomTool, ValidatePrintsOneLinePerFindingThenASummary) {
   EXPECT_NE(r.out.find(file + ":9:199: error REFLINK_UNRESOLVED: RefLink Id \"Nut\" names no Reference and no Root\n"),
             std::string::npos)
       << r.out;
-  EXPECT_EQ(lines.back(), file + ": 3 errors, 2 warnings, 1 info");
+  EXPECT_EQ(lines.back(), file + ": 4 errors, 2 warnings, 1 info");
 }
 
 TEST(EbomTool, ValidateReadsStandardInput) {
@@ -646,16 +646,16 @@ TEST(EbomTool, ValidateJsonIsOneReportPerFile) {
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0]["file"], several);
   EXPECT_EQ(reports[0]["valid"], false);
-  EXPECT_EQ(reports[0]["counts"], json({{"error", 3}, {"warning", 2}, {"info", 1}}));
-  ASSERT_EQ(reports[0]["findings"].size(), 6u);
+  EXPECT_EQ(reports[0]["counts"], json({{"error", 4}, {"warning", 2}, {"info", 1}}));
+  ASSERT_EQ(reports[0]["findings"].size(), 7u);
   size_t errors = 0;
   for (const json& f : reports[0]["findings"]) {
     for (const char* key : {"code", "severity", "message", "path"}) EXPECT_TRUE(f[key].is_string()) << f.dump();
     EXPECT_TRUE(f["line"].is_number_unsigned() && f["column"].is_number_unsigned()) << f.dump();
     if (f["severity"] == "error") ++errors;
   }
-  EXPECT_EQ(errors, 3u);
-  const json& invalid = reports[0]["findings"][2];
+  EXPECT_EQ(errors, 4u);
+  const json& invalid = reports[0]["findings"][3];
   EXPECT_EQ(invalid["code"], "POSITION_VALUE_INVALID");
   EXPECT_EQ(invalid["line"], 9);
   EXPECT_EQ(invalid["path"], "/E-BOM/Document/Exposition/Structure/Root/Child/Position/V2");

@@ -1,6 +1,7 @@
-// The validator as a library: one small fixture per finding code, a file with
-// several findings, the layout comparison, the limits on what a report
-// holds, and every file the module writes passing without a finding.
+// The validator as a library: one small fixture per finding code, its schema
+// findings held to those of an independent validator, a file with several
+// findings, the layout comparison, the limits on what a report holds, and
+// every file the module writes passing without a finding.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,8 +69,9 @@ struct FixtureCase {
   std::vector<std::pair<std::string, unsigned long long>> expected;
 };
 
-TEST(EbomValidator, EachFixtureGivesExactlyItsFinding) {
-  const std::vector<FixtureCase> cases = {
+// One small file per finding code.
+const std::vector<FixtureCase>& FixtureCases() {
+  static const std::vector<FixtureCase> cases = {
       {"valid.xml", {}},
       {"xml_malformed.xml", {{"XML_MALFORMED", 13}}},
       {"invalid_utf8.xml", {{"XML_MALFORMED", 7}}},
@@ -80,8 +82,8 @@ TEST(EbomValidator, EachFixtureGivesExactlyItsFinding) {
       {"schema.xml", {{"SCHEMA", 7}}},
       {"reflink_unresolved.xml", {{"REFLINK_UNRESOLVED", 8}}},
       {"child_without_reflink.xml", {{"CHILD_WITHOUT_REFLINK", 8}}},
-      {"position_value_invalid.xml", {{"POSITION_VALUE_INVALID", 7}}},
-      {"position_value_missing.xml", {{"POSITION_VALUE_MISSING", 7}}},
+      {"position_value_invalid.xml", {{"SCHEMA", 7}, {"POSITION_VALUE_INVALID", 7}}},
+      {"position_value_missing.xml", {{"POSITION_VALUE_MISSING", 7}, {"SCHEMA", 7}}},
       {"rotation_not_orthonormal.xml", {{"ROTATION_NOT_ORTHONORMAL", 7}}},
       {"rotation_mirrored.xml", {{"ROTATION_MIRRORED", 7}}},
       {"document_link_unresolved.xml", {{"DOCUMENT_LINK_UNRESOLVED", 4}}},
@@ -95,7 +97,11 @@ TEST(EbomValidator, EachFixtureGivesExactlyItsFinding) {
       {"data_file_content.xml", {{"DATA_FILE", 2}, {"DATA_FILE_CONTENT", 3}}},
       {"data_file_no_path.xml", {{"DATA_FILE", 2}, {"DATA_FILE_NO_PATH", 3}}},
   };
-  for (const FixtureCase& c : cases) {
+  return cases;
+}
+
+TEST(EbomValidator, EachFixtureGivesExactlyItsFinding) {
+  for (const FixtureCase& c : FixtureCases()) {
     ValidationReport r = EbomValidator::ValidateFile(kFixtures + c.file);
     EXPECT_EQ(CodesAndLines(r), c.expected) << c.file << "\n" << Describe(r);
     size_t errors = 0, warnings = 0, infos = 0;
@@ -110,25 +116,126 @@ TEST(EbomValidator, EachFixtureGivesExactlyItsFinding) {
   }
 }
 
+// What xmllint (libxml2), an XML Schema validator of its own, makes of a
+// file with the shipped docs/E-BOM.xsd, applied as validate applies it: in
+// the export file's namespace, the technological-object file's or none.
+class Xmllint {
+ public:
+  enum Verdict { kValid, kInvalid, kNotWellFormed };
+
+  static bool Installed() { return std::system("command -v xmllint >/dev/null 2>&1") == 0; }
+
+  explicit Xmllint(const ScratchDir& dir) {
+    const std::string xsd = ReadFileText(EBOM_DOCS_DIR "/E-BOM.xsd");
+    const std::string ns = "http://www.corvane.com/G7/Schema/E-BOM";
+    const std::string tech = "http://www.corvane.com/Schema/G7R4/E-BOM";
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+      const size_t at = text.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    auto bound = [&](const std::string& target, const std::string& defaultNs) {
+      return replaced(replaced(xsd, "targetNamespace=\"" + ns + "\"", target), "xmlns=\"" + ns + "\"", defaultNs);
+    };
+    const std::string variants[] = {xsd, bound("targetNamespace=\"" + tech + "\"", "xmlns=\"" + tech + "\""),
+                                    bound("", "xmlns=\"\"")};
+    for (const std::string& text : variants) {
+      schemas_.push_back(dir.Path("E-BOM-" + std::to_string(schemas_.size()) + ".xsd"));
+      WriteFileText(schemas_.back(), text);
+    }
+  }
+
+  // Valid when one of the schema's namespaces takes the file (its root's
+  // namespace decides which one can).
+  Verdict Check(const std::string& file) const {
+    Verdict verdict = kInvalid;
+    for (const std::string& schema : schemas_) {
+      const std::string command = "xmllint --noout --nonet --schema '" + schema + "' '" + file + "' >/dev/null 2>&1";
+      const int status = std::system(command.c_str());
+      const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      // 0 valid, 1 not well-formed, 3 invalid; anything else is trouble of the check itself.
+      EXPECT_TRUE(code == 0 || code == 1 || code == 3) << "xmllint exited with " << code << " on " << file;
+      if (code == 0) verdict = kValid;
+      if (code == 1) return kNotWellFormed;
+    }
+    return verdict;
+  }
+
+ private:
+  std::vector<std::string> schemas_;
+};
+
+// Whatever the shipped schema refuses is a SCHEMA error, and what it takes
+// is none, as an independent validator sees it. Files that validate refuses
+// before the schema could apply (not XML, a DOCTYPE, no E-BOM root or
+// version, a data file, an unknown namespace) are not compared, but a text
+// xmllint finds not well-formed must be XML_MALFORMED and no other.
+TEST(EbomValidator, SchemaFindingsAgreeWithXmllint) {
+  if (!Xmllint::Installed())
+    GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils, listed in scripts/install-deps.sh): "
+                    "the schema findings are not compared with an independent validator";
+  ScratchDir dir;
+  const Xmllint xmllint(dir);
+  for (const FixtureCase& c : FixtureCases()) {
+    const std::string file = kFixtures + c.file;
+    ValidationReport r = EbomValidator::ValidateFile(file);
+    bool schemaError = false, malformed = false, schemaApplies = true;
+    for (const Finding& f : r.findings) {
+      switch (f.id) {
+        case FindingCode::kSchema:
+          schemaError = true;
+          break;
+        case FindingCode::kXmlMalformed:
+          malformed = true;
+          schemaApplies = false;
+          break;
+        case FindingCode::kFileUnreadable:
+        case FindingCode::kDoctypeRefused:
+        case FindingCode::kNotEbom:
+        case FindingCode::kVersionUnsupported:
+        case FindingCode::kDataFile:
+        case FindingCode::kNamespaceUnknown:
+        case FindingCode::kInputRefused:
+        case FindingCode::kDepthLimit:
+        case FindingCode::kCheckAborted:
+          schemaApplies = false;
+          break;
+        default:
+          break;
+      }
+    }
+    const Xmllint::Verdict verdict = xmllint.Check(file);
+    EXPECT_EQ(verdict == Xmllint::kNotWellFormed, malformed) << c.file << "\n" << Describe(r);
+    if (schemaApplies) {
+      EXPECT_EQ(verdict == Xmllint::kValid, !schemaError)
+          << c.file << ": xmllint finds it " << (verdict == Xmllint::kValid ? "valid" : "invalid")
+          << " against docs/E-BOM.xsd, validate reports " << (schemaError ? "a" : "no") << " SCHEMA error\n"
+          << Describe(r);
+    }
+  }
+}
+
 TEST(EbomValidator, FindingsNameTheThingAndWhereItIs) {
   ValidationReport r = EbomValidator::ValidateFile(kFixtures + "several_findings.xml");
   std::vector<std::pair<std::string, unsigned long long>> expected = {
-      {"DUPLICATE_CHILD", 8},       {"POSITION_VALUE_INVALID", 9}, {"REFLINK_UNRESOLVED", 9},
-      {"CHILD_WITHOUT_REFLINK", 10}, {"DUPLICATE_ATTRIBUTE", 14},
+      {"DUPLICATE_CHILD", 8},    {"SCHEMA", 9},                 {"POSITION_VALUE_INVALID", 9},
+      {"REFLINK_UNRESOLVED", 9}, {"CHILD_WITHOUT_REFLINK", 10}, {"DUPLICATE_ATTRIBUTE", 14},
   };
   ASSERT_EQ(CodesAndLines(r), expected) << Describe(r);
-  EXPECT_EQ(r.errors, 3u);
+  EXPECT_EQ(r.errors, 4u);
   EXPECT_EQ(r.warnings, 2u);
   std::vector<const Finding*> listed;
   for (const Finding& f : r.findings) {
     if (f.id != FindingCode::kLayout) listed.push_back(&f);
   }
-  EXPECT_EQ(listed[1]->message, "V2 value \"x\" of Child \"Nut.1\" is not a finite decimal number; the reader would not take it");
-  EXPECT_EQ(listed[1]->path, "/E-BOM/Document/Exposition/Structure/Root/Child/Position/V2");
-  EXPECT_EQ(listed[2]->message, "RefLink Id \"Nut\" names no Reference and no Root");
-  EXPECT_EQ(listed[2]->path, "/E-BOM/Document/Exposition/Structure/Root/Child/RefLink");
-  EXPECT_GT(listed[2]->column, 1u);
-  EXPECT_EQ(listed[4]->message,
+  EXPECT_EQ(listed[1]->message, "breaks the E-BOM schema: V2: the value \"x\" is not an xs:decimal");
+  EXPECT_EQ(listed[2]->message, "V2 value \"x\" of Child \"Nut.1\" is not a finite decimal number; the reader would not take it");
+  EXPECT_EQ(listed[2]->path, "/E-BOM/Document/Exposition/Structure/Root/Child/Position/V2");
+  EXPECT_EQ(listed[1]->path, listed[2]->path);
+  EXPECT_EQ(listed[3]->message, "RefLink Id \"Nut\" names no Reference and no Root");
+  EXPECT_EQ(listed[3]->path, "/E-BOM/Document/Exposition/Structure/Root/Child/RefLink");
+  EXPECT_GT(listed[3]->column, 1u);
+  EXPECT_EQ(listed[5]->message,
             "a second Attribute named \"Mass\" on Reference \"Bolt\" (the first is at line 13); the reader keeps the first");
 }
 
@@ -329,6 +436,8 @@ TEST(EbomValidator, TheShapeWithoutTheSchemaReportsAsTheSchemaDoes) {
       {"values out of order", v1 + v2, "<V2>0.000000000000000</V2>\n<V1>1.000000000000000</V1>\n", false},
       {"a value twice", "<T3>50.000000000000000</T3></Position>",
        "<T3>50.000000000000000</T3>\n<T3>50.000000000000000</T3></Position>", false},
+      {"a value missing", "<V5>1.000000000000000</V5>\n", "", false},
+      {"a value that is no number", "<V1>1.000000000000000</V1>", "<V1>1.0.0</V1>", false},
       {"attribute on a value", "<V1>1.000000000000000</V1>", "<V1 a = \"1\">1.000000000000000</V1>", false},
       {"element inside a value", "<V1>1.000000000000000</V1>", "<V1>1.000000000000000\n<X/></V1>", false},
       {"element not declared", "<Structure>\n", "<Structure>\n<Frob/>\n", false},
@@ -390,21 +499,54 @@ TEST(EbomValidator, TheShapeWithoutTheSchemaReportsAsTheSchemaDoes) {
   EXPECT_EQ(CodesAndLines(fromDescriptor), expected) << Describe(fromDescriptor);
 }
 
+// A missing position value breaks the schema; its warning says what the
+// reader, which fills the values by name, puts in its place.
+TEST(EbomValidator, AMissingPositionValueIsASchemaErrorAndSaysWhatTheReaderTakes) {
+  const std::string text = ReadFileText(EBOM_SOURCE_DIR "/export/tests/data/gearbox_export.xml");
+  const size_t child = text.find("<Child Identifier = \"Housing.1\"");
+  ASSERT_NE(child, std::string::npos);
+  ScratchDir dir;
+  const std::vector<std::pair<std::string, std::string>> cases = {{"V1", "1"}, {"V2", "0"}, {"T3", "0"}};
+  for (const auto& [name, taken] : cases) {
+    std::string edited = text;
+    const size_t from = edited.find("<" + name + ">", child);
+    edited.erase(from, edited.find("</" + name + ">", from) + name.size() + 3 - from);
+    WriteFileText(dir.Path("missing.xml"), edited);
+    ValidationReport r = EbomValidator::ValidateFile(dir.Path("missing.xml"));
+    std::vector<std::string> codes;
+    for (const Finding& f : r.findings) {
+      if (f.id != FindingCode::kLayout) codes.push_back(f.code);
+    }
+    EXPECT_EQ(codes, (std::vector<std::string>{"POSITION_VALUE_MISSING", "SCHEMA"})) << name << "\n" << Describe(r);
+    auto missing = std::find_if(r.findings.begin(), r.findings.end(),
+                                [](const Finding& f) { return f.id == FindingCode::kPositionValueMissing; });
+    ASSERT_NE(missing, r.findings.end()) << name;
+    EXPECT_EQ(missing->message, "Position of Child \"Housing.1\" has no " + name + "; the reader takes " + taken +
+                                    " for it, the identity's entry");
+    EXPECT_EQ(r.errors, 1u) << name;
+  }
+}
+
 // Position values: the writer's numbers are read by a short loop, the rest
 // by the full rule (white space, long fractions); both must agree on what is
-// a number and on its value (a wrong value shows as a rotation finding).
+// a number and on its value (a wrong value shows as a rotation finding). A
+// text that is no xs:decimal breaks the schema too, wherever it goes wrong,
+// also past the part of a long text that is kept for the message.
 TEST(EbomValidator, PositionValuesReadTheSameWhateverTheirForm) {
   const std::string text = ReadFileText(EBOM_SOURCE_DIR "/export/tests/data/gearbox_export.xml");
   const std::string v1 = "<V1>1.000000000000000</V1>";
   struct Value {
-    const char* text;
+    std::string text;
     bool number;
   };
+  const std::string longZeros(300, '0');
   const std::vector<Value> values = {
-      {"1", true}, {"+1", true}, {"1.", true}, {"+1.0", true}, {" 1.0\n", true},
+      {"1", true}, {"+1", true}, {"1.", true}, {"+1.0", true}, {" 1.0\n", true}, {"\t1\t", true},
       {"1.00000000000000000000000", true}, {"0001.000000000000000000", true}, {"1.0000000000000000000001", true},
+      {"1." + longZeros, true},
       {"", false}, {".", false}, {"-", false}, {"+", false}, {"1.0.0", false}, {"1e0", false}, {"1,0", false},
       {"--1", false}, {"0x1", false}, {"1 .0", false},
+      {"1." + longZeros + "x", false}, {"1." + longZeros + " 0", false},
   };
   ScratchDir dir;
   for (const Value& v : values) {
@@ -417,7 +559,7 @@ TEST(EbomValidator, PositionValuesReadTheSameWhateverTheirForm) {
       if (f.id != FindingCode::kLayout) codes.push_back(f.code);
     }
     std::vector<std::string> expected;
-    if (!v.number) expected = {"POSITION_VALUE_INVALID"};
+    if (!v.number) expected = {"SCHEMA", "POSITION_VALUE_INVALID"};
     EXPECT_EQ(codes, expected) << "\"" << v.text << "\"\n" << Describe(r);
   }
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "BillOfMaterials.h"
 #include "JsonWriter.h"
 #include "TextConversion.h"
 #include "TextEscape.h"
@@ -67,6 +68,42 @@ TEST(TextConversion, EscapesWhereverTheCharacterStands) {
     }
     EXPECT_EQ(stream.str(), c.oneLine + "|" + c.quoted);
   }
+}
+
+// A CSV text field: RFC 4180 quoting, and the single quote before a text a
+// spreadsheet would run as a formula, never before a plain number.
+TEST(TextConversion, CsvFieldsQuoteFormulasButNotNumbers) {
+  struct Case {
+    std::string text;
+    std::string field;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"Bolt M8", "Bolt M8"},
+      {"a,b", "\"a,b\""},
+      {"say \"x\"", "\"say \"\"x\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"=1+2", "\"'=1+2\""},
+      {"+cmd|' /C calc'!A0", "\"'+cmd|' /C calc'!A0\""},
+      {"-2+3", "\"'-2+3\""},
+      {"@SUM(A1:A9)", "\"'@SUM(A1:A9)\""},
+      {"\t=1", "\"'\t=1\""},
+      {"\r=1", "\"'\r=1\""},
+      {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {"-", "\"'-\""},
+      {"--40", "\"'--40\""},
+      {"-40", "-40"},
+      {"+1.5", "+1.5"},
+      {"-2e3", "-2e3"},
+      {"-1.25E-7", "-1.25E-7"},
+      {"-.5", "\"'-.5\""},
+      {"-5.", "\"'-5.\""},
+      {"-1e", "\"'-1e\""},
+      {"-40 mm", "\"'-40 mm\""},
+      {"a=1", "a=1"},  // only the first character counts
+      {" =1", " =1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ebomtool::CsvField(c.text), c.field) << c.text;
 }
 
 // show writes the client tree's UTF-16 texts straight into its output: each
