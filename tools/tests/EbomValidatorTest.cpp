@@ -446,6 +446,10 @@ TEST(EbomValidator, TheShapeWithoutTheSchemaReportsAsTheSchemaDoes) {
       {"text in an empty element", "<RefLink Id = \"Housing\"/>", "<RefLink Id = \"Housing\"> </RefLink>", false},
       {"RefLink before Position", "<Child Identifier = \"Housing.1\" Name = \"Housing\">\n<Position>",
        "<Child Identifier = \"Housing.1\" Name = \"Housing\">\n<RefLink Id = \"Housing\"/>\n<Position>", false},
+      {"a second Exposition in the Document", "</Exposition></Document>",
+       "</Exposition>\n<Exposition Version = \"0.2\">\n<Structure>\n<Root Identifier = \"R\" Name = \"R\"/></Structure>"
+       "</Exposition></Document>",
+       true},
       {"a second Root", "</Root>", "</Root>\n<Root Identifier = \"R\" Name = \"R\"/>", false},
       {"a Reference before the Root", "<Structure>\n", "<Structure>\n<Reference Identifier = \"Z\" Name = \"Z\"/>\n",
        false},
@@ -571,7 +575,7 @@ TEST(EbomValidator, PositionValuesReadTheSameWhateverTheirForm) {
 TEST(EbomValidator, TheShapeWithoutTheSchemaIsWrittenForThisSchema) {
   unsigned long long hash = 14695981039346656037ull;  // FNV-1a
   for (const char* c = EbomSchemaText(); *c; ++c) hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
-  EXPECT_EQ(hash, 10181942594050837312ull) << "docs/E-BOM.xsd changed: check SchemaShape in tools/ebom/EbomValidator.cpp against it";
+  EXPECT_EQ(hash, 16721281729544422394ull) << "docs/E-BOM.xsd changed: check SchemaShape in tools/ebom/EbomValidator.cpp against it";
 }
 
 }  // namespace
