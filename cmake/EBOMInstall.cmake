@@ -33,8 +33,8 @@ install(TARGETS ${_ebom_installed_targets} EXPORT EBOMTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The public headers: what a host needs to drive the export component, the
-# loader and its model, the client tree, the data file generator, and the host
-# layer types they name. The writer, the reader, the builders and the host's
+# loader and its model, the client tree, the data file generator, the save, and
+# the host layer types they name. The writer, the reader, the builders and the host's
 # XML wrapper stay inside.
 set(EBOM_PUBLIC_HEADERS
   host/include/VEKHostTypes.h
@@ -49,7 +49,8 @@ set(EBOM_PUBLIC_HEADERS
   clientapi/include/VEKXmlComponent.h
   clientapi/include/VEKXmlDocument.h
   clientapi/include/VEKXmlServer.h
-  datafile/include/VEKOrbXMLDataFileGeneration.h)
+  datafile/include/VEKOrbXMLDataFileGeneration.h
+  xmlout/include/VEKReplaceFile.h)
 file(GLOB _ebom_model_headers RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/import/model/include/*.h)
 list(APPEND EBOM_PUBLIC_HEADERS ${_ebom_model_headers})
 if(TARGET ebomcxx)

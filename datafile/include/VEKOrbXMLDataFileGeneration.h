@@ -53,10 +53,17 @@ class VEK_EXPORT VEKOrbXMLDataFileGeneration {
   // known), and what it saw of the root element; no failure after a load
   // that succeeded or before any.
   virtual const VEKLoadDiagnostic& GetLoadDiagnostic() const;
+  // Why the latest SaveDocument failed, which itself says only 0x80004005:
+  // 0x8007xxxx with errno in the low bits for a system call of the save (a
+  // directory or a named pipe that no process reads as the target, a full
+  // disk, a read-only file), 0x80004005 for its other refusals; 0 after a
+  // save that succeeded or before any. Not virtual: the table of virtual
+  // operations stays as it is.
+  HRESULT GetSaveFailure() const;
 
  private:
   // The document, its root element, the started flag, the latest "Document"
-  // element and the load diagnostic; null only when no memory was left at
+  // element, the load diagnostic and the save failure; null only when no memory was left at
   // construction, and then every operation fails. A copy copies them all.
   struct Fields;
   std::unique_ptr<Fields> fields;

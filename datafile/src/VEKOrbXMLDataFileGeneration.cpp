@@ -80,6 +80,7 @@ struct VEKOrbXMLDataFileGeneration::Fields {
   bool documentStarted = false;
   DOMElement* currentDocument = nullptr;  // belongs to document
   VEKLoadDiagnostic loadDiagnostic;
+  HRESULT saveFailure = S_OK;
 };
 
 VEKOrbXMLDataFileGeneration::VEKOrbXMLDataFileGeneration() : fields(new (std::nothrow) Fields) {
@@ -161,8 +162,10 @@ HRESULT VEKOrbXMLDataFileGeneration::LoadDocument(const char* path) {
 }
 
 HRESULT VEKOrbXMLDataFileGeneration::SaveDocument(const char* path) {
-  if (!fields || !path) return E_FAIL;
-  return Guarded(
+  if (!fields) return E_FAIL;
+  fields->saveFailure = E_FAIL;
+  if (!path) return E_FAIL;
+  HRESULT saved = Guarded(
       [this, path]() -> HRESULT {
         // A path that is not UTF-8 would name another file once converted.
         const std::string bytesOfPath(path);
@@ -179,14 +182,17 @@ HRESULT VEKOrbXMLDataFileGeneration::SaveDocument(const char* path) {
         VEKWriteOneTagPerLine(text, lines);
         const std::string bytes = lines.str();
         if (bytes.size() > UINT_MAX) return E_FAIL;
-        HRESULT r = VEKReplaceFile(*resolved, [&bytes](int descriptor) -> HRESULT {
+        return VEKReplaceFile(*resolved, [&bytes](int descriptor) -> HRESULT {
           return VEKFWrite(VEKFHandleOfDescriptor(descriptor), bytes.data(),
                            static_cast<unsigned int>(bytes.size()), nullptr);
         });
-        return FAILED(r) ? E_FAIL : S_OK;
       },
       E_FAIL);
+  fields->saveFailure = FAILED(saved) ? saved : S_OK;
+  return FAILED(saved) ? E_FAIL : S_OK;
 }
+
+HRESULT VEKOrbXMLDataFileGeneration::GetSaveFailure() const { return fields ? fields->saveFailure : E_FAIL; }
 
 HRESULT VEKOrbXMLDataFileGeneration::AddDocument(const char* filePath) {
   // A refused path leaves no current document, so that the properties meant

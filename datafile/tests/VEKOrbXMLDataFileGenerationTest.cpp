@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +15,8 @@
 #include "VEKOrbXMLDataFileGeneration.h"
 
 namespace {
+
+HRESULT Errno(int err) { return static_cast<HRESULT>(0x80070000u | static_cast<unsigned>(err)); }
 
 const char kHeader[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -186,16 +189,28 @@ TEST_F(DataFileTest, SaveRefusalsWriteNothing) {
   VEKOrbXMLDataFileGeneration gen;
   ASSERT_EQ(gen.CreateDocument(), S_OK);
   mkdir(Path("sub").c_str(), 0755);
-  const std::vector<std::string> refused = {"", dir, Path("sub"), Path("missing/dir/out.xml"),
-                                            "/dev/full"};
+  // The failure behind each refusal, with errno where a system call failed.
+  const struct {
+    std::string path;
+    HRESULT failure;
+  } refused[] = {
+      {"", E_FAIL},
+      {dir, Errno(EISDIR)},
+      {Path("sub"), Errno(EISDIR)},
+      {Path("missing/dir/out.xml"), Errno(ENOENT)},
+      {"/dev/full", Errno(ENOSPC)},
+  };
   EXPECT_EQ(gen.SaveDocument(nullptr), E_FAIL);
-  for (const std::string& path : refused) {
-    EXPECT_EQ(gen.SaveDocument(path.c_str()), E_FAIL) << path;
+  EXPECT_EQ(gen.GetSaveFailure(), E_FAIL);
+  for (const auto& c : refused) {
+    EXPECT_EQ(gen.SaveDocument(c.path.c_str()), E_FAIL) << c.path;
+    EXPECT_EQ(gen.GetSaveFailure(), c.failure) << c.path;
   }
   rmdir(Path("sub").c_str());
   EXPECT_EQ(Read(previous), "previous content");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"previous.xml"}));  // no temporary left
   ASSERT_EQ(gen.SaveDocument(previous.c_str()), S_OK);
+  EXPECT_EQ(gen.GetSaveFailure(), S_OK);
   std::string empty = kHeader;
   empty.replace(empty.size() - 2, 2, "/>\n");
   EXPECT_EQ(Read(previous), empty);
@@ -219,13 +234,14 @@ TEST_F(DataFileTest, SaveKeepsReadOnlyFilesAndPermissions) {
   ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
   if (geteuid() != 0) {
     EXPECT_EQ(gen.SaveDocument(readOnly.c_str()), E_FAIL);
+    EXPECT_EQ(gen.GetSaveFailure(), Errno(EACCES));
   } else {
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);  // the directory itself is writable
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-      _exit(gen.SaveDocument(readOnly.c_str()) == E_FAIL ? 0 : 1);
+      _exit(gen.SaveDocument(readOnly.c_str()) == E_FAIL && gen.GetSaveFailure() == Errno(EACCES) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

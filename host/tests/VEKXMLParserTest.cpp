@@ -1,7 +1,9 @@
 #include "VEKXMLParser.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -33,8 +35,25 @@ class Collector : public HandlerBase {
   int errors = 0;
 };
 
+// A directory of this run's own for the files the tests write, removed when
+// the run ends: fixed names under /tmp would meet those of another run.
+const std::string& RunDirectory() {
+  static const struct Directory {
+    std::string path;
+    Directory() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "ebom-parser-XXXXXX").string();
+      if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~Directory() {
+      std::error_code ec;
+      if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+  } directory;
+  return directory.path;
+}
+
 std::string Write(const std::string& name, const std::string& content) {
-  std::string path = "/tmp/ebom-parser-" + name;
+  std::string path = RunDirectory() + "/" + name;
   std::ofstream(path, std::ios::binary) << content;
   return path;
 }
@@ -119,7 +138,7 @@ TEST(SafeParsers, RefuseEveryDoctypeAttackAndReadOrdinaryFiles) {
       {"missing.xml", "", true},
   };
   for (const auto& c : cases) {
-    std::string path = c.content.empty() ? "/tmp/ebom-parser-does-not-exist.xml"
+    std::string path = c.content.empty() ? RunDirectory() + "/does-not-exist.xml"
                                          : Write(c.name, c.content);
     for (auto parse : {SaxParse, DomParse}) {
       Outcome o = parse(path);

@@ -329,6 +329,8 @@ const std::vector<Entry>& Entries() {
       {"ToolBom", "0.2", nullptr, {"bom", "FILE"}},
       {"ToolReport", "0.2", nullptr, {"report", "FILE", "-o", "-"}},
       {"ToolDatafileAppend", "0.1", nullptr, {"datafile", "FILE", "--document", "/p/x.VEKPart", "--append"}},
+      // The product file of an export is read as the reading commands read.
+      {"ToolExport", "0.2", nullptr, {"export", "FILE", "-o", "-"}},
       {"ToolValidate", "0.2", nullptr, {"validate", "FILE"}},
       {"ToolValidateJson", "0.2", nullptr, {"validate", "--format", "json", "FILE"}},
 #endif
@@ -460,11 +462,6 @@ class SwappedForPipe : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(SwappedForPipe, NeverHangs) {
   const Entry& entry = Entries()[GetParam()];
-  // The data file command also saves to its input path, and what a save does
-  // with a named pipe as its target is the save's own matter.
-  if (std::find(entry.toolArgs.begin(), entry.toolArgs.end(), "--append") != entry.toolArgs.end()) {
-    GTEST_SKIP() << "writes its input";
-  }
   VEKScratchDir dir;
   const std::string path = dir / "input.xml";
   const std::string good = ValidFile(entry.version);

@@ -33,6 +33,7 @@
 #include "VEKIsolatedRun.h"
 #include "VEKOrbXMLDataFileGeneration.h"
 #include "VEKPexXMLFactory.h"
+#include "VEKReplaceFile.h"
 #include "VEKUnicodeString.h"
 
 namespace {
@@ -103,33 +104,80 @@ HRESULT SaveDataFile(const std::string& path, int entries) {
   return generator.SaveDocument(path.c_str());
 }
 
+#ifdef EBOM_TOOL_PATH
+// The page of an export file of that many entries, made once per size in a
+// directory of its own, so that the tests' directories hold only what the
+// saves write.
+std::vector<std::string> ReportCommand(const std::string& path, int entries) {
+  static VEKScratchDir inputs;
+  const std::string input = inputs / ("export-" + std::to_string(entries) + ".xml");
+  if (!std::filesystem::exists(input) && SaveExport(input, entries) != S_OK) return {};
+  return {EBOM_TOOL_PATH, "report", input, "-o", path};
+}
+#endif
+
+// A save of the module, called in the process, or a command of the tool that
+// writes a file, run in place of the process.
 struct Saver {
   const char* name;
   HRESULT (*save)(const std::string& path, int entries);
+  const char* head;  // how a saved file begins
+  // The tool's command line; made before the child starts, as it may write
+  // the command's input.
+  std::vector<std::string> (*command)(const std::string& path, int entries) = nullptr;
 };
 const Saver kSavers[] = {
-    {"Save", SaveExport},
-    {"SaveTechObjectDocument", SaveTechObjects},
-    {"SaveDocument", SaveDataFile},
+    {"Save", SaveExport, "<?xml"},
+    {"SaveTechObjectDocument", SaveTechObjects, "<?xml"},
+    {"SaveDocument", SaveDataFile, "<?xml"},
+#ifdef EBOM_TOOL_PATH
+    {"ToolReport", nullptr, "<!DOCTYPE html>", ReportCommand},
+#endif
 };
 
 const std::string kPrevious = "previous export: the user's last good file\n";
 
-// Runs the save in a child (so that a file size limit stays there); the
-// child's exit code is 0 when the save reported failure, 1 when it reported
-// success.
-VEKIsolatedOutcome SaveInChild(const Saver& saver, const std::string& path, bool limitFileSize) {
-  return VEKRunIsolated(
+// In a child: the save's exit code, 0 when it reported failure and 1 on
+// success; a command of the tool replaces the child (and exits 0 on success),
+// with its messages dropped and the page's time fixed.
+int SaveHere(const Saver& saver, const std::vector<std::string>& command, const std::string& path, int entries) {
+  if (!saver.command) return FAILED(saver.save(path, entries)) ? 0 : 1;
+  if (command.empty()) return kIsolatedHarness;
+  const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (devnull < 0 || ::dup2(devnull, STDERR_FILENO) < 0) return kIsolatedHarness;
+  ::setenv("SOURCE_DATE_EPOCH", "0", 1);
+  std::vector<char*> argv;
+  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  return kIsolatedHarness;
+}
+
+// Runs the save in a child after setup (false when the child could not set
+// itself up); the outcome's code is 0 when the save reported failure, 1 when
+// it reported success, for the module's saves and the tool's alike.
+VEKIsolatedOutcome RunSave(const Saver& saver, const std::string& path, int entries,
+                           const std::function<bool()>& setup) {
+  const std::vector<std::string> command = saver.command ? saver.command(path, entries) : std::vector<std::string>();
+  VEKIsolatedOutcome o = VEKRunIsolated(
       [&] {
-        if (limitFileSize) {
-          // SIGXFSZ ignored: the write then fails with EFBIG, for root too.
-          ::signal(SIGXFSZ, SIG_IGN);
-          struct rlimit small = {kFileSizeLimit, kFileSizeLimit};
-          if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return static_cast<int>(kIsolatedHarness);
-        }
-        return FAILED(saver.save(path, kEntries)) ? 0 : 1;
+        if (setup && !setup()) return static_cast<int>(kIsolatedHarness);
+        return SaveHere(saver, command, path, entries);
       },
       kWatchdogSeconds);
+  if (saver.command && o.finished && !o.signaled && (o.code == 0 || o.code == 1)) o.code = 1 - o.code;
+  return o;
+}
+
+// Runs the save in a child, so that a file size limit stays there.
+VEKIsolatedOutcome SaveInChild(const Saver& saver, const std::string& path, bool limitFileSize) {
+  return RunSave(saver, path, kEntries, [limitFileSize] {
+    if (!limitFileSize) return true;
+    // SIGXFSZ ignored: the write then fails with EFBIG, for root too.
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {kFileSizeLimit, kFileSizeLimit};
+    return ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  });
 }
 
 class NothingLost : public ::testing::TestWithParam<size_t> {
@@ -145,7 +193,7 @@ TEST_P(NothingLost, SaveReplacesThePreviousFile) {
   ASSERT_TRUE(o.finished && !o.signaled) << o.Describe();
   EXPECT_EQ(o.code, 1) << "the save reported failure";
   std::string now = VEKReadWholeFile(path);
-  EXPECT_EQ(now.rfind("<?xml", 0), 0u) << now.substr(0, 200);
+  EXPECT_EQ(now.rfind(saver().head, 0), 0u) << now.substr(0, 200);
   EXPECT_GT(now.size(), kFileSizeLimit) << "the fixture must outgrow the half-way limit";
 }
 
@@ -198,17 +246,12 @@ std::set<std::string> NewEntries(const std::string& dir, const std::set<std::str
 // A save that dies half-way through writing, as a crash does: the file size
 // limit kills the child with SIGXFSZ in the middle of its writes.
 VEKIsolatedOutcome CrashInChild(const Saver& saver, const std::string& path) {
-  return VEKRunIsolated(
-      [&] {
-        struct rlimit none = {0, 0};
-        struct rlimit small = {kFileSizeLimit, kFileSizeLimit};
-        if (::setrlimit(RLIMIT_CORE, &none) != 0 || ::setrlimit(RLIMIT_FSIZE, &small) != 0) {
-          return static_cast<int>(kIsolatedHarness);
-        }
-        ::signal(SIGXFSZ, SIG_DFL);
-        return FAILED(saver.save(path, kEntries)) ? 0 : 1;
-      },
-      kWatchdogSeconds);
+  return RunSave(saver, path, kEntries, [] {
+    struct rlimit none = {0, 0};
+    struct rlimit small = {kFileSizeLimit, kFileSizeLimit};
+    ::signal(SIGXFSZ, SIG_DFL);
+    return ::setrlimit(RLIMIT_CORE, &none) == 0 && ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  });
 }
 
 // Crashes a save of path and gives the one file it left behind.
@@ -272,7 +315,7 @@ TEST_P(NothingLost, KillsAtRandomPointsLeaveTheOldOrTheNewFileAndNoLitter) {
   const std::string target = dir_ / "out.xml";
   const std::string reference = dir_ / "reference.xml";
   auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(saver().save(reference, entries), S_OK);
+  ASSERT_EQ(RunSave(saver(), reference, entries, nullptr).code, 1);
   const auto fullSave = std::chrono::steady_clock::now() - start;
   const std::string complete = VEKReadWholeFile(reference);
   ::unlink(reference.c_str());
@@ -285,9 +328,11 @@ TEST_P(NothingLost, KillsAtRandomPointsLeaveTheOldOrTheNewFileAndNoLitter) {
   for (int kill = 0; kill < 10; ++kill) {
     const long us = delay(random);
     SCOPED_TRACE("killed after " + std::to_string(us) + " us");
+    const std::vector<std::string> command = saver().command ? saver().command(target, entries)
+                                                             : std::vector<std::string>();
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0) _exit(FAILED(saver().save(target, entries)) ? 0 : 1);
+    if (child == 0) _exit(SaveHere(saver(), command, target, entries));
     std::this_thread::sleep_for(std::chrono::microseconds(us));
     ::kill(child, SIGKILL);
     int status = 0;
@@ -295,7 +340,7 @@ TEST_P(NothingLost, KillsAtRandomPointsLeaveTheOldOrTheNewFileAndNoLitter) {
     const std::string now = VEKReadWholeFile(target);
     EXPECT_TRUE(now == kPrevious || now == complete) << now.size() << " bytes: " << now.substr(0, 80);
   }
-  ASSERT_EQ(saver().save(target, entries), S_OK);
+  ASSERT_EQ(RunSave(saver(), target, entries, nullptr).code, 1);
   EXPECT_EQ(VEKReadWholeFile(target), complete);
   EXPECT_EQ(Entries(dir_.Path()), std::set<std::string>{"out.xml"});
 }
@@ -312,14 +357,12 @@ struct PipedSave {
 PipedSave SaveWhileReading(const Saver& saver, const std::string& target, int readEnd, int stdoutEnd) {
   PipedSave result;
   if (readEnd >= 0) ::fcntl(readEnd, F_SETPIPE_SZ, 1 << 20);
-  result.outcome = VEKRunIsolated(
-      [&] {
-        if (stdoutEnd >= 0 && ::dup2(stdoutEnd, STDOUT_FILENO) < 0) return static_cast<int>(kIsolatedHarness);
-        if (readEnd >= 0) ::close(readEnd);
-        if (stdoutEnd >= 0) ::close(stdoutEnd);
-        return FAILED(saver.save(target, kEntries)) ? 0 : 1;
-      },
-      kWatchdogSeconds);
+  result.outcome = RunSave(saver, target, kEntries, [&] {
+    if (stdoutEnd >= 0 && ::dup2(stdoutEnd, STDOUT_FILENO) < 0) return false;
+    if (readEnd >= 0) ::close(readEnd);
+    if (stdoutEnd >= 0) ::close(stdoutEnd);
+    return true;
+  });
   if (stdoutEnd >= 0) ::close(stdoutEnd);
   if (readEnd >= 0) {
     ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
@@ -344,7 +387,7 @@ TEST_P(NothingLost, TargetsThatAreNotRegularFilesAreWrittenInPlaceOrRefusedAtOnc
   s = SaveWhileReading(saver(), fifo, reader, -1);
   ::close(reader);
   EXPECT_EQ(s.outcome.code, 1) << s.outcome.Describe();
-  EXPECT_EQ(s.received.rfind("<?xml", 0), 0u) << s.received.substr(0, 80);
+  EXPECT_EQ(s.received.rfind(saver().head, 0), 0u) << s.received.substr(0, 80);
 
   // Standard output (a pipe here) and a character device.
   int ends[2];
@@ -352,7 +395,7 @@ TEST_P(NothingLost, TargetsThatAreNotRegularFilesAreWrittenInPlaceOrRefusedAtOnc
   s = SaveWhileReading(saver(), "/dev/stdout", ends[0], ends[1]);
   ::close(ends[0]);
   EXPECT_EQ(s.outcome.code, 1) << s.outcome.Describe();
-  EXPECT_EQ(s.received.rfind("<?xml", 0), 0u) << s.received.substr(0, 80);
+  EXPECT_EQ(s.received.rfind(saver().head, 0), 0u) << s.received.substr(0, 80);
   s = SaveWhileReading(saver(), "/dev/null", -1, -1);
   EXPECT_EQ(s.outcome.code, 1) << s.outcome.Describe();
 
@@ -384,12 +427,12 @@ TEST_P(NothingLost, LinksLongNamesAndTheReplacedFilesAttributes) {
   ASSERT_EQ(::symlink("sub/real.xml", (dir_ / "link.xml").c_str()), 0);
   VEKIsolatedOutcome o = SaveInChild(saver(), dir_ / "link.xml", false);
   EXPECT_EQ(o.code, 1) << o.Describe();
-  EXPECT_EQ(VEKReadWholeFile(named).rfind("<?xml", 0), 0u);
+  EXPECT_EQ(VEKReadWholeFile(named).rfind(saver().head, 0), 0u);
   // A live link: the file behind it is replaced, the link stays a link.
   VEKWriteWholeFile(named, kPrevious);
   o = SaveInChild(saver(), dir_ / "link.xml", false);
   EXPECT_EQ(o.code, 1) << o.Describe();
-  EXPECT_EQ(VEKReadWholeFile(named).rfind("<?xml", 0), 0u);
+  EXPECT_EQ(VEKReadWholeFile(named).rfind(saver().head, 0), 0u);
   struct stat st {};
   ASSERT_EQ(::lstat((dir_ / "link.xml").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -421,6 +464,50 @@ TEST_P(NothingLost, LinksLongNamesAndTheReplacedFilesAttributes) {
   }
   EXPECT_EQ(st.st_nlink, 1u);
   EXPECT_EQ(VEKReadWholeFile(dir_ / "second-name"), kPrevious);
+}
+
+// What a program's signal handler does before the signal ends it: the new
+// files of the saves under way go, those saves fail, and their targets keep
+// the previous files; a save that is done is not touched.
+TEST(UnfinishedSaves, AreRemovedAndFailWhileTheirTargetsStayAsTheyWere) {
+  VEKScratchDir dir;
+  auto text = [](const std::string& bytes) {
+    return [bytes](int fd) -> HRESULT {
+      return ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) ? S_OK : E_FAIL;
+    };
+  };
+  VEKWriteWholeFile(dir / "a.xml", kPrevious);
+  ASSERT_EQ(VEKReplaceFile(VEKUnicodeString((dir / "done.xml").c_str()), text("done")), S_OK);
+  // Two saves under way at once; the signal lands in the inner one.
+  HRESULT inner = S_OK;
+  const HRESULT outer = VEKReplaceFile(VEKUnicodeString((dir / "a.xml").c_str()), [&](int fd) {
+    text("half of a")(fd);
+    inner = VEKReplaceFile(VEKUnicodeString((dir / "b.xml").c_str()), [&](int innerFd) {
+      text("half of b")(innerFd);
+      VEKRemoveUnfinishedSaves();
+      return S_OK;
+    });
+    return S_OK;
+  });
+  const HRESULT gone = static_cast<HRESULT>(0x80070000u | ENOENT);
+  EXPECT_EQ(inner, gone);
+  EXPECT_EQ(outer, gone);
+  EXPECT_EQ(VEKReadWholeFile(dir / "a.xml"), kPrevious);
+  EXPECT_EQ(VEKReadWholeFile(dir / "done.xml"), "done");
+  EXPECT_EQ(Entries(dir.Path()), (std::set<std::string>{"a.xml", "done.xml"}));
+
+  // Every save gives its place in the list back: after more saves than it
+  // has places, one under way is still found.
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(VEKReplaceFile(VEKUnicodeString((dir / "done.xml").c_str()), text("done")), S_OK);
+  }
+  EXPECT_EQ(VEKReplaceFile(VEKUnicodeString((dir / "done.xml").c_str()),
+                           [](int) {
+                             VEKRemoveUnfinishedSaves();
+                             return S_OK;
+                           }),
+            gone);
+  EXPECT_EQ(VEKReadWholeFile(dir / "done.xml"), "done");
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySave, NothingLost, ::testing::Range<size_t>(0, std::size(kSavers)),

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "DataFileView.h"
+#include "OutputFiles.h"
 #include "ReadingInput.h"
 #include "ToolError.h"
 #include "VEKOrbXMLDataFileGeneration.h"
@@ -82,11 +84,19 @@ void DataFileCommand::Run(const std::string& file, const std::string& document,
                           const std::vector<std::string>& settings, bool append) {
   if (document.empty()) throw ToolError("--document must not be empty: it is the file path of the entry", kExitUsage);
   auto pairs = SplitSettings(settings);
+  RequireUtf8Name(file, "data file");
   VEKOrbXMLDataFileGeneration generator;
   if (append) {
-    if (FAILED(generator.LoadDocument(file.c_str()))) ThrowLoadFailure(file, generator.GetLoadDiagnostic(), "0.1");
+    // Opened once, without waiting: the generator loads the opened file
+    // through its descriptor, and the check below reads it again from there,
+    // whatever the name stands for meanwhile.
+    ReadingInput input(file, VEKRegularFilesOnly);
+    const std::string opened = "/dev/fd/" + std::to_string(input.Descriptor());
+    if (FAILED(generator.LoadDocument(opened.c_str()))) {
+      ThrowLoadFailure(file, generator.GetLoadDiagnostic(), "0.1");
+    }
     // A second entry for one path would give one file two sets of properties.
-    for (const DataFileEntry& entry : DataFileView::ReadFile(file).documents) {
+    for (const DataFileEntry& entry : DataFileView::ReadDescriptor(input.Descriptor(), file).documents) {
       if (entry.filePath == document) {
         throw ToolError(file + " already holds a Document entry for \"" + document + "\"; nothing was written");
       }
@@ -102,7 +112,9 @@ void DataFileCommand::Run(const std::string& file, const std::string& document,
       throw ToolError(file + ": " + RefusalReason(name));
     }
   }
-  if (FAILED(generator.SaveDocument(file.c_str()))) throw ToolError(file + ": cannot write the data file");
+  if (FAILED(generator.SaveDocument(file.c_str()))) {
+    throw ToolError(file + ": cannot write the data file: " + SaveFailureReason(file, generator.GetSaveFailure()));
+  }
 }
 
 }  // namespace ebomtool

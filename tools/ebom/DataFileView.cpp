@@ -17,6 +17,7 @@
 #include <xercesc/util/XMLException.hpp>
 
 #include "JsonWriter.h"
+#include "ReadingInput.h"
 #include "TextEscape.h"
 #include "ToolError.h"
 #include "VEKUnicodeString.h"
@@ -102,24 +103,7 @@ DataFileContent DataFileView::ReadDescriptor(int descriptor, const std::string& 
   if (::lseek(descriptor, 0, SEEK_SET) != 0) {
     throw ToolError(name + ": a data file (Version 0.1) is shown from a file only, not from a pipe; give its path");
   }
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw ToolError(name + ": cannot read: " + std::strerror(errno));
-    if (got == 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  return Parse(text, name);
-}
-
-DataFileContent DataFileView::ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ToolError(path + ": cannot open: " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), path);
+  return Parse(ReadToEnd(descriptor, name), name);
 }
 
 void DataFileView::PrintText(const DataFileContent& content, std::ostream& out) {

@@ -32,8 +32,6 @@ class DataFileView {
   // messages. Throws ToolError naming it and the reason (a pipe cannot be
   // read a second time).
   static DataFileContent ReadDescriptor(int descriptor, const std::string& name);
-  // The data file at path.
-  static DataFileContent ReadFile(const std::string& path);
   // "Data file (Version 0.1): N documents", then "- PATH" per document and
   // "    NAME: VALUE" per property, values escaped to stay on their line.
   static void PrintText(const DataFileContent& content, std::ostream& out);

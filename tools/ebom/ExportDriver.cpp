@@ -1,16 +1,14 @@
 #include "ExportDriver.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 
 #include "HostInterface.h"
+#include "OutputFiles.h"
 #include "ReadingInput.h"
 #include "ToolError.h"
 #include "VEKCollections.h"
@@ -31,54 +29,6 @@ std::string Hex(HRESULT hr) {
   return text;
 }
 
-// The reason behind a result code, for messages.
-std::string Reason(HRESULT hr) {
-  auto code = static_cast<unsigned>(hr);
-  if ((code & 0xFFFF0000u) == 0x80070000u) return std::strerror(static_cast<int>(code & 0xFFFFu));
-  if (hr == E_NOTIMPL) return "not implemented";
-  return "general failure";
-}
-
-// Why a save to path failed with hr: what the target is, when that is the
-// cause, else the reason behind the code.
-std::string SaveReason(const std::string& path, HRESULT hr) {
-  const auto code = static_cast<unsigned>(hr);
-  const int err = (code & 0xFFFF0000u) == 0x80070000u ? static_cast<int>(code & 0xFFFFu) : 0;
-  struct stat st;
-  if (err != 0 && ::stat(path.c_str(), &st) == 0) {
-    if (S_ISFIFO(st.st_mode) && err == ENXIO) return "it is a named pipe that no process is reading";
-    if (S_ISSOCK(st.st_mode)) return "it is a socket, not a file";
-    if (S_ISDIR(st.st_mode)) return "it is a directory";
-    if (err == ENODEV) return "it is neither a regular file, a pipe nor a character device";
-  }
-  return Reason(hr);
-}
-
-// A path as it may be shown: bytes that are not UTF-8 as \xNN.
-std::string Shown(const std::string& path) {
-  const std::string exact = VEKUtf16ToUtf8(VEKUtf8ToUtf16(path));
-  if (exact == path) return path;
-  std::string out;
-  for (unsigned char c : path) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
-// The component takes file names as Unicode texts: a name that is not UTF-8
-// would be written under another name.
-void CheckTargetName(const std::string& path, const char* what) {
-  if (VEKUtf16ToUtf8(VEKUtf8ToUtf16(path)) != path) {
-    throw ToolError(Shown(path) + ": the " + what + " name is not valid UTF-8; only UTF-8 file names can be written");
-  }
-}
-
 // A text argument that may be absent: the pointer is null when it is.
 class OptionalArgument {
  public:
@@ -97,8 +47,8 @@ class Session {
       : product_(product), options_(options), file_(file) {}
 
   ExportDriver::Summary Run() {
-    CheckTargetName(options_.output, "output file");
-    if (options_.techFile) CheckTargetName(*options_.techFile, "tech file");
+    RequireUtf8Name(options_.output, "output file");
+    if (options_.techFile) RequireUtf8Name(*options_.techFile, "tech file");
     Create();
     if (options_.progress) total_ = ExpandedSize(product_.product);
     // The document tree goes first: the component opens a level for an
@@ -126,7 +76,7 @@ class Session {
 
     HRESULT saved = persistent_->Save(VEKUnicodeString(options_.output.c_str()));
     if (FAILED(saved)) {
-      throw ToolError(options_.output + ": cannot write the export file: " + SaveReason(options_.output, saved) +
+      throw ToolError(options_.output + ": cannot write the export file: " + SaveFailureReason(options_.output, saved) +
                       " (Save returned " + Hex(saved) + ")");
     }
     ExportDriver::Summary summary;
@@ -140,7 +90,7 @@ class Session {
  private:
   // "PRODUCT: WHERE: OPERATION failed with CODE (REASON)".
   std::string Failure(HRESULT hr, const char* operation, const std::string& where) const {
-    return file_ + ": " + where + ": " + operation + " failed with " + Hex(hr) + " (" + Reason(hr) + ")";
+    return file_ + ": " + where + ": " + operation + " failed with " + Hex(hr) + " (" + ResultReason(hr) + ")";
   }
 
   void Check(HRESULT hr, const char* operation, const std::string& where) const {
@@ -466,7 +416,7 @@ class Session {
       HRESULT hr = tech_->SaveTechObjectDocument(VEKUnicodeString(options_.techFile->c_str()));
       if (FAILED(hr)) {
         throw ToolError(*options_.techFile + ": cannot write the technological objects: " +
-                        SaveReason(*options_.techFile, hr) +
+                        SaveFailureReason(*options_.techFile, hr) +
                         " (SaveTechObjectDocument returned " + Hex(hr) + ")");
       }
     }

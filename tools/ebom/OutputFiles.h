@@ -1,11 +1,14 @@
 // The files a command writes: refusing an output that is the same file as
-// another output or an input of the command, before anything is written, and
-// "-" as standard output.
+// another output or an input of the command, before anything is written; "-"
+// as standard output; every file saved through the module's one safe save;
+// and no temporary file left behind when a signal ends the tool.
 #pragma once
 
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "VEKHostTypes.h"
 
 namespace ebomtool {
 
@@ -25,10 +28,32 @@ bool SameFile(const std::string& a, const std::string& b);
 // output or as an input: writing it would lose what the other one holds.
 void RefuseSharedFiles(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs);
 
+// The reason behind a result code of the module, for messages: the system's
+// words for 0x8007xxxx (errno in the low bits), else "not implemented" or
+// "general failure".
+std::string ResultReason(HRESULT hr);
+
+// Why a save to path failed with hr: what the target is, when that is the
+// cause (a named pipe that no process reads, a socket, a directory), else
+// ResultReason(hr).
+std::string SaveFailureReason(const std::string& path, HRESULT hr);
+
+// Throws ToolError when path is not UTF-8: the module takes file names as
+// Unicode texts, so such a name would be written under another one. what
+// names the file in the message ("output file").
+void RequireUtf8Name(const std::string& path, const std::string& what);
+
+// Replaces the file at path with bytes through the module's save
+// (VEKReplaceFile): whole or not at all. Throws ToolError "PATH: cannot
+// write: REASON", or RequireUtf8Name's, when it cannot.
+void SaveWholeFile(const std::string& path, const std::string& what, const std::string& bytes);
+
 // Where a command writes a file the user named: the file itself or, for "-",
 // a fresh temporary file whose content goes to standard output once the
 // command has written all of it, so that a failure puts nothing half-written
-// there.
+// there. The temporary file is in a directory "ebom-PID-XXXXXX" of its own
+// under the temporary directory, which this process locks while it lives;
+// making one removes the directories of killed runs whose process is gone.
 class OutputTarget {
  public:
   explicit OutputTarget(const std::string& name);
@@ -48,6 +73,14 @@ class OutputTarget {
  private:
   std::string path_;
   std::string dir_;  // the temporary directory, for "-"
+  int lock_ = -1;    // the directory, opened and locked
+  int listed_ = -1;  // its slot among those a signal removes
 };
+
+// From now on SIGINT, SIGTERM, SIGHUP and SIGPIPE first remove the new file
+// of a save under way and the temporary directories of the OutputTargets,
+// then end the tool as they would have (the exit status a shell shows for
+// them). A signal that the tool was started with ignored stays ignored.
+void RemoveTemporaryFilesOnSignals();
 
 }  // namespace ebomtool

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ReadingInput.h"
 #include "ToolError.h"
 #include "VEKUnicodeString.h"
 
@@ -477,12 +478,8 @@ class PointerTracker : public nlohmann::json_sax<json> {
 }  // namespace
 
 ProductDescription ProductReader::ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ToolError(path + ": cannot open: " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw ToolError(path + ": cannot read");
-  return ReadText(text.str(), path);
+  ReadingInput input(path);
+  return ReadText(ReadToEnd(input.Descriptor(), input.Name()), input.Name());
 }
 
 ProductDescription ProductReader::ReadText(const std::string& text, const std::string& fileName) {

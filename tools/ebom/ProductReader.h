@@ -22,7 +22,9 @@ class ProductReader {
   // million-instance assemblies the module is built for.
   static constexpr long kMaxInstances = 2000000;
 
-  // Throws ToolError: "cannot open", "not valid JSON ..." or "<pointer>: reason".
+  // The product at path, opened as a reading command opens its input ("-"
+  // for standard input). Throws ToolError: "cannot open", "not valid JSON
+  // ..." or "<pointer>: reason".
   static ProductDescription ReadFile(const std::string& path);
   // The same for a text already in memory; fileName is used in messages.
   static ProductDescription ReadText(const std::string& text, const std::string& fileName);

@@ -1,6 +1,10 @@
 #include "ReadingInput.h"
 
+#include <poll.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "ToolError.h"
 #include "VEKCheckedInput.h"
@@ -8,7 +12,7 @@
 
 namespace ebomtool {
 
-ReadingInput::ReadingInput(const std::string& argument) {
+ReadingInput::ReadingInput(const std::string& argument, VEKInputKinds kinds) {
   if (argument == "-") {
     fd_ = STDIN_FILENO;
     name_ = "standard input";
@@ -16,13 +20,33 @@ ReadingInput::ReadingInput(const std::string& argument) {
   }
   name_ = argument;
   VEKLoadDiagnostic diagnostic;
-  fd_ = VEKOpenInput(VEKUtf8ToUtf16(argument), VEKAnyReadable, diagnostic);
+  fd_ = VEKOpenInput(VEKUtf8ToUtf16(argument), kinds, diagnostic);
   if (fd_ < 0) ThrowLoadFailure(name_, diagnostic, "0.2");
   owned_ = true;
 }
 
 ReadingInput::~ReadingInput() {
   if (owned_) ::close(fd_);
+}
+
+std::string ReadToEnd(int descriptor, const std::string& name) {
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<size_t>(got));
+    } else if (got == 0) {
+      return text;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // Opened without blocking: a pipe's writer has not written yet.
+      pollfd ready{descriptor, POLLIN, 0};
+      if (::poll(&ready, 1, -1) < 0 && errno != EINTR) break;
+    } else if (errno != EINTR) {
+      break;
+    }
+  }
+  throw ToolError(name + ": cannot read: " + std::strerror(errno));
 }
 
 void RequireEbomRoot(const std::string& name, const VEKLoadDiagnostic& diagnostic) {

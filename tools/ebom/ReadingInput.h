@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ToolError.h"
+#include "VEKCheckedInput.h"
 #include "VEKLoadDiagnostic.h"
 
 namespace ebomtool {
@@ -27,8 +28,9 @@ class LoadFailure : public ToolError {
 class ReadingInput {
  public:
   // Opens argument without blocking; throws ToolError naming it and the
-  // reason when it cannot be read (a directory, a missing file).
-  explicit ReadingInput(const std::string& argument);
+  // reason when it cannot be read (a directory, a missing file, with
+  // VEKRegularFilesOnly anything but a regular file).
+  explicit ReadingInput(const std::string& argument, VEKInputKinds kinds = VEKAnyReadable);
   ~ReadingInput();
   ReadingInput(const ReadingInput&) = delete;
   ReadingInput& operator=(const ReadingInput&) = delete;
@@ -42,6 +44,10 @@ class ReadingInput {
   bool owned_ = false;
   std::string name_;
 };
+
+// What is left to read behind descriptor, to its end; a pipe whose writer has
+// not written yet is waited for. Throws ToolError "NAME: cannot read: REASON".
+std::string ReadToEnd(int descriptor, const std::string& name);
 
 // The message for a load that failed as diagnostic says (see ThrowLoadFailure).
 std::string LoadFailureMessage(const std::string& name, const VEKLoadDiagnostic& diagnostic,

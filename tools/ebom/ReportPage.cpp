@@ -15,6 +15,7 @@
 #include "EbomValidator.h"
 #include "ValidateCommand.h"
 #include "JsonWriter.h"
+#include "OutputFiles.h"
 #include "ProductTree.h"
 #include "ReportAssets.h"
 #include "StructureLines.h"
@@ -299,11 +300,7 @@ void ReportPage::Run(const std::string& file, const std::string& outPath, const 
   ReportInfo info{BaseName(file), MadeAt(), toolVersion, kind};
   std::ostringstream page;
   Write(snapshot, file, info, page);
-  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-  if (!out) throw ToolError(outPath + ": cannot write: " + std::strerror(errno));
-  out << page.str();
-  out.close();
-  if (!out) throw ToolError(outPath + ": cannot write: " + std::strerror(errno));
+  SaveWholeFile(outPath, "report page", page.str());
 }
 
 }  // namespace ebomtool

@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Command.h"
+#include "OutputFiles.h"
 #include "Progress.h"
 #include "ToolError.h"
 #include "UsageCheck.h"
@@ -101,6 +102,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RemoveTemporaryFilesOnSignals();
   try {
     return Run(argc, argv);
   } catch (const ToolError& e) {

@@ -1,7 +1,9 @@
 // Runs the built ebom tool: the example exported and read back, the agreement
 // of the client tree with the product that went in, and the message and exit
 // status of every class of error.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,10 +11,14 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -282,6 +288,148 @@ TEST(EbomTool, DashWritesToStandardOutput) {
   EXPECT_EQ(r.out, ReadFileText(dir.Path("d.xml")));
 }
 
+// --- temporary files ---
+
+// TMPDIR for the tools this test runs, put back when the test ends.
+class TemporaryDirectoryOfTools {
+ public:
+  explicit TemporaryDirectoryOfTools(const std::string& path) {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    std::filesystem::create_directory(path);
+    ::setenv("TMPDIR", path.c_str(), 1);
+  }
+  ~TemporaryDirectoryOfTools() {
+    if (old_) {
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+std::set<std::string> Names(const std::string& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    names.insert(it->path().filename().string());
+  }
+  return names;
+}
+
+// True while a save writes its new file in dir or in a directory inside it.
+bool SaveUnderWay(const std::string& dir) {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() > 10 && name.compare(name.size() - 10, 10, ".ebom-save") == 0) return true;
+  }
+  return false;
+}
+
+// A product whose export takes a while to save (about 50 MB).
+std::string SlowProduct(const ScratchDir& dir) {
+  const std::string path = dir.Path("slow.json");
+  WriteFileText(path, DoublingProduct(16));
+  return path;
+}
+
+TEST(EbomTool, SignalsDuringASaveRemoveItsFilesAndEndTheToolAsTheyWould) {
+  ScratchDir dir;
+  const std::string product = SlowProduct(dir);
+  const struct {
+    int signal;
+    bool toStandardOutput;
+  } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGINT, true},
+               {SIGTERM, true}, {SIGHUP, true},  {SIGPIPE, true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.toStandardOutput ? " to standard output" : " to a file"));
+    const std::string out = dir.Path("out-" + std::to_string(n));
+    const std::string tmp = dir.Path("tmp-" + std::to_string(n++));
+    std::filesystem::create_directory(out);
+    WriteFileText(out + "/e.xml", "previous\n");
+    TemporaryDirectoryOfTools tools(tmp);
+    ToolResult r = RunToolUntil({"export", product, "-o", c.toStandardOutput ? "-" : out + "/e.xml"},
+                                [&] { return SaveUnderWay(c.toStandardOutput ? tmp : out); }, c.signal);
+    EXPECT_EQ(r.signal, c.signal) << "exit status " << r.status << ": " << r.err;
+    EXPECT_EQ(Names(out), std::set<std::string>{"e.xml"});
+    EXPECT_EQ(ReadFileText(out + "/e.xml"), "previous\n");
+    EXPECT_EQ(Names(tmp), std::set<std::string>{}) << "the temporary directory of standard output is left";
+  }
+}
+
+// A run killed outright leaves its temporary directory; a later run that
+// makes one removes it, but nothing that another process holds, that is not
+// old enough, not a directory of this user or not named as the tool names it.
+TEST(EbomTool, ALaterRunRemovesTheTemporaryDirectoryOfAKilledRunAndNothingElse) {
+  ScratchDir dir;
+  const std::string tmp = dir.Path("tmp");
+  TemporaryDirectoryOfTools tools(tmp);
+  ToolResult killed = RunToolUntil({"export", SlowProduct(dir), "-o", "-"}, [&] { return SaveUnderWay(tmp); },
+                                   SIGKILL);
+  ASSERT_EQ(killed.signal, SIGKILL) << killed.err;
+  const std::set<std::string> left = Names(tmp);
+  ASSERT_EQ(left.size(), 1u);
+  const std::string leftover = *left.begin();
+  ASSERT_EQ(leftover.rfind("ebom-", 0), 0u) << leftover;
+  const std::string deadPid = leftover.substr(5, leftover.rfind('-') - 5);
+  ASSERT_NE(::kill(std::stoi(deadPid), 0), 0) << "the killed run's process";
+
+  // An hour ago, for what is meant to be old enough.
+  auto backdate = [&](const std::string& name) {
+    const struct timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (tmp + "/" + name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+  };
+  auto makeDirectory = [&](const std::string& name) {
+    ASSERT_EQ(::mkdir((tmp + "/" + name).c_str(), 0700), 0) << name;
+    WriteFileText(tmp + "/" + name + "/output.xml", "kept");
+  };
+  backdate(leftover);
+  const std::string fresh = "ebom-" + deadPid + "-fresh1";
+  const std::string held = "ebom-" + deadPid + "-held01";
+  const std::string alive = "ebom-" + std::to_string(::getpid()) + "-alive1";
+  const std::string link = "ebom-" + deadPid + "-link01";
+  const std::string file = "ebom-" + deadPid + "-file01";
+  const std::string otherNames[] = {"ebom-" + deadPid + "-long001", "ebom-0" + deadPid + "-zero01",
+                                    "ebom-" + deadPid + "_under1", "ebom-abc123"};
+  makeDirectory(fresh);
+  makeDirectory(held);
+  makeDirectory(alive);
+  std::filesystem::create_directory(dir.Path("elsewhere"));
+  WriteFileText(dir.Path("elsewhere/output.xml"), "kept");
+  ASSERT_EQ(::symlink(dir.Path("elsewhere").c_str(), (tmp + "/" + link).c_str()), 0);
+  WriteFileText(tmp + "/" + file, "kept");
+  std::set<std::string> expected = {fresh, held, alive, link, file};
+  for (const std::string& name : otherNames) {
+    makeDirectory(name);
+    expected.insert(name);
+  }
+  if (::geteuid() == 0) {
+    const std::string other = "ebom-" + deadPid + "-other1";
+    makeDirectory(other);
+    ASSERT_EQ(::chown((tmp + "/" + other).c_str(), 65534, 65534), 0);
+    expected.insert(other);
+  }
+  for (const std::string& name : expected) {
+    if (name != fresh) backdate(name);
+  }
+  const int lock = ::open((tmp + "/" + held).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+  ToolResult later = RunTool({"export", kExample, "-o", "-"});
+  ::close(lock);
+  EXPECT_EQ(later.status, 0) << later.err;
+  EXPECT_EQ(Names(tmp), expected);
+  EXPECT_EQ(ReadFileText(dir.Path("elsewhere/output.xml")), "kept");
+  EXPECT_EQ(ReadFileText(tmp + "/" + held + "/output.xml"), "kept");
+}
+
 // "-" reads standard input, and a pipe or /dev/stdin is read as a file is,
 // for every reading command; a file: URI names a local file.
 TEST_F(GearboxTest, ReadingCommandsReadStandardInputPipesAndFileUris) {
@@ -539,6 +687,29 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
        "@socket.xml: cannot write the export file: it is a socket, not a file"},
       {"output name not UTF-8", {"export", "@ok.json", "-o", "@o\xff.xml"}, 1,
        "o\\xFF.xml: the output file name is not valid UTF-8"},
+      {"a full disk", {"export", "@ok.json", "-o", "/dev/full"}, 1,
+       "/dev/full: cannot write the export file: No space left on device"},
+      {"a product that is a named pipe nobody writes", {"export", "@pipe.xml", "-o", "@o.xml"}, 1,
+       "@pipe.xml: not valid JSON"},
+      {"a product that is a directory", {"export", "@", "-o", "@o.xml"}, 1, "cannot open: it is a directory"},
+      {"a data file to a named pipe that nobody reads", {"datafile", "@pipe.xml", "--document", "x"}, 1,
+       "@pipe.xml: cannot write the data file: it is a named pipe that no process is reading"},
+      {"a data file to a directory", {"datafile", "@", "--document", "x"}, 1,
+       "cannot write the data file: it is a directory"},
+      {"a data file to a full disk", {"datafile", "/dev/full", "--document", "x"}, 1,
+       "/dev/full: cannot write the data file: No space left on device"},
+      {"a data file name not UTF-8", {"datafile", "@d\xff.xml", "--document", "x"}, 1,
+       "d\\xFF.xml: the data file name is not valid UTF-8"},
+      {"appending to a named pipe", {"datafile", "@pipe.xml", "--document", "x", "--append"}, 1,
+       "@pipe.xml: cannot open: it is a named pipe"},
+      {"a page to a named pipe that nobody reads", {"report", "@empty-ebom.xml", "-o", "@pipe.xml"}, 1,
+       "@pipe.xml: cannot write: it is a named pipe that no process is reading"},
+      {"a page to a socket", {"report", "@empty-ebom.xml", "-o", "@socket.xml"}, 1,
+       "@socket.xml: cannot write: it is a socket, not a file"},
+      {"a page to a full disk", {"report", "@empty-ebom.xml", "-o", "/dev/full"}, 1,
+       "/dev/full: cannot write: No space left on device"},
+      {"a page name not UTF-8", {"report", "@empty-ebom.xml", "-o", "@p\xff.html"}, 1,
+       "p\\xFF.html: the report page name is not valid UTF-8"},
       {"no command", {}, 2, "A subcommand is required"},
       {"unknown command", {"frobnicate"}, 2, "unknown command \"frobnicate\""},
       {"missing argument", {"show"}, 2, "FILE is required"},
@@ -576,6 +747,8 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
   EXPECT_FALSE(std::ifstream(dir.Path("o.xml")).good()) << "a refused export must not write the file";
   EXPECT_EQ(ReadFileText(dir.Path("ok.json")), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}}})");
   EXPECT_FALSE(std::ifstream(dir.Path("o\xff.xml")).good());
+  EXPECT_FALSE(std::ifstream(dir.Path("d\xff.xml")).good());
+  EXPECT_FALSE(std::ifstream(dir.Path("p\xff.html")).good());
   EXPECT_FALSE(std::ifstream(dir.Path("o\xef\xbf\xbd.xml")).good()) << "written under another name";
 }
 

@@ -1,16 +1,19 @@
 #include "ToolRun.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -52,8 +55,9 @@ std::vector<char*> RawArguments(std::vector<std::string>& argv) {
   return raw;
 }
 
+// Spawns program; with ready, sends it signal once ready() holds.
 ToolResult Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-                 const std::string& stdinPath) {
+                 const std::string& stdinPath, const std::function<bool()>& ready = nullptr, int signal = 0) {
   ScratchDir capture;
   std::string outPath = capture.Path("out");
   std::string errPath = capture.Path("err");
@@ -72,9 +76,20 @@ ToolResult Spawn(const std::string& program, const std::vector<std::string>& arg
   }
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, s);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+  int spawned = posix_spawn(&pid, raw[0], &actions, ready ? &attributes : nullptr, raw.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (feed[0] >= 0) {
     ::close(feed[0]);
     // The tool reads it all; a write error only means it stopped early.
@@ -91,10 +106,23 @@ ToolResult Spawn(const std::string& program, const std::vector<std::string>& arg
     return result;
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  bool reaped = false;
+  while (ready) {
+    pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended < 0 && errno != EINTR) return result;
+    reaped = ended == pid;
+    if (reaped) break;
+    if (ready()) {
+      ::kill(pid, signal);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  while (!reaped && waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return result;
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   result.out = ReadFileText(outPath);
   result.err = ReadFileText(errPath);
   return result;
@@ -107,6 +135,10 @@ ToolResult RunTool(const std::vector<std::string>& args) { return Spawn(EBOM_TOO
 ToolResult RunToolWithInput(const std::vector<std::string>& args, const std::string& input,
                             const std::string& stdinPath) {
   return Spawn(EBOM_TOOL, args, input, stdinPath);
+}
+
+ToolResult RunToolUntil(const std::vector<std::string>& args, const std::function<bool()>& ready, int signal) {
+  return Spawn(EBOM_TOOL, args, "", "/dev/null", ready, signal);
 }
 
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args) {

@@ -1,11 +1,13 @@
 // Runs the built ebom tool as a user would and captures what it prints.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 struct ToolResult {
   int status = -1;  // exit status; -1 when the tool did not exit normally
+  int signal = 0;   // the signal that ended the tool, when one did
   std::string out;
   std::string err;
 };
@@ -16,6 +18,10 @@ ToolResult RunTool(const std::vector<std::string>& args);
 // input the file stdinPath when input is empty and stdinPath is given.
 ToolResult RunToolWithInput(const std::vector<std::string>& args, const std::string& input,
                             const std::string& stdinPath = "");
+// The same, sending signal to the tool once ready() holds (asked every
+// millisecond while the tool runs); the tool starts with the default action
+// for the signals that end a program, whatever this process ignores.
+ToolResult RunToolUntil(const std::vector<std::string>& args, const std::function<bool()>& ready, int signal);
 // The same for another program of the build.
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args);
 // Runs the tool with standard error on a terminal (a pseudo-terminal whose

@@ -1,5 +1,6 @@
 // The one way the module saves a file: export documents, technological-object
-// documents and data files all go through VEKReplaceFile.
+// documents and data files all go through VEKReplaceFile, and so does every
+// file the ebom tool writes.
 #pragma once
 
 #include <functional>
@@ -36,5 +37,18 @@
 // 0, or the failure: 0x8007xxxx with errno in the low bits for a system call,
 // else write's own result. A path that cannot name a file byte for byte (a
 // lone surrogate) is refused with EILSEQ.
-HRESULT VEKReplaceFile(const VEKUnicodeString& path, const std::function<HRESULT(int descriptor)>& write);
+//
+// While the new file exists under its temporary name, the save lists it for
+// VEKRemoveUnfinishedSaves (as long as fewer than 16 saves of the process
+// are under way at once).
+VEK_EXPORT HRESULT VEKReplaceFile(const VEKUnicodeString& path,
+                                  const std::function<HRESULT(int descriptor)>& write);
+
+// Removes the new files of the saves under way in this process, for a
+// program's handler of a signal that ends it (SIGINT, SIGTERM, ...): a save
+// that is killed leaves its new file until the next save of its target, one
+// that is stopped this way leaves nothing. Async-signal-safe: no lock, no
+// allocation. A save whose file was removed fails when it continues; a save
+// that has renamed its file is not touched.
+VEK_EXPORT void VEKRemoveUnfinishedSaves();
 

@@ -5,8 +5,10 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -197,6 +199,59 @@ void RemoveLeftovers(int directory, const std::string& prefix) {
   }
 }
 
+// --- The saves under way ---
+//
+// A fixed table of the new files that exist under their temporary names, read
+// by VEKRemoveUnfinishedSaves from a signal handler: a slot is claimed and
+// given back through its state alone, so that neither side takes a lock.
+
+enum SlotState { kFree, kFilling, kListed, kRemoving, kRemoved };
+
+struct UnfinishedSave {
+  std::atomic<int> state{kFree};
+  int directory = -1;
+  char name[NAME_MAX + 1] = {};
+};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the states");
+
+constexpr size_t kListedSaves = 16;
+UnfinishedSave gUnfinished[kListedSaves];
+
+// Lists a new file (name in directory, a descriptor that outlives this
+// object) for the time this object lives; with every slot taken, the file
+// goes unlisted.
+class ListedSave {
+ public:
+  ListedSave(int directory, const std::string& name) {
+    if (name.size() > NAME_MAX) return;
+    for (UnfinishedSave& slot : gUnfinished) {
+      int free = kFree;
+      if (!slot.state.compare_exchange_strong(free, kFilling)) continue;
+      slot.directory = directory;
+      name.copy(slot.name, name.size());
+      slot.name[name.size()] = '\0';
+      slot.state.store(kListed);
+      slot_ = &slot;
+      return;
+    }
+  }
+  ~ListedSave() {
+    if (!slot_) return;
+    int listed = kListed;
+    // A handler that took the slot is waited for: it still uses the
+    // directory's descriptor.
+    if (!slot_->state.compare_exchange_strong(listed, kFilling)) {
+      while (slot_->state.load() == kRemoving) ::sched_yield();
+    }
+    slot_->state.store(kFree);
+  }
+  ListedSave(const ListedSave&) = delete;
+  ListedSave& operator=(const ListedSave&) = delete;
+
+ private:
+  UnfinishedSave* slot_ = nullptr;
+};
+
 // Creates the new file in directory, exclusively and locked; its name in name.
 HRESULT CreateTempFile(int directory, const std::string& prefix, mode_t mode, Descriptor& fd,
                        std::string& name) {
@@ -238,6 +293,9 @@ HRESULT ReplaceRegularFile(const std::string& target, const struct stat* previou
   std::string tempName;
   HRESULT r = CreateTempFile(directory.Get(), prefix, previous ? 0600 : 0666, fd, tempName);
   if (FAILED(r)) return r;
+  // Listed until after the rename; a handler that comes later finds the
+  // name gone and removes nothing.
+  ListedSave listed(directory.Get(), tempName);
 
   r = write(fd.Get());
   if (SUCCEEDED(r) && previous) {
@@ -266,6 +324,17 @@ HRESULT ReplaceRegularFile(const std::string& target, const struct stat* previou
 }
 
 }  // namespace
+
+void VEKRemoveUnfinishedSaves() {
+  for (UnfinishedSave& slot : gUnfinished) {
+    int listed = kListed;
+    if (!slot.state.compare_exchange_strong(listed, kRemoving)) continue;
+    const int saved = errno;
+    ::unlinkat(slot.directory, slot.name, 0);
+    errno = saved;
+    slot.state.store(kRemoved);
+  }
+}
 
 HRESULT VEKReplaceFile(const VEKUnicodeString& path, const std::function<HRESULT(int descriptor)>& write) {
   if (path.IsEmpty() || HasLoneSurrogate(path.Units())) return FromErrno(path.IsEmpty() ? ENOENT : EILSEQ);

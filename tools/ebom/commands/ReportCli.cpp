@@ -29,6 +29,7 @@ void AddReportCommand(CLI::App& app, CommandTable& commands) {
   commands.push_back({cmd, [a] {
                         RefuseSharedFiles({{a->out, "the report page (-o)"}}, {{a->file, "the E-BOM file"}});
                         OutputTarget output(a->out);
+                        RequireUtf8Name(output.Path(), "report page");
                         ReportPage::Run(a->file, output.Path(), a->kind, std::string("ebom ") + EBOM_VERSION);
                         output.Deliver(std::cout);
                       }});
