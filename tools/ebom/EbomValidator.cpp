@@ -497,7 +497,7 @@ const SchemaShape::Type SchemaShape::kTypes[kTypeCount] = {
     {"E-BOM", Content::kElements,
      {{{S(Kind::kDocument), S(Kind::kTechObjects), S(Kind::kExposition)}, 3, 0, kMany}}, 1, {u"Version"}, {}},
     {"DocumentType", Content::kElements,
-     {{{S(Kind::kPointsTo), S(Kind::kIssuedFrom)}, 2, 0, kMany}, {{S(Kind::kExposition)}, 1, 0, kMany}}, 2,
+     {{{S(Kind::kPointsTo), S(Kind::kIssuedFrom), S(Kind::kExposition)}, 3, 0, kMany}}, 1,
      {u"Type", u"Identifier", u"Name", u"FilePath"}, {u"SourceUuid"}},
     {"PointsToType", Content::kElements, {{{S(Kind::kDocLink)}, 1, 1, 1}}, 1, {}, {}},
     {"IssuedFromType", Content::kElements,

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -264,6 +265,20 @@ OutputTarget::OutputTarget(const std::string& name) : path_(name) {
   fs::path base = fs::temp_directory_path(ec);
   if (ec) base = "/tmp";
   RemoveLeftovers(base.string());
+  // The cleanup signals wait while the directory is made and listed, so
+  // that none finds it made but not yet listed.
+  sigset_t cleanup;
+  sigset_t previous;
+  sigemptyset(&cleanup);
+  for (int number : kCleanupSignals) sigaddset(&cleanup, number);
+  const bool held = ::pthread_sigmask(SIG_BLOCK, &cleanup, &previous) == 0;
+  struct Release {
+    bool held;
+    const sigset_t& previous;
+    ~Release() {
+      if (held) ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+  } release{held, previous};
   std::string pattern =
       (base / (kDirectoryPrefix + std::to_string(::getpid()) + "-" + std::string(kRandomChars, 'X'))).string();
   if (!::mkdtemp(pattern.data())) {

@@ -450,6 +450,9 @@ TEST(EbomValidator, TheShapeWithoutTheSchemaReportsAsTheSchemaDoes) {
        "</Exposition>\n<Exposition Version = \"0.2\">\n<Structure>\n<Root Identifier = \"R\" Name = \"R\"/></Structure>"
        "</Exposition></Document>",
        true},
+      {"a link after the Exposition", "</Exposition></Document>",
+       "</Exposition>\n<PointsTo>\n<DocLink Id = \"/prod/housing.asm\" Type = \"Assembly\"/></PointsTo></Document>",
+       true},
       {"a second Root", "</Root>", "</Root>\n<Root Identifier = \"R\" Name = \"R\"/>", false},
       {"a Reference before the Root", "<Structure>\n", "<Structure>\n<Reference Identifier = \"Z\" Name = \"Z\"/>\n",
        false},
@@ -575,7 +578,7 @@ TEST(EbomValidator, PositionValuesReadTheSameWhateverTheirForm) {
 TEST(EbomValidator, TheShapeWithoutTheSchemaIsWrittenForThisSchema) {
   unsigned long long hash = 14695981039346656037ull;  // FNV-1a
   for (const char* c = EbomSchemaText(); *c; ++c) hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
-  EXPECT_EQ(hash, 16721281729544422394ull) << "docs/E-BOM.xsd changed: check SchemaShape in tools/ebom/EbomValidator.cpp against it";
+  EXPECT_EQ(hash, 2149791382966222451ull) << "docs/E-BOM.xsd changed: check SchemaShape in tools/ebom/EbomValidator.cpp against it";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,6 +255,26 @@ class ListedSave {
   UnfinishedSave* slot_ = nullptr;
 };
 
+// Holds back every signal that can be held for the time it lives, in the
+// calling thread; one that came meanwhile is handled when it ends.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    held_ = ::pthread_sigmask(SIG_BLOCK, &all, &previous_) == 0;
+  }
+  ~SignalsHeld() {
+    if (held_) ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+  bool held_ = false;
+};
+
 // Creates the new file in directory, exclusively and locked; its name in name.
 HRESULT CreateTempFile(int directory, const std::string& prefix, mode_t mode, Descriptor& fd,
                        std::string& name) {
@@ -291,11 +314,17 @@ HRESULT ReplaceRegularFile(const std::string& target, const struct stat* previou
   // the new file is readable by its owner only.
   Descriptor fd;
   std::string tempName;
-  HRESULT r = CreateTempFile(directory.Get(), prefix, previous ? 0600 : 0666, fd, tempName);
-  if (FAILED(r)) return r;
   // Listed until after the rename; a handler that comes later finds the
-  // name gone and removes nothing.
-  ListedSave listed(directory.Get(), tempName);
+  // name gone and removes nothing. Signals wait while the file is made and
+  // listed, so that none finds it made but not yet listed.
+  std::optional<ListedSave> listed;
+  HRESULT r;
+  {
+    SignalsHeld held;
+    r = CreateTempFile(directory.Get(), prefix, previous ? 0600 : 0666, fd, tempName);
+    if (SUCCEEDED(r)) listed.emplace(directory.Get(), tempName);
+  }
+  if (FAILED(r)) return r;
 
   r = write(fd.Get());
   if (SUCCEEDED(r) && previous) {
