@@ -135,10 +135,21 @@
     return byRef[r] || [];
   }
 
+  // An instance's identifier path, as the tool writes one: whole up to
+  // D.paths.whole levels; deeper, its first and last levels around
+  // "...(N levels)", so that a path of a million levels stays a line.
   function pathOf(i) {
-    var ids = [];
-    for (var k = i; k >= 0; k = instParent[k]) ids.push(compId(instComp[k]));
-    return ids.reverse().join('/');
+    var levels = instDepth[i] + 1, form = D.paths;
+    var whole = levels <= form.whole;
+    var head = [], tail = [];
+    for (var k = i; k >= 0; k = instParent[k]) {
+      var d = instDepth[k];
+      if (whole || d >= levels - form.tail) tail.push(compId(instComp[k]));
+      else if (d < form.head) head.push(compId(instComp[k]));
+    }
+    if (whole) return tail.reverse().join('/');
+    head.reverse().push('...(' + (levels - form.head - form.tail) + ' levels)');
+    return head.concat(tail.reverse()).join('/');
   }
   function refOfInstance(i) { return compRef(instComp[i]); }
   function labelOf(i) {
