@@ -23,9 +23,10 @@ namespace ebomtool {
 
 class LevelPath {
  public:
-  // Up to this many levels a path is written whole: ten times the deepest
-  // product file the module's own faces accept, so that every real product
-  // prints exactly as it always has.
+  // Up to this many levels a path is written whole: four times the deepest
+  // product the module's own faces accept (256 levels), and far beyond any
+  // real one (a few dozen), so that every real product prints exactly as it
+  // always has, while no path text exceeds a thousand names.
   static constexpr size_t kWholeLevels = 1000;
   static constexpr size_t kHeadLevels = 6;
   static constexpr size_t kTailLevels = 12;
