@@ -415,7 +415,8 @@ PYBIND11_MODULE(_ebom, m) {
       })
       .def_property_readonly("tech_objects", [](const Product& p) { return p.snapshot->appObjects; })
       .def("walk", &Walk,
-           "(path, instance) depth first from the top product; path is the identifiers joined by \"/\". "
+           "(path, instance) depth first from the top product; path is the identifiers joined by \"/\" "
+           "(past 1000 levels its first 6 and last 12 around \"...(N levels)\"). "
            "Each instance is visited once even where a file makes one the child of several (or of itself).")
       .def("__repr__", [](const Product& p) {
         const ModelSnapshot& s = *p.snapshot;
