@@ -49,7 +49,14 @@ constexpr long long kToolOutputCapBytes = 256LL << 20;
 // path per level that names every level above it. Sanitizer builds hold
 // every allocation larger and longer.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kMemoryKbPerFileKb = 96;
+#define EBOM_HOSTILE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EBOM_HOSTILE_ASAN 1
+#endif
+#endif
+#ifdef EBOM_HOSTILE_ASAN
+constexpr long kMemoryKbPerFileKb = 64;
 #else
 constexpr long kMemoryKbPerFileKb = 48;
 #endif
