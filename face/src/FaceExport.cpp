@@ -125,7 +125,7 @@ class Converter {
     // The tool's checks bound the tree too, but only once it is converted;
     // this bounds the conversion's own recursion.
     if (depth > ebomtool::ProductReader::kMaxDepth) {
-      throw Refused(std::string(kProductName) + ": " + where + ": assemblies nested too deeply");
+      throw Refused(std::string(kProductName) + ": " + where + ": " + ebomtool::ProductReader::TooDeep("assemblies"));
     }
     ebomtool::Instance out;
     out.reference = in.reference;
@@ -187,7 +187,7 @@ class Converter {
   ebomtool::DocumentNode ConvertNode(const Document& d, const std::string& where, std::set<const Document*>& inTree,
                                      int depth) {
     if (depth > ebomtool::ProductReader::kMaxDepth) {
-      throw Refused(std::string(kProductName) + ": " + where + ": documents nested too deeply");
+      throw Refused(std::string(kProductName) + ": " + where + ": " + ebomtool::ProductReader::TooDeep("documents"));
     }
     ebomtool::DocumentNode node;
     node.path = d.path;

@@ -84,8 +84,7 @@ class Converter {
   long Measure(size_t index, int depth) {
     const ebomtool::ModelComponent& c = s_.components[index];
     if (depth > ebomtool::ProductReader::kMaxDepth) {
-      throw NotATree{path_ + ": instance \"" + c.identifier + "\": assemblies nested more than " +
-                     std::to_string(ebomtool::ProductReader::kMaxDepth) + " levels deep"};
+      throw NotATree{path_ + ": instance \"" + c.identifier + "\": " + ebomtool::ProductReader::TooDeep("assemblies")};
     }
     auto known = size_.find(index);
     if (known != size_.end()) return known->second;

@@ -116,6 +116,17 @@ TEST(FaceExport, RefusalsNameTheItem) {
        "/root/children/2/id"},
       {"pointsTo nothing", [](ebom::Product& p) { p.documents[0].pointsTo = {"/p/missing"}; },
        ebom::Errc::export_refused, "/documents/0/pointsTo/0"},
+      {"nested too deeply",
+       [](ebom::Product& p) {
+         ebom::Instance* at = &*p.root;
+         for (int i = 0; i < 300; ++i) {
+           std::string reference = "Level" + std::to_string(i);
+           p.references.push_back({reference, true, "", {}, {}});
+           at->children.push_back({reference + ".1", "", ebom::kIdentity, reference, {}});
+           at = &at->children.back();
+         }
+       },
+       ebom::Errc::export_refused, "assemblies nested more than 256 levels deep"},
   };
   FaceScratch dir;
   for (const ExportRefusal& c : cases) {

@@ -70,7 +70,8 @@ def bom(product, kind: str = "summary"):
     (one row per reference under each parent, quantity per parent, with
     ``level`` and ``parent``) or "top" (the first level). Each row has
     ``item``, ``quantity``, ``kind`` ("assembly" or "part"), ``reference``,
-    ``name``, ``document`` and ``attributes``; the same rows as ``ebom bom``.
+    ``name``, ``document`` and ``attributes``; the same rows as ``ebom bom``
+    (an item number of more than 1000 levels shortened as the tool writes it).
     Coordinate systems are no BOM items.
     """
     product = _loaded(product)
@@ -97,8 +98,9 @@ def diff(old, new, tolerance: float = 1e-6, angle_tolerance: float = 1e-6, bom: 
 
 def where_used(product, reference: str):
     """Every place the reference (its identifier) is used: ``paths`` of its
-    instances, ``parents`` (assemblies with the quantity in each) and ``total``;
-    None when the product has no such reference."""
+    instances (shortened past 1000 levels, as the tool writes them),
+    ``parents`` (assemblies with the quantity in each) and ``total``; None
+    when the product has no such reference."""
     product = _loaded(product)
     return _computed(lambda: _ebom.where_used(product, reference))
 

@@ -29,6 +29,7 @@
 #include "BillOfMaterials.h"
 #include "EbomValidator.h"
 #include "ExportDriver.h"
+#include "LevelPath.h"
 #include "FaceSnapshot.h"
 #include "ModelDiff.h"
 #include "ModelSnapshot.h"
@@ -104,23 +105,33 @@ struct Product {
 };
 
 // (path, instance) depth first from the top product, each instance once even
-// where a file makes one the child of several or of itself.
+// where a file makes one the child of several or of itself. The path is grown
+// and cut back as the walk goes down and up, so that its cost does not grow
+// with the square of the depth.
 py::list Walk(const Product& p) {
   py::list out;
   const ModelSnapshot& s = *p.snapshot;
   if (!s.root) return out;
   std::vector<bool> seen(s.components.size(), false);
-  std::vector<std::pair<size_t, std::string>> stack{{*s.root, s.components[*s.root].identifier}};
-  while (!stack.empty()) {
-    auto [index, path] = std::move(stack.back());
-    stack.pop_back();
-    if (seen[index]) continue;
+  LevelPath path('/');
+  std::vector<std::pair<size_t, size_t>> stack;  // component, next child
+  auto visit = [&](size_t index) {
     seen[index] = true;
+    path.Push(s.components[index].identifier);
+    out.append(py::make_tuple(path.Text(), InstanceView{p.snapshot, index}));
+    stack.emplace_back(index, 0);
+  };
+  visit(*s.root);
+  while (!stack.empty()) {
+    auto& [index, next] = stack.back();
     const std::vector<size_t>& children = s.components[index].children;
-    for (auto child = children.rbegin(); child != children.rend(); ++child) {
-      if (!seen[*child]) stack.emplace_back(*child, path + "/" + s.components[*child].identifier);
+    while (next < children.size() && seen[children[next]]) ++next;
+    if (next == children.size()) {
+      stack.pop_back();
+      path.Pop();
+      continue;
     }
-    out.append(py::make_tuple(std::move(path), InstanceView{p.snapshot, index}));
+    visit(children[next++]);  // the reference into the stack is not used after this
   }
   return out;
 }
@@ -404,7 +415,8 @@ PYBIND11_MODULE(_ebom, m) {
       })
       .def_property_readonly("tech_objects", [](const Product& p) { return p.snapshot->appObjects; })
       .def("walk", &Walk,
-           "(path, instance) depth first from the top product; path is the identifiers joined by \"/\". "
+           "(path, instance) depth first from the top product; path is the identifiers joined by \"/\" "
+           "(past 1000 levels its first 6 and last 12 around \"...(N levels)\"). "
            "Each instance is visited once even where a file makes one the child of several (or of itself).")
       .def("__repr__", [](const Product& p) {
         const ModelSnapshot& s = *p.snapshot;

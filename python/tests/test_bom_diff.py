@@ -87,3 +87,34 @@ def test_the_example_script_lists_the_parts(gearbox_file):
     assert lines[1].split(",")[:3] == [parts[0].item, str(parts[0].quantity), parts[0].reference]
     missing = subprocess.run([sys.executable, script, "/no/such.xml"], capture_output=True, text=True)
     assert missing.returncode == 1 and "cannot open" in missing.stderr
+
+
+def chain(levels, prefix):
+    """A product nested levels deep: instance PREFIX<i> of reference P below each."""
+    body = "".join(f'<Child Identifier="{prefix}{i}" Name="n">\n<RefLink Id="P"/>\n' for i in range(levels))
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<E-BOM Version="0.2">\n<Exposition Version="0.2"><Structure>\n'
+            '<Root Identifier="R" Name="R">\n' + body + "</Child>" * levels +
+            '</Root>\n<Reference Identifier="P" Name="p"/></Structure></Exposition>\n</E-BOM>\n')
+
+
+def test_deep_paths_and_item_numbers_are_the_tool_s(tmp_path, tool):
+    deep, renamed = tmp_path / "deep.xml", tmp_path / "renamed.xml"
+    deep.write_text(chain(1010, "N"), encoding="utf-8")
+    renamed.write_text(chain(1010, "M"), encoding="utf-8")
+    product = ebom.load(deep)
+
+    rows = ebom.bom(product, "indented")
+    expected = tool_json(tool, "bom", "--kind", "indented", "--format", "json", str(deep))
+    assert [(r.level, r.item) for r in rows] == [(r["level"], r["item"]) for r in expected]
+    assert rows[-1].item == "1." * 6 + "...(992 levels)" + ".1" * 12
+
+    paths = tool_json(tool, "where-used", "--format", "json", str(deep), "P")["paths"]
+    assert ebom.where_used(product, "P").paths == paths
+    walked = [path for path, _ in product.walk()]
+    assert walked == ["R"] + paths
+    assert walked[-1] == "R/N0/N1/N2/N3/N4/...(993 levels)/" + "/".join(f"N{i}" for i in range(998, 1010))
+
+    expected = tool_json(tool, "diff", "--format", "json", str(deep), str(renamed))["changes"]
+    changes = ebom.diff(product, renamed)
+    assert len(changes) == 1010
+    assert [(c.subject, c.old_path) for c in changes] == [(c["subject"], c["oldPath"]) for c in expected]

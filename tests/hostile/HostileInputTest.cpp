@@ -14,6 +14,7 @@
 #include <csignal>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +40,27 @@ constexpr long kMemoryWatchdogKb = 1536L * 1024;
 // The most a tool command may print about one of these files (a few MB at
 // most): far more means the output grows without bound with the input.
 constexpr long long kToolOutputCapBytes = 256LL << 20;
+// The large files (a product nested a million levels deep) may take memory
+// and output in proportion to their size: a few dozen times the file in
+// memory (the entries that read the file into a DOM hold some 30 times a
+// file of such short elements, the parser's stack of open elements alone
+// some 400 bytes per level), some times the file in output (a line per
+// level). Far more means a cost that grows faster than the file, such as a
+// path per level that names every level above it. Sanitizer builds hold
+// every allocation larger and longer.
+#if defined(__SANITIZE_ADDRESS__)
+#define EBOM_HOSTILE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EBOM_HOSTILE_ASAN 1
+#endif
+#endif
+#ifdef EBOM_HOSTILE_ASAN
+constexpr long kMemoryKbPerFileKb = 64;
+#else
+constexpr long kMemoryKbPerFileKb = 48;
+#endif
+constexpr long long kOutputPerFileByte = 8;
 
 // A read of a small file ends in well under a second; one that waits for a
 // pipe never does.
@@ -89,6 +111,12 @@ struct HostileCase {
   // Writes the file at path (version: the E-BOM version the entry reads).
   // Null for the two path cases, which make the path themselves.
   std::function<std::string(const Traps&, const char* version)> content;
+  // The second file of the entries that read two (diff); none: the file
+  // itself again.
+  std::function<std::string(const char* version)> other = nullptr;
+  // Made once per test process and linked into each test's directory, and
+  // allowed memory and output in proportion to its size.
+  bool large = false;
 };
 
 std::string Nested(int levels) {
@@ -109,6 +137,27 @@ std::string SharedUnfolding(int levels) {
     close += "<Child Identifier=\"S" + std::to_string(i) + "\" Name=\"s\"/>";
   }
   return open + close;
+}
+
+// A product nested levels deep, a level per line: below the top product, an
+// instance N<i> of the one reference "P" in each. In the renamed variant
+// every tenth level has another identifier, so that diff finds a change all
+// the way down.
+std::string Chain(const char* version, int levels, bool renamed) {
+  std::string s;
+  s.reserve(static_cast<size_t>(levels) * 56 + 512);
+  s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<E-BOM Version=\"";
+  s += version;
+  s += "\">\n<Document Type=\"Assembly\" Identifier=\"/p/top.VEKProduct\" Name=\"top\" "
+       "FilePath=\"/p/top.VEKProduct\"/>\n<Exposition Version=\"0.2\"><Structure>\n<Root Identifier=\"R\" Name=\"R\">\n";
+  for (int i = 0; i < levels; ++i) {
+    s += renamed && i % 10 == 0 ? "<Child Identifier=\"M" : "<Child Identifier=\"N";
+    s += std::to_string(i);
+    s += "\" Name=\"n\"><RefLink Id=\"P\"/>\n";
+  }
+  for (int i = 0; i < levels; ++i) s += "</Child>";
+  s += "</Root>\n<Reference Identifier=\"P\" Name=\"p\"/></Structure></Exposition>\n</E-BOM>\n";
+  return s;
 }
 
 const std::vector<HostileCase>& Cases() {
@@ -248,6 +297,12 @@ const std::vector<HostileCase>& Cases() {
        }},
       {"SharedComponentsUnfolding", Expect::Either,
        [](const Traps&, const char* v) { return Ebom(v, Exposition(SharedUnfolding(40))); }},
+      // Every command, binding and the report in time and memory linear in
+      // the levels: no path or item number that names every level above.
+      {"HundredThousandLevels", Expect::Either, [](const Traps&, const char* v) { return Chain(v, 100000, false); },
+       [](const char* v) { return Chain(v, 100000, true); }, true},
+      {"MillionLevels", Expect::Either, [](const Traps&, const char* v) { return Chain(v, 1000000, false); },
+       [](const char* v) { return Chain(v, 1000000, true); }, true},
   };
   return cases;
 }
@@ -313,9 +368,32 @@ struct Entry {
   const char* name;
   const char* version;  // the E-BOM version this entry reads
   std::function<int(const std::string& path, const std::string& scratch)> library;
-  std::vector<std::string> toolArgs;  // the file's place is "FILE"
+  std::vector<std::string> toolArgs;  // the file's place is "FILE", a second file's "OTHER"
   const char* program = nullptr;      // run instead of the tool when given
+  int refused = 1;                    // the exit status of a refusal (diff: 2; 1 means different)
 };
+
+#ifdef EBOM_PYTHON
+// The Python module on both files: every function that walks the product.
+// Exit 0 when it read them, 1 when the module refused (ebom.Error, the load's
+// included), 30 for anything else that went wrong.
+const char kPythonScript[] = R"(import sys, traceback
+sys.path.insert(0, sys.argv[1])
+import ebom
+try:
+    product = ebom.load(sys.argv[2])
+    product.walk()
+    for kind in ("summary", "indented"):
+        ebom.bom(product, kind)
+    ebom.where_used(product, "P")
+    ebom.diff(product, ebom.load(sys.argv[3]))
+except ebom.Error:
+    sys.exit(1)
+except BaseException:
+    traceback.print_exc()
+    sys.exit(30)
+)";
+#endif
 
 const std::vector<Entry>& Entries() {
   static const std::vector<Entry> entries = {
@@ -327,6 +405,9 @@ const std::vector<Entry>& Entries() {
       {"ToolShow", "0.2", nullptr, {"show", "FILE"}},
       {"ToolInspect", "0.2", nullptr, {"inspect", "FILE"}},
       {"ToolBom", "0.2", nullptr, {"bom", "FILE"}},
+      {"ToolBomIndented", "0.2", nullptr, {"bom", "--kind", "indented", "FILE"}},
+      {"ToolWhereUsed", "0.2", nullptr, {"where-used", "FILE", "P"}},
+      {"ToolDiff", "0.2", nullptr, {"diff", "FILE", "OTHER"}, nullptr, 2},
       {"ToolReport", "0.2", nullptr, {"report", "FILE", "-o", "-"}},
       {"ToolDatafileAppend", "0.1", nullptr, {"datafile", "FILE", "--document", "/p/x.VEKPart", "--append"}},
       // The product file of an export is read as the reading commands read.
@@ -337,21 +418,43 @@ const std::vector<Entry>& Entries() {
 #ifdef EBOM_FACE_LOAD_PATH
       {"FaceLoad", "0.2", nullptr, {"FILE"}, EBOM_FACE_LOAD_PATH},
 #endif
+#ifdef EBOM_PYTHON
+      {"PythonBindings", "0.2", nullptr, {"-c", kPythonScript, EBOM_PYTHON_DIR, "FILE", "OTHER"}, EBOM_PYTHON},
+#endif
   };
   return entries;
 }
 
 // The command line of an entry that runs a program: the tool unless the
-// entry names its own, with the input's path in the place of "FILE".
-std::vector<std::string> ProgramArguments(const Entry& entry, const std::string& path) {
+// entry names its own, with the input's path in the place of "FILE" and the
+// second input's in the place of "OTHER".
+std::vector<std::string> ProgramArguments(const Entry& entry, const std::string& path, const std::string& other) {
 #ifdef EBOM_TOOL_PATH
   const char* tool = EBOM_TOOL_PATH;
 #else
   const char* tool = "";
 #endif
   std::vector<std::string> argv = {entry.program ? entry.program : tool};
-  for (const std::string& a : entry.toolArgs) argv.push_back(a == "FILE" ? path : a);
+  for (const std::string& a : entry.toolArgs) argv.push_back(a == "FILE" ? path : (a == "OTHER" ? other : a));
   return argv;
+}
+
+// Puts a large case's file (its other one with other) at path: made once per
+// test process in a directory of its own, removed when the process ends, and
+// linked there (a save that replaces the link leaves the made file as it
+// was).
+void LinkLargeFile(const HostileCase& c, const Traps& traps, const char* version, bool other,
+                   const std::string& path) {
+  static VEKScratchDir made;
+  static std::map<std::string, std::string> files;
+  const std::string key = std::string(c.name) + "-" + version + (other ? "-other" : "");
+  auto found = files.find(key);
+  if (found == files.end()) {
+    std::string file = made / (key + ".xml");
+    VEKWriteWholeFile(file, other ? c.other(version) : c.content(traps, version));
+    found = files.emplace(key, file).first;
+  }
+  if (::link(found->second.c_str(), path.c_str()) != 0) VEKWriteWholeFile(path, VEKReadWholeFile(found->second));
 }
 
 // --- the traps ---
@@ -390,13 +493,20 @@ TEST_P(HostileInput, FailsSafely) {
   const HostileCase& hostile = Cases()[std::get<1>(GetParam())];
 
   std::string path = dir_ / "input.xml";
+  std::string other;  // the second file of the entries that read two
   if (std::string(hostile.name) == "DirectoryAsPath") {
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
   } else if (std::string(hostile.name) == "NamedPipeAsPath") {
     // Nobody writes to it: opening it for reading would wait for ever.
     ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  } else if (hostile.large) {
+    LinkLargeFile(hostile, traps_, entry.version, false, path);
   } else if (hostile.content) {
     VEKWriteWholeFile(path, hostile.content(traps_, entry.version));
+  }
+  if (hostile.other) {
+    other = dir_ / "other.xml";
+    LinkLargeFile(hostile, traps_, entry.version, true, other);
   }
   // A URI for the file: nothing may be fetched from the listener.
   if (std::string(hostile.name) == "HttpUriAsPath") {
@@ -406,23 +516,29 @@ TEST_P(HostileInput, FailsSafely) {
     VEKWriteWholeFile(path, ValidFile(entry.version));
     path = "file://127.0.0.1" + path;
   }
+  if (other.empty()) other = path;
   struct stat before {};
   bool existed = ::stat(path.c_str(), &before) == 0;
   std::string bytesBefore = existed && S_ISREG(before.st_mode) ? VEKReadWholeFile(path) : "";
+  long memoryKb = kMemoryWatchdogKb;
+  long long outputCap = kToolOutputCapBytes;
+  if (hostile.large) {
+    memoryKb = std::max(memoryKb, kMemoryKbPerFileKb * static_cast<long>(before.st_size / 1024));
+    outputCap = std::max(outputCap, kOutputPerFileByte * static_cast<long long>(before.st_size));
+  }
 
   VEKIsolatedOutcome o;
   std::string output;
   if (entry.library) {
     std::string scratch = dir_.Path();
-    o = VEKRunIsolated([&] { return entry.library(path, scratch); }, kWatchdogSeconds);
+    o = VEKRunIsolated([&] { return entry.library(path, scratch); }, kWatchdogSeconds, memoryKb);
   } else {
-#if defined(EBOM_TOOL_PATH) || defined(EBOM_FACE_LOAD_PATH)
-    std::vector<std::string> argv = ProgramArguments(entry, path);
+#if defined(EBOM_TOOL_PATH) || defined(EBOM_FACE_LOAD_PATH) || defined(EBOM_PYTHON)
+    std::vector<std::string> argv = ProgramArguments(entry, path, other);
     std::string outPath = dir_ / "tool-output.txt";
-    o = VEKRunProgram(argv, outPath, kToolOutputCapBytes, kWatchdogSeconds);
+    o = VEKRunProgram(argv, outPath, outputCap, kWatchdogSeconds, memoryKb);
     output = VEKReadWholeFile(outPath);
-    EXPECT_LT(static_cast<long long>(output.size()), kToolOutputCapBytes)
-        << "the output grows without bound with the input";
+    EXPECT_LT(static_cast<long long>(output.size()), outputCap) << "the output grows without bound with the input";
 #endif
   }
 
@@ -437,11 +553,11 @@ TEST_P(HostileInput, FailsSafely) {
   EXPECT_NE(o.code, 20) << "the secret file's content reached the output";
   EXPECT_NE(o.code, 21) << "success reported without a tree";
   if (hostile.expect == Expect::Refused) {
-    EXPECT_EQ(o.code, 1) << "the failure must be reported";
+    EXPECT_EQ(o.code, entry.refused) << "the failure must be reported";
   } else {
-    EXPECT_TRUE(o.code == 0 || o.code == 1);
+    EXPECT_TRUE(o.code == 0 || o.code == 1 || o.code == entry.refused);
   }
-  EXPECT_LT(o.maxRssKb, kMemoryWatchdogKb);
+  EXPECT_LT(o.maxRssKb, memoryKb);
   EXPECT_FALSE(SecretWasOpened()) << "the local file named by the input was opened";
   EXPECT_FALSE(SomebodyConnected()) << "a connection was made to the URL in the input";
   EXPECT_EQ(output.find(kSecretMarker), std::string::npos);
@@ -489,13 +605,13 @@ TEST_P(SwappedForPipe, NeverHangs) {
     if (entry.library) {
       o = VEKRunIsolated([&] { return entry.library(path, dir.Path()); }, kRaceWatchdogSeconds);
     } else {
-#if defined(EBOM_TOOL_PATH) || defined(EBOM_FACE_LOAD_PATH)
-      std::vector<std::string> argv = ProgramArguments(entry, path);
+#if defined(EBOM_TOOL_PATH) || defined(EBOM_FACE_LOAD_PATH) || defined(EBOM_PYTHON)
+      std::vector<std::string> argv = ProgramArguments(entry, path, path);
       o = VEKRunProgram(argv, dir / "tool-output.txt", kToolOutputCapBytes, kRaceWatchdogSeconds);
 #endif
     }
     ++calls;
-    if (!o.finished || o.signaled || (o.code != 0 && o.code != 1)) failure = o.Describe();
+    if (!o.finished || o.signaled || (o.code != 0 && o.code != 1 && o.code != entry.refused)) failure = o.Describe();
   }
   ::kill(swapper, SIGKILL);
   ::waitpid(swapper, nullptr, 0);

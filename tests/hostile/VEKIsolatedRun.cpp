@@ -22,7 +22,15 @@ extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 
 namespace {
 
-VEKIsolatedOutcome WaitFor(pid_t pid, int watchdogSeconds) {
+// The resident memory of a running process, from /proc; 0 when unknown.
+long ResidentKb(pid_t pid) {
+  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+  long size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return 0;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+VEKIsolatedOutcome WaitFor(pid_t pid, int watchdogSeconds, long memoryCapKb) {
   VEKIsolatedOutcome o;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(watchdogSeconds);
   int status = 0;
@@ -34,7 +42,8 @@ VEKIsolatedOutcome WaitFor(pid_t pid, int watchdogSeconds) {
       break;
     }
     if (r < 0) return o;
-    if (std::chrono::steady_clock::now() > deadline) {
+    o.overMemory = memoryCapKb > 0 && ResidentKb(pid) > memoryCapKb;
+    if (o.overMemory || std::chrono::steady_clock::now() > deadline) {
       ::kill(pid, SIGKILL);
       ::wait4(pid, &status, 0, &usage);
       o.maxRssKb = usage.ru_maxrss;
@@ -56,7 +65,9 @@ VEKIsolatedOutcome WaitFor(pid_t pid, int watchdogSeconds) {
 
 std::string VEKIsolatedOutcome::Describe() const {
   std::ostringstream s;
-  if (!finished)
+  if (overMemory)
+    s << "killed by the watchdog beyond its memory";
+  else if (!finished)
     s << "still running at the watchdog (a hang)";
   else if (signaled)
     s << "crashed with signal " << signal << " (" << ::strsignal(signal) << ")";
@@ -66,7 +77,7 @@ std::string VEKIsolatedOutcome::Describe() const {
   return s.str();
 }
 
-VEKIsolatedOutcome VEKRunIsolated(const std::function<int()>& work, int watchdogSeconds) {
+VEKIsolatedOutcome VEKRunIsolated(const std::function<int()>& work, int watchdogSeconds, long memoryCapKb) {
   std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid < 0) return {};
@@ -82,11 +93,11 @@ VEKIsolatedOutcome VEKRunIsolated(const std::function<int()>& work, int watchdog
     std::fflush(nullptr);
     ::_exit(code);
   }
-  return WaitFor(pid, watchdogSeconds);
+  return WaitFor(pid, watchdogSeconds, memoryCapKb);
 }
 
 VEKIsolatedOutcome VEKRunProgram(const std::vector<std::string>& argv, const std::string& outputPath,
-                                 long long outputCapBytes, int watchdogSeconds) {
+                                 long long outputCapBytes, int watchdogSeconds, long memoryCapKb) {
   std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid < 0) return {};
@@ -107,7 +118,7 @@ VEKIsolatedOutcome VEKRunProgram(const std::vector<std::string>& argv, const std
     ::execv(args[0], args.data());
     ::_exit(kIsolatedHarness);
   }
-  return WaitFor(pid, watchdogSeconds);
+  return WaitFor(pid, watchdogSeconds, memoryCapKb);
 }
 
 std::string VEKReadWholeFile(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "JsonWriter.h"
+#include "LevelPath.h"
 #include "ModelJson.h"
 #include "ValidateHint.h"
 #include "ToolError.h"
@@ -97,35 +98,40 @@ std::vector<BomRow> TopRows(const ProductTree& tree) {
 }
 
 // Depth first from the top product, without recursion, each row before the
-// rows below it.
+// rows below it. The item number is grown and cut back as the walk goes down
+// and up, so that a product nested a million levels deep costs no more than
+// a wide one of as many rows.
 std::vector<BomRow> IndentedRows(const ProductTree& tree) {
   const ModelSnapshot& s = tree.Snapshot();
   std::vector<BomRow> rows;
   if (!s.root) return rows;
-  struct Pending {
-    Group group;
-    std::string item;
-    int level;
-    std::string parent;
+  const std::string top = TopReference(s);
+  // The rows below one parent row (the top product for the first frame),
+  // and the parent's reference identifier.
+  struct Frame {
+    std::vector<Group> groups;
+    size_t next;
+    const std::string* parent;
   };
-  std::vector<Pending> stack;
-  auto pushChildren = [&](size_t component, const std::string& item, int level, const std::string& parent) {
-    std::vector<Group> groups = GroupChildren(tree, component);
-    for (size_t i = groups.size(); i-- > 0;) {
-      std::string number = (item.empty() ? "" : item + ".") + std::to_string(i + 1);
-      stack.push_back({groups[i], std::move(number), level, parent});
-    }
-  };
-  pushChildren(*s.root, "", 1, TopReference(s));
+  std::vector<Frame> stack;
+  stack.push_back({GroupChildren(tree, *s.root), 0, &top});
+  LevelPath item('.');  // one level per frame below the first
   while (!stack.empty()) {
-    Pending p = std::move(stack.back());
-    stack.pop_back();
-    rows.push_back(RowOf(tree, p.group.reference, p.group.quantity));
+    Frame& f = stack.back();
+    if (f.next == f.groups.size()) {
+      stack.pop_back();
+      item.Pop();
+      continue;
+    }
+    const Group g = f.groups[f.next++];
+    item.Push(std::to_string(f.next));
+    rows.push_back(RowOf(tree, g.reference, g.quantity));
     BomRow& row = rows.back();
-    row.item = p.item;
-    row.level = p.level;
-    row.parent = p.parent;
-    pushChildren(p.group.first, row.item, p.level + 1, row.reference);
+    row.item = item.Text();
+    row.level = static_cast<int>(stack.size());
+    row.parent = *f.parent;
+    // f is not used after this.
+    stack.push_back({GroupChildren(tree, g.first), 0, &s.references[g.reference].identifier});
   }
   return rows;
 }

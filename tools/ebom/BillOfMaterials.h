@@ -29,7 +29,8 @@ std::optional<BomKind> BomKindFromName(const std::string& name);
 
 struct BomRow {
   // Stable for a given file: 1, 2, 3 ... in row order; in the indented BOM the
-  // parent's item and the position under it, 1.2.3.
+  // parent's item and the position under it, 1.2.3 (shortened past
+  // LevelPath::kWholeLevels levels).
   std::string item;
   // Indented BOM: the depth below the top product (1 for its own instances)
   // and the reference identifier of the parent. Other kinds: 1 and the top

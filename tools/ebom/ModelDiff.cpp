@@ -10,6 +10,7 @@
 
 #include "BillOfMaterials.h"
 #include "JsonWriter.h"
+#include "LevelPath.h"
 #include "TextEscape.h"
 #include "TextIndex.h"
 #include "ToolError.h"
@@ -259,44 +260,45 @@ class InstanceDiff {
     size_t oldChild;
     size_t newChild;
   };
+  // The steps below one matched pair; the paths hold one level per frame.
   struct Frame {
     std::vector<Step> steps;
     size_t next = 0;
-    size_t oldLength = 0;  // of the paths of this pair
-    size_t newLength = 0;
   };
 
   void Walk(size_t oldRoot, size_t newRoot) {
-    oldPath_ = o_.components[oldRoot].identifier;
-    newPath_ = n_.components[newRoot].identifier;
-    if (oldPath_ != newPath_) Renamed();
+    oldPath_.Push(o_.components[oldRoot].identifier);
+    newPath_.Push(n_.components[newRoot].identifier);
+    if (o_.components[oldRoot].identifier != n_.components[newRoot].identifier) Renamed();
     Compare(oldRoot, newRoot);
     std::vector<Frame> stack;
-    stack.push_back({Match(oldRoot, newRoot), 0, oldPath_.size(), newPath_.size()});
+    stack.push_back({Match(oldRoot, newRoot), 0});
     while (!stack.empty()) {
       Frame& f = stack.back();
       if (f.next == f.steps.size()) {
         stack.pop_back();
+        oldPath_.Pop();
+        newPath_.Pop();
         continue;
       }
       Step step = f.steps[f.next++];
-      oldPath_.resize(f.oldLength);
-      newPath_.resize(f.newLength);
       if (step.type == Step::kRemoved) {
-        Removed(step.oldChild, oldPath_ + "/" + o_.components[step.oldChild].identifier);
+        oldPath_.Push(o_.components[step.oldChild].identifier);
+        Removed(step.oldChild, oldPath_.Text());
+        oldPath_.Pop();
         continue;
       }
       if (step.type == Step::kAdded) {
-        Added(step.newChild, newPath_ + "/" + n_.components[step.newChild].identifier);
+        newPath_.Push(n_.components[step.newChild].identifier);
+        Added(step.newChild, newPath_.Text());
+        newPath_.Pop();
         continue;
       }
-      oldPath_ += '/';
-      oldPath_ += o_.components[step.oldChild].identifier;
-      newPath_ += '/';
-      newPath_ += n_.components[step.newChild].identifier;
+      oldPath_.Push(o_.components[step.oldChild].identifier);
+      newPath_.Push(n_.components[step.newChild].identifier);
       if (step.type == Step::kRenamed) Renamed();
       Compare(step.oldChild, step.newChild);
-      Frame child{Match(step.oldChild, step.newChild), 0, oldPath_.size(), newPath_.size()};
+      Frame child{Match(step.oldChild, step.newChild), 0};
       stack.push_back(std::move(child));  // f is not used after this
     }
   }
@@ -390,7 +392,7 @@ class InstanceDiff {
     if (!BitIdentical(a.position, b.position)) {
       Motion m = MotionBetween(a.position, b.position);
       if (IsMoved(m, options_)) {
-        ModelChange c = Change(ChangeKind::kInstanceMoved, newPath_);
+        ModelChange c = Change(ChangeKind::kInstanceMoved, newPath_.Text());
         c.translation = m.translation;
         c.distance = m.distance;
         c.angle = m.angle;
@@ -400,13 +402,13 @@ class InstanceDiff {
     const std::string& oldRef = old_.ReferenceIdOf(oldC);
     const std::string& newRef = new_.ReferenceIdOf(newC);
     if (oldRef != newRef) {
-      ModelChange c = Change(ChangeKind::kInstanceReference, newPath_);
+      ModelChange c = Change(ChangeKind::kInstanceReference, newPath_.Text());
       c.oldValue = oldRef;
       c.newValue = newRef;
       out_.push_back(std::move(c));
     }
     if (a.name != b.name) {
-      ModelChange c = Change(ChangeKind::kInstanceName, newPath_);
+      ModelChange c = Change(ChangeKind::kInstanceName, newPath_.Text());
       c.oldValue = a.name;
       c.newValue = b.name;
       out_.push_back(std::move(c));
@@ -414,8 +416,8 @@ class InstanceDiff {
   }
 
   void Renamed() {
-    ModelChange c = Change(ChangeKind::kInstanceRenamed, newPath_);
-    c.oldPath = oldPath_;
+    ModelChange c = Change(ChangeKind::kInstanceRenamed, newPath_.Text());
+    c.oldPath = oldPath_.Text();
     out_.push_back(std::move(c));
   }
 
@@ -442,8 +444,9 @@ class InstanceDiff {
   RenameFinder renames_;
   std::vector<size_t> byId_;   // Match's scratch, kept for its memory
   std::vector<size_t> taken_;
-  std::string oldPath_;
-  std::string newPath_;
+  // The paths of the pair being compared.
+  LevelPath oldPath_{'/'};
+  LevelPath newPath_{'/'};
 };
 
 // --- references, documents, technological objects ---

@@ -59,8 +59,8 @@ char ChangeMark(ChangeKind kind);
 struct ModelChange {
   ChangeKind kind;
   // The instance path (the old one for a removed instance, else the new
-  // one), or the identifier of the reference, document or technological
-  // object.
+  // one; shortened past LevelPath::kWholeLevels levels, as oldPath), or the
+  // identifier of the reference, document or technological object.
   std::string subject;
   // What of the subject changed: the attribute name, the representation
   // identifier, the document or technological-object field ("type",

@@ -263,7 +263,7 @@ DocumentSource ReadSource(const Value& v) {
 }
 
 DocumentNode ReadDocumentNode(const Value& v, int depth) {
-  if (depth > ProductReader::kMaxDepth) v.Fail("documents nested too deeply");
+  if (depth > ProductReader::kMaxDepth) v.Fail(ProductReader::TooDeep("documents"));
   v.ExpectObject({"kind", "path", "identifier", "name", "type", "source", "documents"});
   DocumentNode node;
   node.where = v.Where();
@@ -394,7 +394,7 @@ class TreeCheck {
                                std::to_string(ProductReader::kMaxInstances) + " instances");
     }
     if (instance.kind == InstanceKind::CoordinateSystem) return;
-    if (depth > ProductReader::kMaxDepth) Fail(instance.where, "assemblies nested too deeply");
+    if (depth > ProductReader::kMaxDepth) Fail(instance.where, ProductReader::TooDeep("assemblies"));
     Reference& reference = product_.references.at(instance.reference);
     if (!open_.insert(reference.name).second) {
       Fail(instance.where, "assembly \"" + reference.name + "\" contains itself");
@@ -476,6 +476,10 @@ class PointerTracker : public nlohmann::json_sax<json> {
 };
 
 }  // namespace
+
+std::string ProductReader::TooDeep(const std::string& what) {
+  return what + " nested more than " + std::to_string(kMaxDepth) + " levels deep";
+}
 
 ProductDescription ProductReader::ReadFile(const std::string& path) {
   ReadingInput input(path);

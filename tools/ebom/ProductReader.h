@@ -13,9 +13,16 @@ namespace ebomtool {
 
 class ProductReader {
  public:
-  // Deepest assembly nesting accepted. The walk that plays the host recurses
-  // once per level, so a hostile file must not choose the depth of the stack.
+  // Deepest assembly (and document tree) nesting accepted, here and by the
+  // C++ face's Load and Export. The walk that plays the host recurses once
+  // per level, as does every copy, comparison and destruction of the face's
+  // value tree, so a hostile file must not choose the depth of the stack;
+  // 256 levels take a few hundred kilobytes of it at most and lie far beyond
+  // any product (a few dozen levels).
   static constexpr int kMaxDepth = 256;
+  // "assemblies nested more than 256 levels deep" (what: "assemblies",
+  // "documents"): the refusal of every face at kMaxDepth.
+  static std::string TooDeep(const std::string& what);
   // Most instances that the expanded tree may hold, the top product included.
   // An assembly used twice at every level doubles the tree per level; this
   // bounds the work a small file can ask for, with room above the

@@ -15,6 +15,7 @@
 #include "EbomValidator.h"
 #include "ValidateCommand.h"
 #include "JsonWriter.h"
+#include "LevelPath.h"
 #include "OutputFiles.h"
 #include "ProductTree.h"
 #include "ReportAssets.h"
@@ -212,6 +213,16 @@ std::string DataBlob(const ModelSnapshot& s, const std::string& file, const Repo
   json.Field("made", info.madeAt);
   json.Field("tool", info.toolVersion);
   json.Field("kind", info.kind);
+  // How the page writes an instance path, as the tool's commands do.
+  json.Key("paths");
+  json.BeginObject();
+  json.Key("whole");
+  json.Integer(static_cast<long long>(LevelPath::kWholeLevels));
+  json.Key("head");
+  json.Integer(static_cast<long long>(LevelPath::kHeadLevels));
+  json.Key("tail");
+  json.Integer(static_cast<long long>(LevelPath::kTailLevels));
+  json.EndObject();
   json.Key("root");
   Index(json, s.root);
   Components(json, s);

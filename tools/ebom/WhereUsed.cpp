@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "JsonWriter.h"
+#include "LevelPath.h"
 #include "TextEscape.h"
 #include "ToolError.h"
 
@@ -20,27 +21,23 @@ std::optional<WhereUsedPlaces> FindWhereUsed(const ProductTree& tree, const std:
   places.name = s.references[*target].name;
   if (!s.root) return places;
 
-  // The paths: the expanded tree depth first, the path text grown and cut
-  // back as the walk goes down and up.
-  std::string path = s.components[*s.root].identifier;
+  // The paths: the expanded tree depth first, the path grown and cut back
+  // as the walk goes down and up.
+  LevelPath path('/');
+  path.Push(s.components[*s.root].identifier);
   std::vector<std::pair<size_t, size_t>> stack{{*s.root, 0}};  // component, next child
-  std::vector<size_t> lengths{path.size()};
   while (!stack.empty()) {
     auto& [c, next] = stack.back();
     const std::vector<size_t>& children = s.components[c].children;
     if (next == children.size()) {
       stack.pop_back();
-      lengths.pop_back();
-      if (!lengths.empty()) path.resize(lengths.back());
+      path.Pop();
       continue;
     }
     size_t child = children[next++];
-    path.resize(lengths.back());
-    path += '/';
-    path += s.components[child].identifier;
-    if (s.components[child].reference == target) places.paths.push_back(path);
+    path.Push(s.components[child].identifier);
+    if (s.components[child].reference == target) places.paths.push_back(path.Text());
     stack.push_back({child, 0});
-    lengths.push_back(path.size());
   }
 
   // The parents: each component in the tree with instances of the reference

@@ -24,7 +24,8 @@ struct WhereUsedPlaces {
   std::string reference;
   std::string name;
   // The path of instance identifiers from the top product to each instance,
-  // "Gearbox.1/Shaft.2/Bolt.1", in depth-first order of the tree.
+  // "Gearbox.1/Shaft.2/Bolt.1" (shortened past LevelPath::kWholeLevels
+  // levels), in depth-first order of the tree.
   std::vector<std::string> paths;
   // In the order of the first instance below each.
   std::vector<WhereUsedParent> parents;

@@ -1,7 +1,8 @@
 // Runs the built ebom tool's comparing and listing commands: diff over a
 // table of small product pairs exported through the module, the tolerances
 // on both sides of their limits, the kinds of BOM and where-used on the
-// example against reviewed output, and a file compared with itself.
+// example against reviewed output, a file compared with itself, and the
+// paths and item numbers of a product nested past a thousand levels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -426,6 +427,91 @@ TEST_F(DiffTest, KindOfAReferenceAndWhatNoBomCounts) {
   EXPECT_EQ(rows, (std::vector<std::string>{"Empty assembly", "Pin part"}));
   ToolResult parts = RunTool({"bom", file, "--kind", "parts"});
   EXPECT_EQ(parts.out, "Item,Quantity,Kind,Reference,Name,Document\r\n1,1,part,Pin,Pin,\r\n");
+}
+
+// A chain of levels Child elements below the top product "R", each an
+// instance PREFIX<i> of the one reference "P".
+std::string Chain(int levels, const std::string& prefix) {
+  std::string open, close;
+  for (int i = 0; i < levels; ++i) {
+    open += "<Child Identifier=\"" + prefix + std::to_string(i) + "\" Name=\"n\">\n<RefLink Id=\"P\"/>\n";
+    close += "</Child>";
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<E-BOM Version=\"0.2\">\n<Exposition Version=\"0.2\">"
+         "<Structure>\n<Root Identifier=\"R\" Name=\"R\">\n" + open + close +
+         "</Root>\n<Reference Identifier=\"P\" Name=\"p\"/></Structure></Exposition>\n</E-BOM>\n";
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// "R/N0/.../N<last>" written whole, or shortened past 1000 levels.
+std::string ChainPath(const std::string& prefix, int last) {
+  std::string path = "R";
+  const int levels = last + 2;  // R and N0 to N<last>
+  for (int i = 0; i <= last; ++i) {
+    if (levels > 1000 && i == 5) {
+      path += "/...(" + std::to_string(levels - 18) + " levels)";
+      i = last - 12;
+      continue;
+    }
+    path += "/" + prefix + std::to_string(i);
+  }
+  return path;
+}
+
+// Up to 1000 levels a path and an item number are written whole, as for
+// any product; past them, the first 6 and the last 12 levels around the
+// count of those between, so that no output grows with the square of the
+// depth.
+TEST(DeepProduct, PathsAndItemNumbersPastAThousandLevelsAreShortened) {
+  ScratchDir dir;
+  const int levels = 1010;
+  const std::string file = dir.Path("deep.xml"), renamed = dir.Path("renamed.xml");
+  WriteFileText(file, Chain(levels, "N"));
+  WriteFileText(renamed, Chain(levels, "M"));
+
+  ToolResult bom = RunTool({"bom", file, "--kind", "indented"});
+  ASSERT_EQ(bom.status, 0) << bom.err;
+  std::vector<std::string> rows = Lines(bom.out);
+  ASSERT_EQ(rows.size(), levels + 1u);
+  EXPECT_EQ(rows[1], "1,1,R,1,assembly,P,p,\r");
+  EXPECT_EQ(rows[1000], "1000," + Repeated("1.", 999) + "1,P,1,assembly,P,p,\r");
+  EXPECT_EQ(rows[1001], "1001," + Repeated("1.", 6) + "...(983 levels)" + Repeated(".1", 12) + ",P,1,assembly,P,p,\r");
+  EXPECT_EQ(rows[levels], "1010," + Repeated("1.", 6) + "...(992 levels)" + Repeated(".1", 12) + ",P,1,assembly,P,p,\r");
+  ToolResult bomJson = RunTool({"bom", file, "--kind", "indented", "--format", "json"});
+  ASSERT_EQ(bomJson.status, 0) << bomJson.err;
+  json last = json::parse(bomJson.out).back();
+  EXPECT_EQ(last.at("level"), levels);
+  EXPECT_EQ(last.at("item"), Repeated("1.", 6) + "...(992 levels)" + Repeated(".1", 12));
+
+  // A path names the top product too: N998 is the thousandth level.
+  ToolResult used = RunTool({"where-used", file, "P", "--format", "json"});
+  ASSERT_EQ(used.status, 0) << used.err;
+  json paths = json::parse(used.out).at("paths");
+  ASSERT_EQ(paths.size(), static_cast<size_t>(levels));
+  for (int i : {0, 998, 999, levels - 1}) EXPECT_EQ(paths.at(i), ChainPath("N", i)) << i;
+  EXPECT_EQ(paths.at(999), "R/N0/N1/N2/N3/N4/...(983 levels)/N988/N989/N990/N991/N992/N993/N994/N995/N996/N997/"
+                           "N998/N999");
+  ToolResult usedText = RunTool({"where-used", file, "P"});
+  ASSERT_EQ(usedText.status, 0) << usedText.err;
+  EXPECT_NE(usedText.out.find("\n  " + ChainPath("N", levels - 1) + "\n"), std::string::npos);
+
+  // Every level renamed: one line each, both paths written the same way.
+  ToolResult diff = RunTool({"diff", file, renamed});
+  ASSERT_EQ(diff.status, 1) << diff.err;
+  std::vector<std::string> changes = Lines(diff.out);
+  ASSERT_EQ(changes.size(), static_cast<size_t>(levels));
+  for (int i : {0, 998, 999, levels - 1}) {
+    EXPECT_EQ(changes.at(i), "~ instance " + ChainPath("M", i) + " renamed from " + ChainPath("N", i)) << i;
+  }
+  ToolResult diffJson = RunTool({"diff", file, renamed, "--format", "json"});
+  json change = json::parse(diffJson.out).at("changes").back();
+  EXPECT_EQ(change.at("subject"), ChainPath("M", levels - 1));
+  EXPECT_EQ(change.at("oldPath"), ChainPath("N", levels - 1));
 }
 
 class GearboxListTest : public ::testing::Test {

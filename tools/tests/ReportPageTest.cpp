@@ -212,6 +212,31 @@ TEST(ReportPage, ProductsWithoutStructureOrPositionsStillMakeAPage) {
   EXPECT_EQ(flat.at("partsLists").at(0).at("rows").at(0).at(4), 2);  // the quantity
 }
 
+// A product nested past a thousand levels: the indented list carries the
+// bom command's shortened item numbers, and the page learns how the tool
+// shortens a path, so that it writes an instance's path the same way.
+TEST(ReportPage, DeepProductCarriesTheShortenedItemNumbersAndThePathForm) {
+  ScratchDir dir;
+  std::string open, close;
+  for (int i = 0; i < 1010; ++i) {
+    open += "<Child Identifier = \"N" + std::to_string(i) + "\" Name = \"n\"><RefLink Id = \"P\"/>\n";
+    close += "</Child>";
+  }
+  json data = PageData(Report(dir, "deep.xml",
+                              std::string(kHead) + "<Exposition Version = \"0.2\"><Structure>\n"
+                                  "<Root Identifier = \"R\" Name = \"R\">\n" + open + close +
+                                  "</Root></Structure></Exposition></E-BOM>\n"));
+  EXPECT_EQ(data.at("paths"), json::parse(R"({"whole": 1000, "head": 6, "tail": 12})"));
+  ToolResult bom = RunTool({"bom", dir.Path("deep.xml"), "--kind", "indented", "--format", "json"});
+  ASSERT_EQ(bom.status, 0) << bom.err;
+  json expected = json::parse(bom.out);
+  const json& rows = data.at("partsLists").at(2).at("rows");
+  ASSERT_EQ(rows.size(), expected.size());
+  ASSERT_EQ(rows.size(), 1010u);
+  for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows.at(i).at(3), expected.at(i).at("item")) << i;
+  EXPECT_EQ(rows.back().at(3).get<std::string>().find("1.1.1.1.1.1....(992 levels)."), 0u);
+}
+
 TEST(ReportPage, RefusalsNameTheFileAndTheReason) {
   ScratchDir dir;
   WriteFileText(dir.Path("ok.xml"), std::string(kHead) + "</E-BOM>\n");

@@ -379,6 +379,40 @@ class ReportPageTest(unittest.TestCase):
         self.assertEqual(errors, [])
 
 
+    def test_8_deep_product_opens_and_writes_short_paths(self):
+        # A hundred thousand levels: the validator stops at its depth limit,
+        # and the finding's link names its instance by a path of a few
+        # levels around the count of those between, as the tool writes one.
+        d = self.driver
+        xml = os.path.join(self.dir, "deep.xml")
+        page = os.path.join(self.dir, "deep.html")
+        levels = 100000
+        with open(xml, "w") as f:
+            f.write('<?xml version="1.0" encoding="UTF-8"?>\n<E-BOM Version="0.2">\n<Exposition Version="0.2">'
+                    '<Structure>\n<Root Identifier="R" Name="R">\n')
+            f.write("".join('<Child Identifier="N%d" Name="n"><RefLink Id="P"/>\n' % i for i in range(levels)))
+            f.write("</Child>" * levels + '</Root>\n<Reference Identifier="P" Name="p"/></Structure></Exposition>'
+                    "</E-BOM>\n")
+        run = subprocess.run([OPTIONS.tool, "report", xml, "-o", page], capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        d.command("POST", "/url", {"url": "file://" + page})
+        self.assertTrue(d.wait("return document.body.dataset.ready === '1'", 120))
+        self.assertIn("instances 100,001", d.text(d.find("#head")))
+        findings = [f for f in d.find_all("#findings li") if "DEPTH_LIMIT" in d.text(f)]
+        self.assertEqual(len(findings), 1)
+        link = d.find_all("a.link", findings[0])[0]
+        path = d.text(link)
+        names = path.split("/")
+        self.assertEqual(names[:6], ["R", "N0", "N1", "N2", "N3", "N4"])
+        last = int(names[-1][1:])
+        self.assertEqual(names[6], "...(%d levels)" % (last + 2 - 18))
+        self.assertEqual(names[7:], ["N%d" % i for i in range(last - 11, last + 1)])
+        d.click(link)
+        self.assertIn(path, d.text(d.find("#details")).splitlines())
+        errors = [e for e in d.console() if e.get("level") == "SEVERE"]
+        self.assertEqual(errors, [])
+
+
 # A product whose second instance points to no reference.
 FAULTY = """<?xml version='1.0' encoding='UTF-8' ?>
 <E-BOM Version = "0.2" xmlns = "http://www.corvane.com/G7/Schema/E-BOM">

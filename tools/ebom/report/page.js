@@ -41,6 +41,12 @@
   var n = 0;
   var truncated = false;
   var instComp, instParent, instDepth, instEnd, world;
+  // How the tool writes a deep instance path (D.paths), and each instance's
+  // ancestor at the last level a shortened path keeps from the top (itself
+  // when it lies above), so that a path of a million levels is written in a
+  // few steps.
+  var PATHS = D.paths;
+  var instHead;
 
   // Number of paths below each component (saturated past the limit), so that
   // the arrays are made once at their size.
@@ -85,6 +91,7 @@
     instParent = new Int32Array(total);
     instDepth = new Int32Array(total);
     instEnd = new Int32Array(total);
+    instHead = new Int32Array(total);
     world = new Float64Array(12 * total);
     var onPath = new Uint8Array(comps.length);
     // Entries: component, parent instance; a negative component closes the
@@ -99,6 +106,7 @@
       instComp[i] = c;
       instParent[i] = par;
       instDepth[i] = par < 0 ? 0 : instDepth[par] + 1;
+      instHead[i] = instDepth[i] < PATHS.head ? i : instHead[par];
       if (par < 0) {
         var p = compPosition(c);
         for (var k = 0; k < 12; k++) world[12 * i + k] = p[k];
@@ -135,10 +143,20 @@
     return byRef[r] || [];
   }
 
+  // An instance's identifier path, as the tool writes one: whole up to
+  // PATHS.whole levels; deeper, its first and last levels around
+  // "...(N levels)", so that a path of a million levels stays a line.
   function pathOf(i) {
-    var ids = [];
-    for (var k = i; k >= 0; k = instParent[k]) ids.push(compId(instComp[k]));
-    return ids.reverse().join('/');
+    var levels = instDepth[i] + 1, ids = [], k;
+    if (levels <= PATHS.whole) {
+      for (k = i; k >= 0; k = instParent[k]) ids.push(compId(instComp[k]));
+      return ids.reverse().join('/');
+    }
+    var tail = [];
+    for (k = i; tail.length < PATHS.tail; k = instParent[k]) tail.push(compId(instComp[k]));
+    for (k = instHead[i]; k >= 0; k = instParent[k]) ids.push(compId(instComp[k]));
+    ids.reverse().push('...(' + (levels - PATHS.head - PATHS.tail) + ' levels)');
+    return ids.concat(tail.reverse()).join('/');
   }
   function refOfInstance(i) { return compRef(instComp[i]); }
   function labelOf(i) {
