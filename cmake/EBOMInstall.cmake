@@ -42,7 +42,7 @@ set(EBOM_PUBLIC_HEADERS
   host/include/VEKCollections.h
   host/include/VEKComponentModel.h
   host/include/VEKExportInterfaces.h
-  host/include/VEKLoadDiagnostic.h
+  base/include/VEKLoadDiagnostic.h
   export/include/VEKPexXMLFactory.h
   import/loader/include/VEKPexXMLLoader.h
   clientapi/include/VEKXmlAttribute.h
