@@ -33,9 +33,10 @@ install(TARGETS ${_ebom_installed_targets} EXPORT EBOMTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The public headers: what a host needs to drive the export component, the
-# loader and its model, the client tree, the data file generator, and the host
-# layer types they name. The writer, the reader, the builders and the host's
-# XML wrapper stay inside.
+# loader and its model, the client tree, the data file generator, the load
+# diagnostic (base/) and the host layer types they name. The writer, the
+# reader, the builders, the rest of the base and the host's XML wrapper stay
+# inside.
 set(EBOM_PUBLIC_HEADERS
   host/include/VEKHostTypes.h
   host/include/VEKUnicodeString.h

@@ -33,6 +33,10 @@ class VEK_EXPORT VEKInputScanner {
   // A read of the input failed with errno err.
   void ReadFailed(int err);
   bool Faulted() const;
+  // Whether the scan takes plain markup 64 bytes at a time (with SSE2),
+  // rather than every byte through its table: not where SSE2 is missing, nor
+  // in a build with EBOM_SCALAR_SCANNER. The findings are the same.
+  static bool TakesWindows();
   // The fault (reason, detail, line, column) and the root facts seen so far.
   const VEKLoadDiagnostic& Findings() const;
 

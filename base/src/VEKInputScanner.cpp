@@ -657,4 +657,6 @@ void VEKInputScanner::ReadFailed(int err) {
 
 bool VEKInputScanner::Faulted() const { return state->faulted; }
 
+bool VEKInputScanner::TakesWindows() { return VEK_MARKUP_WINDOWS != 0; }
+
 const VEKLoadDiagnostic& VEKInputScanner::Findings() const { return state->findings; }

@@ -32,6 +32,18 @@ std::string Padded(const std::string& body) {
   return "<?xml version=\"1.0\"?>\n<!--" + std::string(600, 'x') + "-->\n" + body;
 }
 
+// The build's scan: byte by byte through the table where the build forces
+// it, 64 bytes at a time where x86-64 has SSE2 (always).
+TEST(InputScanner, TakesWindowsUnlessTheBuildForcesTheScalarScan) {
+#if defined(EBOM_SCALAR_SCANNER)
+  EXPECT_FALSE(VEKInputScanner::TakesWindows());
+#elif defined(__x86_64__)
+  EXPECT_TRUE(VEKInputScanner::TakesWindows());
+#else
+  GTEST_SKIP() << "no SIMD windows expected on this processor";
+#endif
+}
+
 TEST(InputScanner, FindsEachFaultAtOnePlaceHoweverTheBytesAreSplit) {
   struct Case {
     const char* what;
