@@ -6,7 +6,7 @@
 
 #include "VEKAsciiText.h"
 #include "VEKMarkupTable.h"
-#include "VEKMarkupWindows.h"
+#include "VEKMarkupWindow.h"
 #include "VEKUnicodeString.h"
 
 namespace {
