@@ -33,16 +33,17 @@ install(TARGETS ${_ebom_installed_targets} EXPORT EBOMTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The public headers: what a host needs to drive the export component, the
-# loader and its model, the client tree, the data file generator, the save, and
-# the host layer types they name. The writer, the reader, the builders and the host's
-# XML wrapper stay inside.
+# loader and its model, the client tree, the data file generator, the save, the
+# load diagnostic (base/) and the host layer types they name. The writer, the
+# reader, the builders, the rest of the base and the host's XML wrapper stay
+# inside.
 set(EBOM_PUBLIC_HEADERS
   host/include/VEKHostTypes.h
   host/include/VEKUnicodeString.h
   host/include/VEKCollections.h
   host/include/VEKComponentModel.h
   host/include/VEKExportInterfaces.h
-  host/include/VEKLoadDiagnostic.h
+  base/include/VEKLoadDiagnostic.h
   export/include/VEKPexXMLFactory.h
   import/loader/include/VEKPexXMLLoader.h
   clientapi/include/VEKXmlAttribute.h

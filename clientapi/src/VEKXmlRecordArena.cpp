@@ -1,12 +1,9 @@
 #include "VEKXmlRecordArena.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "VEKHugePages.h"
 #include "VEKXmlRecordArrays.h"
 
 namespace {
@@ -17,13 +14,12 @@ static_assert(sizeof(char16_t) == sizeof(unsigned short), "record texts are UTF-
 constexpr size_t kAlignment = std::max({alignof(VEKXmlComponent), alignof(VEKXmlDocument),
                                         alignof(VEKXmlAttribute), alignof(double)});
 // A block holds the records of about 20,000 instances. Blocks are mapped
-// from the system on their own, not taken from the allocator's heap: there,
-// the gaps that the transfer's short-lived allocations left between blocks
-// cost a tenth to a fifth of the records' memory again. A larger request (a
-// long text) gets a block of its own.
+// from the system on their own, not taken from the allocator's heap (see
+// VEKBlockSource); past a small tree's, they are in huge pages. A larger
+// request (a long text) gets a block of its own.
 constexpr size_t kBlockBytes = 4 * 1024 * 1024;
-static_assert(kBlockBytes % kVEKHugePage == 0, "a block is whole huge pages");
-constexpr size_t kSmallTreeBytes = 16 * 1024 * 1024;
+static_assert(kBlockBytes >= VEKBlockSource::kHugeBlock && kBlockBytes % kVEKHugePage == 0,
+              "the later blocks are whole huge pages");
 constexpr int kPositionValues = 12;
 // The shared texts: at most this many, each at most this long (attribute
 // names and types of a product's schema, not its values).
@@ -34,31 +30,12 @@ size_t Aligned(size_t bytes) { return (bytes + kAlignment - 1) / kAlignment * kA
 
 }  // namespace
 
-VEKXmlRecordArena::~VEKXmlRecordArena() {
-  for (const Block& block : blocks) ::munmap(block.start, block.size);
-}
-
 void* VEKXmlRecordArena::Allocate(size_t bytes) {
   bytes = Aligned(bytes);
   if (bytes > left) {
     const size_t size = std::max(bytes, kBlockBytes);
-    // Past the first blocks (a small tree's), ordinary blocks are offered as
-    // huge pages: a large tree then takes a fraction of the page faults.
-    char* block = nullptr;
-    if (size == kBlockBytes && mappedBytes >= kSmallTreeBytes) {
-      block = VEKMapHugeAligned(size);
-    } else {
-      void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (mapped != MAP_FAILED) block = static_cast<char*>(mapped);
-    }
+    char* block = blocks.Take(size);
     if (!block) return nullptr;
-    mappedBytes += size;
-    try {
-      blocks.push_back(Block{block, size});
-    } catch (const std::bad_alloc&) {
-      ::munmap(block, size);
-      return nullptr;
-    }
     if (size > kBlockBytes) return block;  // its own block: the current one goes on
     next = block;
     left = size;

@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "VEKBlockSource.h"
 #include "VEKHostTypes.h"
 #include "VEKXmlAttribute.h"
 #include "VEKXmlComponent.h"
@@ -31,9 +32,8 @@
 
 class VEKXmlRecordArena {
  public:
+  // Its blocks, and so every record made here, are freed when it goes.
   VEKXmlRecordArena() = default;
-  // Frees every block, and so every record made here.
-  ~VEKXmlRecordArena();
   VEKXmlRecordArena(const VEKXmlRecordArena&) = delete;
   VEKXmlRecordArena& operator=(const VEKXmlRecordArena&) = delete;
 
@@ -76,12 +76,7 @@ class VEKXmlRecordArena {
   bool Reserve(T**& array, int count, int& capacity, int entries);
 
   std::unordered_map<std::u16string, unsigned short*> shared;
-  struct Block {
-    char* start;
-    size_t size;
-  };
-  std::vector<Block> blocks;
-  size_t mappedBytes = 0;  // the blocks' sizes together
+  VEKBlockSource blocks{VEKOrdinaryMemory::Mapped};
   char* next = nullptr;
   size_t left = 0;
 };

@@ -12,7 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "VEKHugePages.h"
 #include "VEKPexXMLLoader.h"
+#include "VEKProbeTable.h"
 #include "VEKXmlRecordArena.h"
 #include "VEKXmlRecordArrays.h"
 #include "VEKXmlServerTables.h"
@@ -22,64 +24,36 @@ VEKXmlServer* VEKXmlServer::_current = nullptr;
 namespace {
 
 // The document found for each reference during one transfer (null when the
-// reference has none). Asked once per instance, so it is a flat table probed
-// in place: a node-based map cost two cache misses per instance at a million
-// instances, most of the transfer's own time. Entries are never removed.
+// reference has none). Asked once per instance, so it is a probe table: a
+// node-based map cost two cache misses per instance at a million instances,
+// most of the transfer's own time. Entries are never removed.
 class ReferenceDocuments {
  public:
   // True, and doc set, when reference (not null) has an entry.
   bool Find(const VEKPexReference* reference, VEKXmlDocument*& doc) const {
-    if (slots.empty()) return false;
-    for (size_t i = SlotOf(reference);; i = (i + 1) & (slots.size() - 1)) {
-      if (slots[i].reference == reference) {
-        doc = slots[i].doc;
-        return true;
-      }
-      if (!slots[i].reference) return false;
-    }
+    const Slot* found =
+        slots.Find(VEKPointerHash()(reference), [reference](const Slot& s) { return s.reference == reference; });
+    if (!found) return false;
+    doc = found->doc;
+    return true;
   }
   // Starts fetching the slot where Find(reference) begins.
-  void Prefetch(const VEKPexReference* reference) const {
-    if (!slots.empty()) __builtin_prefetch(&slots[SlotOf(reference)]);
-  }
+  void Prefetch(const VEKPexReference* reference) const { slots.Prefetch(VEKPointerHash()(reference)); }
   // Adds an entry for a reference (not null) that has none; may throw
   // std::bad_alloc, and then nothing changed.
   void Add(const VEKPexReference* reference, VEKXmlDocument* doc) {
-    if ((used + 1) * 2 > slots.size()) Grow();
-    Place(reference, doc);
-    ++used;
+    slots.MakeRoom();
+    slots.Add(VEKPointerHash()(reference)) = Slot{reference, doc};
   }
 
  private:
   struct Slot {
-    const VEKPexReference* reference = nullptr;
-    VEKXmlDocument* doc = nullptr;
+    const VEKPexReference* reference;  // null: empty
+    VEKXmlDocument* doc;
+    bool Empty() const { return !reference; }
+    size_t Hash() const { return VEKPointerHash()(reference); }
   };
-  size_t SlotOf(const VEKPexReference* reference) const {
-    // The pointer's bits mixed (objects lie 16 or more bytes apart), then
-    // masked to the table's power-of-two size.
-    uint64_t x = reinterpret_cast<uintptr_t>(reference);
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    return static_cast<size_t>(x) & (slots.size() - 1);
-  }
-  void Place(const VEKPexReference* reference, VEKXmlDocument* doc) {
-    size_t i = SlotOf(reference);
-    while (slots[i].reference) i = (i + 1) & (slots.size() - 1);
-    slots[i] = Slot{reference, doc};
-  }
-  void Grow() {
-    Slots old(std::max<size_t>(1024, slots.size() * 2));
-    old.swap(slots);
-    for (const Slot& s : old) {
-      if (s.reference) Place(s.reference, s.doc);
-    }
-  }
-
-  using Slots = std::vector<Slot, VEKHugePageAllocator<Slot>>;
-  Slots slots;  // size 0 or a power of two
-  size_t used = 0;
+  VEKProbeTable<Slot, VEKHugePageAllocator<Slot>> slots{1024};
 };
 
 }  // namespace

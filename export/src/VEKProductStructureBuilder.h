@@ -129,7 +129,7 @@ class VEKProductStructureBuilder {
   };
   struct ChildKeyHash {
     size_t operator()(const ChildKey& k) const {
-      return std::hash<std::u16string_view>()(k.identifier) * 31 + static_cast<size_t>(k.parent);
+      return VEKTextHash()(k.identifier) * 31 + static_cast<size_t>(k.parent);
     }
   };
   // The direct Child of currentNode with this identifier, or kNoNode.

@@ -15,11 +15,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "VEKHugePages.h"
 #include "VEKPexListCore.h"
+#include "VEKProbeTable.h"
 #include "VEKUnicodeString.h"
 
 class VEKPexRegistryIndex {
@@ -39,51 +38,43 @@ class VEKPexRegistryIndex {
   // The same with the key's Hash, which Prefetch took before.
   void* Lookup(VEKPexListCore& list, const char16_t* key, size_t length, size_t hash);
 
-  static size_t Hash(const char16_t* key, size_t length) {
-    return std::hash<std::u16string_view>()({key, length});
-  }
+  static size_t Hash(const char16_t* key, size_t length) { return VEKTextHash()(key, length); }
   // Starts fetching the slot where a lookup of a key of this hash begins, so
   // that a lookup made a little later finds it in the cache. Only a hint: the
   // table may still grow before that lookup.
-  void Prefetch(size_t hash) const {
-    if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
-  }
+  void Prefetch(size_t hash) const { slots.Prefetch(hash); }
 
  private:
   void Rebuild(const VEKPexListCore& list);
   // Indexes the entries after the ones already indexed.
   void CatchUp(const VEKPexListCore& list);
-  // The slot of key: the one holding it, or the empty one where it goes.
-  size_t SlotOf(const char16_t* key, size_t length, size_t hash) const;
-  void Grow();
 
-  // An open-addressing table in one array, the keys in one text beside it:
-  // a lookup in a registry of a hundred thousand entries then touches two
-  // compact arrays instead of a chain of nodes and texts spread over the
-  // model's memory (the load looks up every "RefLink"). A key of at most
-  // kShortKey units lies in its slot instead, so that finding it takes one
-  // cache miss, not two; a longer one's place and length in keys take the
-  // same bytes.
+  // A probe table, the keys in it or in one text beside it: a lookup in a
+  // registry of a hundred thousand entries then touches two compact arrays
+  // instead of a chain of nodes and texts spread over the model's memory
+  // (the load looks up every "RefLink"). A key of at most kShortKey units
+  // lies in its slot, so that finding it takes one cache miss, not two.
   static constexpr size_t kShortKey = 10;
-  static constexpr uint16_t kLongKey = 0xFFFF;
   struct Slot {
     // The low half of the key's hash: a table has fewer slots than that
     // tells apart (positions are int), so it places a key as the whole would.
-    uint32_t hash = 0;
-    int32_t position = 0;  // 0: empty
-    // The short key's units, or the long key's start and length in keys.
-    char16_t units[kShortKey] = {};
-    uint16_t shortLength = 0;  // kLongKey for a long key
+    uint32_t hash;
+    int32_t position;  // 0: empty
+    VEKSlotText<char16_t, kShortKey> key;
+    bool Empty() const { return position == 0; }
+    size_t Hash() const { return hash; }
   };
   static_assert(sizeof(Slot) == 32, "a slot is a fourth of a cache line");
-  static_assert(kShortKey * sizeof(char16_t) >= 2 * sizeof(uint64_t), "a long key's place fits in the units");
-  // Whether slot s holds the length units at key.
-  bool Holds(const Slot& s, const char16_t* key, size_t length) const;
+  // Whether a slot holds the length units at key, of hash hash.
+  auto Holding(const char16_t* key, size_t length, size_t hash) const {
+    return [this, key, length, hash](const Slot& s) {
+      return s.hash == static_cast<uint32_t>(hash) && s.key.Holds(key, length, keys);
+    };
+  }
   KeyOf keyOf;
   VEKUnicodeString keyText;  // the last key that keyOf gave
-  std::vector<Slot, VEKHugePageAllocator<Slot>> slots;  // a power of two long, at most half full
-  std::u16string keys;
-  size_t used = 0;
+  VEKProbeTable<Slot, VEKHugePageAllocator<Slot>> slots;
+  std::u16string keys;  // the long keys, one after another
   int indexed = 0;    // entries 1..indexed are in the table
   int firstNull = 0;  // position of the first null entry; 0 when none
   // The list's version and length when the index last caught up. Every

@@ -1,38 +1,18 @@
 #include "VEKPexArena.h"
 
-#include "VEKHugePages.h"
-
 #include <cstdint>
 #include <cstring>
 #include <new>
 
 namespace {
+// The largest block, one that the block source puts in huge pages.
 constexpr size_t kMaxBlock = 4 * 1024 * 1024;
-// What the arena takes from the heap before it maps blocks of its own.
-constexpr size_t kHeapBytes = 16 * 1024 * 1024;
+static_assert(kMaxBlock >= VEKBlockSource::kHugeBlock, "the later blocks are in huge pages");
 }  // namespace
 
-VEKPexArena::~VEKPexArena() {
-  for (const Block& b : blocks) {
-    if (b.mapped)
-      VEKUnmapHuge(b.start, b.size);
-    else
-      delete[] b.start;
-  }
-}
-
 char* VEKPexArena::NewBlock(size_t bytes) {
-  blocks.reserve(blocks.size() + 1);  // so that the push below cannot throw
-  const size_t rounded = (bytes + kVEKHugePage - 1) / kVEKHugePage * kVEKHugePage;
-  if (bytes >= kMaxBlock && heapBytes >= kHeapBytes) {
-    if (char* start = VEKMapHugeAligned(rounded)) {
-      blocks.push_back(Block{start, rounded, true});
-      return start;
-    }
-  }
-  char* start = new char[bytes];
-  blocks.push_back(Block{start, bytes, false});
-  heapBytes += bytes;
+  char* start = blocks.Take(bytes);
+  if (!start) throw std::bad_alloc();
   return start;
 }
 

@@ -4,13 +4,8 @@
 // allocations each (object and name), spread over the heap, and as many
 // frees at the end.
 //
-// The first 16 MB come from the heap, in blocks that double in size up to
-// 4 MB; the blocks after them are mapped from the system on their own, 2 MB
-// aligned and offered to the kernel as huge pages (madvise): a fresh process
-// then takes one page fault per 2 MB of a large model instead of one per
-// 4 KB, and a load of some ten thousand instances never holds a huge page it
-// would fill only in part. Where that mapping fails, the block comes from
-// the heap.
+// Blocks double in size up to 4 MB. They come from a VEKBlockSource of heap
+// memory: the first 16 MB from the heap, the later ones in huge pages.
 //
 // Nothing allocated here is freed on its own: an object placed here has its
 // destructor called by its owner, and the memory goes with the arena. Out of
@@ -18,12 +13,12 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+
+#include "VEKBlockSource.h"
 
 class VEKPexArena {
  public:
   VEKPexArena() = default;
-  ~VEKPexArena();
   VEKPexArena(const VEKPexArena&) = delete;
   VEKPexArena& operator=(const VEKPexArena&) = delete;
 
@@ -37,14 +32,8 @@ class VEKPexArena {
   // A new block of at least bytes; throws std::bad_alloc.
   char* NewBlock(size_t bytes);
 
-  struct Block {
-    char* start;
-    size_t size;
-    bool mapped;  // munmap, else delete[]
-  };
-  std::vector<Block> blocks;
+  VEKBlockSource blocks{VEKOrdinaryMemory::Heap};
   char* next = nullptr;
   size_t left = 0;
   size_t blockSize = 64 * 1024;  // doubles up to kMaxBlock
-  size_t heapBytes = 0;          // in the blocks from the heap
 };

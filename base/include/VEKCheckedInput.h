@@ -24,53 +24,9 @@
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/InputSource.hpp>
 
+#include "VEKInputScanner.h"
 #include "VEKLoadDiagnostic.h"
-
-// The byte checks, fed with the file's bytes in order; independent of where
-// they come from.
-class VEK_EXPORT VEKInputScanner {
- public:
-  VEKInputScanner();
-  ~VEKInputScanner();
-  VEKInputScanner(const VEKInputScanner&) = delete;
-  VEKInputScanner& operator=(const VEKInputScanner&) = delete;
-
-  // Checks the next count bytes and returns how many of them may reach the
-  // parser: all of them, or after a fault the bytes before it (and 0 from
-  // then on). The first call should carry at least 512 bytes, or the whole
-  // input when it is shorter: the encoding is told from them.
-  size_t Feed(const unsigned char* bytes, size_t count);
-  // The end of the input: a sequence cut short there is a fault.
-  void Finish();
-  // A read of the input failed with errno err.
-  void ReadFailed(int err);
-  bool Faulted() const;
-  // The fault (reason, detail, line, column) and the root facts seen so far.
-  const VEKLoadDiagnostic& Findings() const;
-
- private:
-  struct State;
-  std::unique_ptr<State> state;
-};
-
-// A path of a reading entry, as the local file it names: a plain path is
-// taken as it is; a "file:" URI naming a local file (file:///abs,
-// file://localhost/abs, file:/abs) is percent-decoded into its path; any
-// other URI (a scheme of two or more letters followed by ":") is refused, and
-// nothing is fetched. False with the diagnostic filled when it is refused.
-VEK_EXPORT bool VEKLocalPathOf(const std::u16string& path, std::string& localUtf8,
-                               VEKLoadDiagnostic& diagnostic);
-
-enum VEKInputKinds {
-  VEKRegularFilesOnly,  // the library's path entries
-  VEKAnyReadable,       // also pipes, sockets and devices (a named pipe with no writer reads as empty)
-};
-
-// Opens the input at path once, read-only and without blocking, and checks
-// the descriptor: directories are always refused, anything but a regular
-// file unless kinds is VEKAnyReadable. The new descriptor (the caller closes
-// it), or -1 with the diagnostic filled.
-VEK_EXPORT int VEKOpenInput(const std::u16string& path, VEKInputKinds kinds, VEKLoadDiagnostic& diagnostic);
+#include "VEKLocalPath.h"
 
 // Receives the bytes of an input as they reach the parser.
 class VEK_EXPORT VEKInputObserver {

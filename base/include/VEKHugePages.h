@@ -7,15 +7,13 @@
 #include <cstddef>
 #include <new>
 
-#include "VEKHostTypes.h"
-
 constexpr size_t kVEKHugePage = 2 * 1024 * 1024;
 
 // size bytes (a multiple of kVEKHugePage) mapped on their own at a
 // kVEKHugePage boundary and offered as huge pages; null when the system
 // gives no memory. Given back with VEKUnmapHuge(start, size).
-VEK_EXPORT char* VEKMapHugeAligned(size_t size);
-VEK_EXPORT void VEKUnmapHuge(void* start, size_t size);
+char* VEKMapHugeAligned(size_t size);
+void VEKUnmapHuge(void* start, size_t size);
 
 // An allocator for a std::vector that grows into millions of entries: a
 // request of at least kVEKHugePage bytes is mapped as above, a smaller one

@@ -1,14 +1,12 @@
-// The byte checks and the path rules of the reading entries, apart from any
-// parser: a fault is found at the same place however the bytes are split,
-// and paths and file: URIs name the local files they should.
+// The byte checks of the reading entries, apart from any parser: a fault is
+// found at the same place however the bytes are split.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "VEKCheckedInput.h"
-#include "VEKUnicodeString.h"
+#include "VEKInputScanner.h"
 
 namespace {
 
@@ -32,6 +30,18 @@ VEKLoadDiagnostic Scan(const std::string& bytes, bool byteByByte, size_t* passed
 std::string Padded(const std::string& body) {
   // Past the head, so that the byte-by-byte feed splits every sequence.
   return "<?xml version=\"1.0\"?>\n<!--" + std::string(600, 'x') + "-->\n" + body;
+}
+
+// The build's scan: byte by byte through the table where the build forces
+// it, 64 bytes at a time where x86-64 has SSE2 (always).
+TEST(InputScanner, TakesWindowsUnlessTheBuildForcesTheScalarScan) {
+#if defined(EBOM_SCALAR_SCANNER)
+  EXPECT_FALSE(VEKInputScanner::TakesWindows());
+#elif defined(__x86_64__)
+  EXPECT_TRUE(VEKInputScanner::TakesWindows());
+#else
+  GTEST_SKIP() << "no SIMD windows expected on this processor";
+#endif
 }
 
 TEST(InputScanner, FindsEachFaultAtOnePlaceHoweverTheBytesAreSplit) {
@@ -292,38 +302,6 @@ TEST(InputScanner, TellsTheEncodingFromTheHead) {
   EXPECT_EQ(Scan(std::string("\0\0\0<", 4), false).reason, VEKLoadUnsupportedEncoding);
   EXPECT_EQ(Scan(" \n[1, 2]", false).reason, VEKLoadJsonProduct);
   EXPECT_EQ(Scan("", false).reason, VEKLoadNotWellFormed);
-}
-
-TEST(LocalPath, FileUrisNameLocalFilesAndOtherSchemesAreRefused) {
-  struct Case {
-    std::u16string path;
-    bool accepted;
-    std::string local;
-  };
-  const std::vector<Case> cases = {
-      {u"/p/a.xml", true, "/p/a.xml"},
-      {u"rel/a.xml", true, "rel/a.xml"},
-      {u"C:\\p\\a.xml", true, "C:\\p\\a.xml"},
-      {u"file:///p/my%20file%C3%A9.xml", true, "/p/my file\xC3\xA9.xml"},
-      {u"FILE://localhost/p/a.xml", true, "/p/a.xml"},
-      {u"file:/p/a.xml", true, "/p/a.xml"},
-      {u"file:///C:/p/a.xml", true, "C:/p/a.xml"},
-      {u"file:///p/a.xml#part", true, "/p/a.xml"},
-      {u"file://server/p/a.xml", false, ""},
-      {u"file:///p/a%00.xml", false, ""},
-      {u"file:///p/a%2.xml", false, ""},
-      {u"http://127.0.0.1/a.xml", false, ""},
-      {u"ftp://host/a.xml", false, ""},
-      {std::u16string(u"a\0b", 3), false, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(VEKUtf16ToUtf8(c.path));
-    VEKLoadDiagnostic d;
-    std::string local;
-    EXPECT_EQ(VEKLocalPathOf(c.path, local, d), c.accepted) << d.Describe();
-    EXPECT_EQ(local, c.local);
-    EXPECT_EQ(d.Failed(), !c.accepted);
-  }
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// The path rules of the reading entries: plain paths and file: URIs name the
+// local files they should, and nothing else is read.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "VEKLocalPath.h"
+#include "VEKUnicodeString.h"
+
+namespace {
+
+TEST(LocalPath, FileUrisNameLocalFilesAndOtherSchemesAreRefused) {
+  struct Case {
+    std::u16string path;
+    bool accepted;
+    std::string local;
+  };
+  const std::vector<Case> cases = {
+      {u"/p/a.xml", true, "/p/a.xml"},
+      {u"rel/a.xml", true, "rel/a.xml"},
+      {u"C:\\p\\a.xml", true, "C:\\p\\a.xml"},
+      {u"file:///p/my%20file%C3%A9.xml", true, "/p/my file\xC3\xA9.xml"},
+      {u"FILE://localhost/p/a.xml", true, "/p/a.xml"},
+      {u"file:/p/a.xml", true, "/p/a.xml"},
+      {u"file:///C:/p/a.xml", true, "C:/p/a.xml"},
+      {u"file:///p/a.xml#part", true, "/p/a.xml"},
+      {u"file://server/p/a.xml", false, ""},
+      {u"file:///p/a%00.xml", false, ""},
+      {u"file:///p/a%2.xml", false, ""},
+      {u"http://127.0.0.1/a.xml", false, ""},
+      {u"ftp://host/a.xml", false, ""},
+      {std::u16string(u"a\0b", 3), false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(VEKUtf16ToUtf8(c.path));
+    VEKLoadDiagnostic d;
+    std::string local;
+    EXPECT_EQ(VEKLocalPathOf(c.path, local, d), c.accepted) << d.Describe();
+    EXPECT_EQ(local, c.local);
+    EXPECT_EQ(d.Failed(), !c.accepted);
+  }
+}
+
+}  // namespace
