@@ -14,13 +14,6 @@
 // thread at a time: the shared server and its count are plain values.
 #pragma once
 
-#include <cstddef>
-#include <functional>
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
-#include <utility>
-
 #include "VEKHostTypes.h"
 #include "VEKLoadDiagnostic.h"
 #include "VEKUnicodeString.h"
