@@ -428,7 +428,7 @@ const std::vector<Entry>& Entries() {
 // The command line of an entry that runs a program: the tool unless the
 // entry names its own, with the input's path in the place of "FILE" and the
 // second input's in the place of "OTHER".
-std::vector<std::string> ProgramArguments(const Entry& entry, const std::string& path, const std::string& other) {
+[[maybe_unused]] std::vector<std::string> ProgramArguments(const Entry& entry, const std::string& path, const std::string& other) {
 #ifdef EBOM_TOOL_PATH
   const char* tool = EBOM_TOOL_PATH;
 #else
