@@ -177,30 +177,30 @@ struct VEKSlotText {
   static_assert(kShort < 0xFFFF, "a short key's length fits beside the long keys' mark");
   using Text = std::basic_string<Char>;
 
-  // Whether this holds the length units at key; longKeys is the text that
+  // Whether this holds the count units at key; longKeys is the text that
   // Keep appended long keys to.
-  bool Holds(const Char* key, size_t length, const Text& longKeys) const {
-    if (length <= kShort) {
-      return this->length == length && (length == 0 || std::memcmp(units, key, length * sizeof(Char)) == 0);
+  bool Holds(const Char* key, size_t count, const Text& longKeys) const {
+    if (count <= kShort) {
+      return length == count && (count == 0 || std::memcmp(units, key, count * sizeof(Char)) == 0);
     }
-    if (this->length != kLong) return false;
+    if (length != kLong) return false;
     Place held;
     std::memcpy(&held, units, sizeof held);
-    return held.length == length && longKeys.compare(held.at, length, key, length) == 0;
+    return held.length == count && longKeys.compare(held.at, count, key, count) == 0;
   }
-  // Holds the length units at key from now on: in the slot, or appended to
+  // Holds the count units at key from now on: in the slot, or appended to
   // longKeys. May throw std::bad_alloc (for a long key, when longKeys has no
   // room reserved), and then nothing changed.
-  void Keep(const Char* key, size_t length, Text& longKeys) {
-    if (length <= kShort) {
-      if (length != 0) std::memcpy(units, key, length * sizeof(Char));
-      this->length = static_cast<uint16_t>(length);
+  void Keep(const Char* key, size_t count, Text& longKeys) {
+    if (count <= kShort) {
+      if (count != 0) std::memcpy(units, key, count * sizeof(Char));
+      length = static_cast<uint16_t>(count);
       return;
     }
-    const Place held{longKeys.size(), length};
-    longKeys.append(key, length);
+    const Place held{longKeys.size(), count};
+    longKeys.append(key, count);
     std::memcpy(units, &held, sizeof held);
-    this->length = kLong;
+    length = kLong;
   }
 
   Char units[kShort];
