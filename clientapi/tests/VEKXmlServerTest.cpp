@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "VEKTestFiles.h"
 #include "VEKXmlClientTreeTestSupport.h"
 #include "VEKXmlServer.h"
 
@@ -28,14 +26,9 @@ class ServerTest : public ::testing::Test {
   HRESULT Load(const std::string& path) { return server->LoadXmlFile(Units(path).data()); }
   // Loads a file's text through a temporary file, removed after the load.
   HRESULT LoadText(const std::string& text) {
-    char path[] = "/tmp/ebom-server-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return E_FAIL;
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    const HRESULT result = written ? Load(path) : E_FAIL;
-    unlink(path);
-    return result;
+    const VEKScratchDir scratch("ebom-server");
+    const std::string path = scratch / "text.xml";
+    return VEKWriteWholeFile(path, text) ? Load(path) : E_FAIL;
   }
   VEKXmlComponent* Root() {
     VEKXmlComponent* root = nullptr;
@@ -137,22 +130,16 @@ TEST_F(ServerTest, ASecondFileJoinsBelowTheFirstRoot) {
 }
 
 TEST_F(ServerTest, FailedLoadsLeaveTheTreeAsItWas) {
-  char pattern[] = "/tmp/ebom-server-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  auto write = [&](const std::string& name, const std::string& content) {
-    std::ofstream(dir + "/" + name, std::ios::binary) << content;
-    return dir + "/" + name;
-  };
+  const VEKScratchDir scratch("ebom-server");
   const std::vector<std::string> refused = {
-      dir + "/missing.xml",
-      dir,
+      scratch / "missing.xml",
+      scratch.Path(),
       "",
-      write("version01.xml", "<E-BOM Version=\"0.1\"><Document FilePath=\"/a\"/></E-BOM>"),
-      write("noroot.xml",
-            "<E-BOM Version=\"0.2\"><Document Identifier=\"/a\" FilePath=\"/a\"/></E-BOM>"),
-      write("malformed.xml",
-            "<E-BOM Version=\"0.2\"><Exposition><Structure><Root Identifier=\"R\""),
+      scratch.Write("version01.xml", "<E-BOM Version=\"0.1\"><Document FilePath=\"/a\"/></E-BOM>"),
+      scratch.Write("noroot.xml",
+                    "<E-BOM Version=\"0.2\"><Document Identifier=\"/a\" FilePath=\"/a\"/></E-BOM>"),
+      scratch.Write("malformed.xml",
+                    "<E-BOM Version=\"0.2\"><Exposition><Structure><Root Identifier=\"R\""),
   };
   EXPECT_EQ(server->LoadXmlFile(nullptr), E_FAIL);
   for (const std::string& path : refused) {
@@ -163,10 +150,6 @@ TEST_F(ServerTest, FailedLoadsLeaveTheTreeAsItWas) {
   const std::string before = Describe(Root());
   for (const std::string& path : refused) EXPECT_EQ(Load(path), E_FAIL) << path;
   EXPECT_EQ(Describe(Root()), before);
-  for (const char* name : {"version01.xml", "noroot.xml", "malformed.xml"}) {
-    unlink((dir + "/" + name).c_str());
-  }
-  rmdir(dir.c_str());
 }
 
 // 100,000 nested instances: the walk and the records iterate, nothing
@@ -190,9 +173,7 @@ TEST_F(ServerTest, DeepNestingIsTransferredWithoutRecursion) {
 // table of such texts has room (1,024) and copied after, and the records of
 // every load living until the last Release.
 TEST_F(ServerTest, RecordsHeldInTheServersMemoryKeepEveryEntry) {
-  char pattern[] = "/tmp/ebom-arena-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+  const VEKScratchDir scratch("ebom-arena");
   // A file of one component whose reference has that many attributes and
   // a document of the file's own name.
   auto write = [&](const std::string& name, const std::string& partName, int attributes) {
@@ -204,8 +185,7 @@ TEST_F(ServerTest, RecordsHeldInTheServersMemoryKeepEveryEntry) {
       text += "<Attribute Name=\"A" + std::to_string(i) + "\" Value=\"v\" Type=\"String\"/>";
     }
     text += "</Reference></Exposition></E-BOM>";
-    std::ofstream(dir + "/" + name, std::ios::binary) << text;
-    return dir + "/" + name;
+    return scratch.Write(name, text);
   };
   struct File {
     std::string path;
@@ -236,7 +216,7 @@ TEST_F(ServerTest, RecordsHeldInTheServersMemoryKeepEveryEntry) {
     EXPECT_TRUE(Narrow(PartNumber(children[i])) == joined[i]->partName) << i;
     EXPECT_EQ(Position(children[i]), Identity()) << i;
     EXPECT_EQ(Narrow(StorageName(DocumentOf(children[i]))),
-              "/p/" + joined[i]->path.substr(dir.size() + 1)) << i;
+              "/p/" + joined[i]->path.substr(scratch.Path().size() + 1)) << i;
     EXPECT_EQ(Attributes(DocumentOf(children[i])).size(), joined[i]->attributes) << i;
   }
   const std::vector<Triple> many = Attributes(DocumentOf(children[0]));
@@ -245,8 +225,6 @@ TEST_F(ServerTest, RecordsHeldInTheServersMemoryKeepEveryEntry) {
     const std::string name = "A" + std::to_string(i);
     EXPECT_EQ(many[i], (Triple{std::u16string(name.begin(), name.end()), u"v", u"String"}));
   }
-  for (const File& f : files) unlink(f.path.c_str());
-  rmdir(dir.c_str());
 }
 
 // Thousands of references, each named by two instances apart from each other

@@ -1,18 +1,18 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../src/VEKDataFileLines.h"
 #include "VEKOrbXMLDataFileGeneration.h"
+#include "VEKTestFiles.h"
 
 namespace {
 
@@ -26,38 +26,12 @@ const char kHeader[] =
 
 class DataFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ebom-datafile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    for (const std::string& name : Entries()) std::remove((dir + "/" + name).c_str());
-    rmdir(dir.c_str());
-  }
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  std::string Path(const std::string& name) const { return scratch / name; }
   std::string Write(const std::string& name, const std::string& content) const {
-    std::ofstream(Path(name), std::ios::binary) << content;
-    return Path(name);
+    return scratch.Write(name, content);
   }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-      while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-      }
-      closedir(d);
-    }
-    return names;
-  }
-  std::string dir;
+  const VEKScratchDir scratch{"ebom-datafile"};
+  const std::string dir = scratch.Path();
 };
 
 TEST_F(DataFileTest, SavesOneTagPerLineAndLoadsBackEveryProperty) {
@@ -83,7 +57,7 @@ TEST_F(DataFileTest, SavesOneTagPerLineAndLoadsBackEveryProperty) {
       "<Document FilePath=\"/parts/second.part\"/>\n"
       "<Document FilePath=\"/parts/second.part\"/>\n"
       "</E-BOM>\n";
-  EXPECT_EQ(Read(first), expected);
+  EXPECT_EQ(VEKReadWholeFile(first), expected);
 
   // Loaded again and saved, the file keeps every byte: no property lost, no
   // line break doubled.
@@ -92,10 +66,10 @@ TEST_F(DataFileTest, SavesOneTagPerLineAndLoadsBackEveryProperty) {
   EXPECT_EQ(again.AddAttribute("Gx", "1"), E_FAIL);  // no current document after a load
   const std::string second = Path("second.xml");
   ASSERT_EQ(again.SaveDocument(second.c_str()), S_OK);
-  EXPECT_EQ(Read(second), expected);
+  EXPECT_EQ(VEKReadWholeFile(second), expected);
   ASSERT_EQ(again.AddDocument("/parts/third.part"), S_OK);
   ASSERT_EQ(again.SaveDocument(second.c_str()), S_OK);
-  EXPECT_NE(Read(second).find("<Document FilePath=\"/parts/third.part\"/>\n</E-BOM>\n"),
+  EXPECT_NE(VEKReadWholeFile(second).find("<Document FilePath=\"/parts/third.part\"/>\n</E-BOM>\n"),
             std::string::npos);
 }
 
@@ -128,7 +102,7 @@ TEST_F(DataFileTest, RefusesWhatTheStateOrTheArgumentsDoNotAllow) {
   EXPECT_EQ(fresh.AddAttribute("Gx", "1"), E_FAIL);
   EXPECT_EQ(fresh.AddAttribute("Gx", nullptr), E_FAIL);
   ASSERT_EQ(fresh.SaveDocument(out.c_str()), S_OK);
-  EXPECT_EQ(Read(out), std::string(kHeader) + "<Document FilePath=\"/a.part\"/>\n</E-BOM>\n");
+  EXPECT_EQ(VEKReadWholeFile(out), std::string(kHeader) + "<Document FilePath=\"/a.part\"/>\n</E-BOM>\n");
 
   // A file of another version is refused, and the object stays started.
   VEKOrbXMLDataFileGeneration other;
@@ -138,7 +112,7 @@ TEST_F(DataFileTest, RefusesWhatTheStateOrTheArgumentsDoNotAllow) {
   // The refused file's document was taken all the same: it is what is saved.
   ASSERT_EQ(other.AddDocument("/b.part"), S_OK);
   ASSERT_EQ(other.SaveDocument(out.c_str()), S_OK);
-  EXPECT_EQ(Read(out),
+  EXPECT_EQ(VEKReadWholeFile(out),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<E-BOM Version=\"0.2\">\n"
             "<Document FilePath=\"/b.part\"/>\n</E-BOM>\n");
   for (const char* content : {"<E-BOM/>", "<EBOM Version=\"0.1\"/>", "<e-bom Version=\"0.1\"/>"}) {
@@ -184,7 +158,7 @@ TEST_F(DataFileTest, SaveRefusalsWriteNothing) {
   const std::string previous = Write("previous.xml", "previous content");
   VEKOrbXMLDataFileGeneration fresh;
   EXPECT_EQ(fresh.SaveDocument(previous.c_str()), E_FAIL);  // no document: nothing to save
-  EXPECT_EQ(Read(previous), "previous content");
+  EXPECT_EQ(VEKReadWholeFile(previous), "previous content");
 
   VEKOrbXMLDataFileGeneration gen;
   ASSERT_EQ(gen.CreateDocument(), S_OK);
@@ -207,13 +181,13 @@ TEST_F(DataFileTest, SaveRefusalsWriteNothing) {
     EXPECT_EQ(gen.GetSaveFailure(), c.failure) << c.path;
   }
   rmdir(Path("sub").c_str());
-  EXPECT_EQ(Read(previous), "previous content");
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"previous.xml"}));  // no temporary left
+  EXPECT_EQ(VEKReadWholeFile(previous), "previous content");
+  EXPECT_EQ(VEKEntryNames(dir), std::set<std::string>{"previous.xml"});  // no temporary left
   ASSERT_EQ(gen.SaveDocument(previous.c_str()), S_OK);
   EXPECT_EQ(gen.GetSaveFailure(), S_OK);
   std::string empty = kHeader;
   empty.replace(empty.size() - 2, 2, "/>\n");
-  EXPECT_EQ(Read(previous), empty);
+  EXPECT_EQ(VEKReadWholeFile(previous), empty);
 }
 
 // A read-only file is refused as opening it for writing would be, and a file
@@ -228,7 +202,7 @@ TEST_F(DataFileTest, SaveKeepsReadOnlyFilesAndPermissions) {
   struct stat info;
   ASSERT_EQ(stat(kept.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_NE(Read(kept), "previous content");
+  EXPECT_NE(VEKReadWholeFile(kept), "previous content");
 
   const std::string readOnly = Write("readonly.xml", "previous content");
   ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
@@ -249,8 +223,8 @@ TEST_F(DataFileTest, SaveKeepsReadOnlyFilesAndPermissions) {
     if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no unprivileged user to run as";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the read-only file was saved over";
   }
-  EXPECT_EQ(Read(readOnly), "previous content");
-  EXPECT_EQ(Entries().size(), 2u);  // no temporary left
+  EXPECT_EQ(VEKReadWholeFile(readOnly), "previous content");
+  EXPECT_EQ(VEKEntryNames(dir).size(), 2u);  // no temporary left
 }
 
 TEST_F(DataFileTest, CopiesShareOneDocument) {
@@ -266,7 +240,7 @@ TEST_F(DataFileTest, CopiesShareOneDocument) {
   original.reset();
   const std::string out = Path("copy.xml");
   ASSERT_EQ(copy.SaveDocument(out.c_str()), S_OK);
-  EXPECT_EQ(Read(out),
+  EXPECT_EQ(VEKReadWholeFile(out),
             std::string(kHeader) + "<Document FilePath=\"/from-copy.part\"/>\n</E-BOM>\n");
 }
 

@@ -73,11 +73,11 @@ TEST_F(EndToEndTest, GearboxMatchesTheReviewedFile) {
                                                   "Housing.1", "face:7", 12.5, 1, -1),
             S_OK);
 
-  const std::string expected = ReadFile(EBOM_TEST_DATA_DIR "/gearbox_export.xml");
+  const std::string expected = VEKReadWholeFile(EBOM_TEST_DATA_DIR "/gearbox_export.xml");
   const std::string actual = Saved();
   if (actual != expected) {
     // Left in the working directory for review against the expected file.
-    std::ofstream("gearbox_export.actual.xml", std::ios::binary) << actual;
+    VEKWriteWholeFile("gearbox_export.actual.xml", actual);
     ADD_FAILURE() << "differs from gearbox_export.xml; see gearbox_export.actual.xml";
   }
 }

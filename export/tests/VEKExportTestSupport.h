@@ -4,16 +4,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "VEKComponentModel.h"
 #include "VEKExportInterfaces.h"
+#include "VEKTestFiles.h"
 
 // The module's marker. Calling it makes the test link the module (and so its
 // registration at load) even though the component is reached only through
@@ -21,15 +17,6 @@
 extern "C" int CORVANE_KBX2_INTERNAL_VEKORBXML();
 
 namespace vektest {
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 const char kHeader[] =
     "<?xml version='1.0' encoding='UTF-8' ?>\n"
@@ -101,22 +88,18 @@ class ExportTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(CORVANE_KBX2_INTERNAL_VEKORBXML(), 1);
     ASSERT_TRUE(c.Ok());
-    char tmpl[] = "/tmp/ebom-export-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(tmpl));
-    dir = tmpl;
   }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  std::string Path(const std::string& name) const { return scratch / name; }
 
   // Saves the component and returns the file's text.
   std::string Saved(const std::string& name = "out.xml") {
     EXPECT_EQ(c.persist->Save(VEKUnicodeString(Path(name).c_str())), S_OK);
-    return ReadFile(Path(name));
+    return VEKReadWholeFile(Path(name));
   }
 
   ExportComponent c;
-  std::string dir;
+  VEKScratchDir scratch{"ebom-export"};
 };
 
 }  // namespace vektest

@@ -4,15 +4,12 @@
 // the five interfaces, exports a small product and saves it.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "VEKComponentModel.h"
 #include "VEKExportInterfaces.h"
+#include "VEKTestFiles.h"
 
 namespace {
 
@@ -79,20 +76,15 @@ TEST(HostLoad, LoadCreateExportSave) {
   ASSERT_EQ(ps->EndProductStructure(), S_OK);
   ASSERT_EQ(tech->AddAppObject("AO", "object", "App", nullptr, nullptr), S_OK);
 
-  char tmpl[] = "/tmp/ebom-host-XXXXXX";
-  ASSERT_TRUE(::mkdtemp(tmpl));
-  const std::string path = std::string(tmpl) + "/host.xml";
+  const VEKScratchDir scratch("ebom-host");
+  const std::string path = scratch / "host.xml";
   ASSERT_EQ(persist->Save(VEKUnicodeString(path.c_str())), S_OK);
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string saved = text.str();
+  const std::string saved = VEKReadWholeFile(path);
   EXPECT_EQ(saved.rfind("<?xml version='1.0' encoding='UTF-8' ?>\n", 0), 0u);
   EXPECT_NE(saved.find("<Root Identifier = \"/host/top.asm.1\""), std::string::npos);
   EXPECT_NE(saved.find("<Child Identifier = \"Pin.1\" Name = \"Pin\">"), std::string::npos);
   EXPECT_NE(saved.find("</Exposition></Document>"), std::string::npos);  // under top.asm
   EXPECT_NE(saved.find("<AppObject Application = \"App\" Identifier = \"AO\""), std::string::npos);
-  std::system((std::string("rm -rf ") + tmpl).c_str());
 
   for (VEKBaseUnknown* i : {static_cast<VEKBaseUnknown*>(create), static_cast<VEKBaseUnknown*>(ps),
                             static_cast<VEKBaseUnknown*>(links), static_cast<VEKBaseUnknown*>(tech),

@@ -66,7 +66,7 @@ TEST_F(FactoryTest, SaveRefusals) {
   HRESULT r = c.persist->Save(VEKUnicodeString(missing.c_str()));
   EXPECT_LT(r, 0);
   EXPECT_NE(r, E_FAIL);  // the file service's own code
-  EXPECT_FALSE(FileExists(missing));
+  EXPECT_FALSE(VEKFileExists(missing));
   EXPECT_EQ(Saved(), kFreshFile);  // still usable
 }
 
@@ -82,7 +82,7 @@ TEST_F(FactoryTest, CreateInstanceGivesAnIndependentComponent) {
       S_OK);
   EXPECT_EQ(Saved(), kFreshFile);
   ASSERT_EQ(other.persist->Save(VEKUnicodeString(Path("other.xml").c_str())), S_OK);
-  EXPECT_NE(ReadFile(Path("other.xml")).find("only-in-other"), std::string::npos);
+  EXPECT_NE(VEKReadWholeFile(Path("other.xml")).find("only-in-other"), std::string::npos);
   EXPECT_EQ(c.create->CreateInstance(nullptr), E_FAIL);
 }
 
@@ -126,7 +126,7 @@ TEST_F(FactoryTest, ExpositionPlacement) {
               S_OK);
     const VEKUnicodeString path(Path("placed.xml").c_str());
     ASSERT_EQ(x.persist->Save(path), S_OK);
-    std::string text = ReadFile(Path("placed.xml"));
+    std::string text = VEKReadWholeFile(Path("placed.xml"));
     const std::string end = std::string(k.expectedEnd) + "\n\n";
     if (std::strcmp(k.expectedEnd, "</Exposition></E-BOM>") == 0) {
       EXPECT_EQ(text.substr(text.size() - end.size()), end);
@@ -136,7 +136,7 @@ TEST_F(FactoryTest, ExpositionPlacement) {
     EXPECT_EQ(text.find("<Exposition"), text.rfind("<Exposition"));
     // A second save moves the one Exposition, it does not copy it.
     ASSERT_EQ(x.persist->Save(path), S_OK);
-    text = ReadFile(Path("placed.xml"));
+    text = VEKReadWholeFile(Path("placed.xml"));
     EXPECT_EQ(text.find("<Exposition"), text.rfind("<Exposition"));
   }
 }
@@ -153,7 +153,7 @@ class LocaleTest : public ExportTest {
     const std::string locales = Path("locales");
     std::string cmd = "mkdir -p '" + locales + "' && localedef -i de_DE -f UTF-8 '" + locales +
                       "/de_DE.UTF-8' > /dev/null 2>&1";
-    if (!FileExists(locales + "/de_DE.UTF-8") && std::system(cmd.c_str()) != 0) return false;
+    if (!VEKFileExists(locales + "/de_DE.UTF-8") && std::system(cmd.c_str()) != 0) return false;
     ::setenv("LOCPATH", locales.c_str(), 1);
     bool ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
     ::unsetenv("LOCPATH");

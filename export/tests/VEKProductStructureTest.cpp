@@ -195,7 +195,7 @@ TEST_F(ProductStructureTest, RefusedArgumentsChangeNothing) {
     ASSERT_EQ(x.persist->Save(before), S_OK);
     EXPECT_EQ(k.call(x), E_FAIL);
     ASSERT_EQ(x.persist->Save(after), S_OK);
-    EXPECT_EQ(ReadFile(Path("before.xml")), ReadFile(Path("after.xml")));
+    EXPECT_EQ(VEKReadWholeFile(Path("before.xml")), VEKReadWholeFile(Path("after.xml")));
     x.ps->EndProductStructure();
   }
 }
@@ -373,7 +373,7 @@ TEST_F(ProductStructureTest, PositionsOfAnEarlierExpositionAreWrittenByEverySave
   EXPECT_EQ(Count(text, "<Position>"), 2u);
   EXPECT_EQ(Count(text, PositionText(kIdentity)), 1u);
   ASSERT_EQ(c.tech->SaveTechObjectDocument(VEKUnicodeString(Path("tech.xml").c_str())), S_OK);
-  EXPECT_EQ(ReadFile(Path("tech.xml")), text);
+  EXPECT_EQ(VEKReadWholeFile(Path("tech.xml")), text);
 }
 
 // The instances are held outside the DOM and written after the Root's own

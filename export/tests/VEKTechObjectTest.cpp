@@ -1,6 +1,5 @@
 #include <sys/stat.h>
 
-#include <fstream>
 #include <string>
 
 #include "VEKExportTestSupport.h"
@@ -26,10 +25,7 @@ class TechObjectTest : public ExportTest {
  protected:
   std::string SavedTech(const std::string& name = "tech.xml") {
     EXPECT_EQ(c.tech->SaveTechObjectDocument(VEKUnicodeString(Path(name).c_str())), S_OK);
-    return ReadFile(Path(name));
-  }
-  void WriteFile(const std::string& name, const std::string& text) {
-    std::ofstream(Path(name), std::ios::binary) << text;
+    return VEKReadWholeFile(Path(name));
   }
 };
 
@@ -124,11 +120,11 @@ TEST_F(TechObjectTest, WritersAndTheirParents) {
 
 TEST_F(TechObjectTest, AppendsToALoadedFile) {
   // A file with TechObjects below something else, then one at the root.
-  WriteFile("existing.xml",
-            "<?xml version='1.0' encoding='UTF-8' ?>\n<E-BOM Version = \"0.2\">"
-            "<Group><TechObjects><AppObject Identifier = \"old\" Name = \"o\"/>"
-            "<Wrapper><AppObject Identifier = \"deep\"/></Wrapper></TechObjects></Group>"
-            "<TechObjects/></E-BOM>");
+  scratch.Write("existing.xml",
+                "<?xml version='1.0' encoding='UTF-8' ?>\n<E-BOM Version = \"0.2\">"
+                "<Group><TechObjects><AppObject Identifier = \"old\" Name = \"o\"/>"
+                "<Wrapper><AppObject Identifier = \"deep\"/></Wrapper></TechObjects></Group>"
+                "<TechObjects/></E-BOM>");
   ASSERT_EQ(c.tech->OpenTechObjectDocument(VEKUnicodeString(Path("existing.xml").c_str())), S_OK);
   EXPECT_EQ(c.tech->AddAppObject("old", "again", "App", nullptr, nullptr), E_FAIL);
   EXPECT_EQ(c.tech->AddAppObject("deep", "again", "App", nullptr, nullptr), E_FAIL);
@@ -144,13 +140,13 @@ TEST_F(TechObjectTest, AppendsToALoadedFile) {
 }
 
 TEST_F(TechObjectTest, FailedOpenKeepsTheDocument) {
-  WriteFile("malformed.xml", "<E-BOM><TechObjects></E-BOM>");
-  WriteFile("other-root.xml", "<Other/>");
-  WriteFile("empty.xml", "");
-  WriteFile("doctype.xml",
-            "<?xml version='1.0'?>\n<!DOCTYPE E-BOM [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
-            "\n<E-BOM>&x;</E-BOM>");
-  WriteFile(
+  scratch.Write("malformed.xml", "<E-BOM><TechObjects></E-BOM>");
+  scratch.Write("other-root.xml", "<Other/>");
+  scratch.Write("empty.xml", "");
+  scratch.Write("doctype.xml",
+                "<?xml version='1.0'?>\n<!DOCTYPE E-BOM [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                "\n<E-BOM>&x;</E-BOM>");
+  scratch.Write(
       "bomb.xml",
       "<?xml version='1.0'?>\n<!DOCTYPE E-BOM [<!ENTITY a \"aaaaaaaaaa\">"
       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
@@ -164,7 +160,7 @@ TEST_F(TechObjectTest, FailedOpenKeepsTheDocument) {
                                  "doctype.xml", "bomb.xml",      "fifo.xml",       ""};
   for (const char* name : refused) {
     SCOPED_TRACE(name);
-    const std::string path = *name ? Path(name) : dir;  // "" names the directory itself
+    const std::string path = *name ? Path(name) : scratch.Path();  // "" names the directory itself
     EXPECT_EQ(c.tech->OpenTechObjectDocument(VEKUnicodeString(path.c_str())), E_FAIL);
   }
   EXPECT_EQ(c.tech->OpenTechObjectDocument(VEKUnicodeString(std::u16string(u"x\0y", 3))), E_FAIL);

@@ -1,10 +1,7 @@
 #include "VEKXMLParser.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -12,6 +9,9 @@
 #include <xercesc/sax/AttributeList.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+
+#include "VEKLoopbackListener.h"
+#include "VEKTestFiles.h"
 
 using namespace xercesc;
 
@@ -37,25 +37,13 @@ class Collector : public HandlerBase {
 
 // A directory of this run's own for the files the tests write, removed when
 // the run ends: fixed names under /tmp would meet those of another run.
-const std::string& RunDirectory() {
-  static const struct Directory {
-    std::string path;
-    Directory() {
-      std::string pattern = (std::filesystem::temp_directory_path() / "ebom-parser-XXXXXX").string();
-      if (::mkdtemp(pattern.data())) path = pattern;
-    }
-    ~Directory() {
-      std::error_code ec;
-      if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-  } directory;
-  return directory.path;
+const VEKScratchDir& RunDirectory() {
+  static const VEKScratchDir directory("ebom-parser");
+  return directory;
 }
 
 std::string Write(const std::string& name, const std::string& content) {
-  std::string path = RunDirectory() + "/" + name;
-  std::ofstream(path, std::ios::binary) << content;
-  return path;
+  return RunDirectory().Write(name, content);
 }
 
 struct Outcome {
@@ -138,7 +126,7 @@ TEST(SafeParsers, RefuseEveryDoctypeAttackAndReadOrdinaryFiles) {
       {"missing.xml", "", true},
   };
   for (const auto& c : cases) {
-    std::string path = c.content.empty() ? RunDirectory() + "/does-not-exist.xml"
+    std::string path = c.content.empty() ? RunDirectory() / "does-not-exist.xml"
                                          : Write(c.name, c.content);
     for (auto parse : {SaxParse, DomParse}) {
       Outcome o = parse(path);
@@ -171,8 +159,6 @@ TEST(WriteXML, EscapesMarkupInValuesAndText) {
   EXPECT_EQ(VEKXMLParser::WriteXML(nullptr, text), E_FAIL);
   EXPECT_TRUE(text.empty());
 }
-
-#include "VEKLoopbackListener.h"
 
 // Even a URL handed to the parser as the document is never fetched: the
 // library has no network access once initialised through the wrapper.

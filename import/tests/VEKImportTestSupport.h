@@ -3,16 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "VEKPexXMLLoader.h"
+#include "VEKTestFiles.h"
 
 namespace importtest {
 
@@ -27,18 +25,12 @@ inline LoaderPtr NewLoader() { return LoaderPtr(VEKPexXMLLoader::GetXMLLoaderIns
 // A scratch directory removed at the end of the test.
 class ScratchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ebom-import-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(tmpl));
-    dir = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  // Writes a file of the scratch directory and returns its path.
   std::string Write(const std::string& name, const std::string& content) const {
-    std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
+    return scratch.Write(name, content);
   }
-  std::string dir;
+  const VEKScratchDir scratch{"ebom-import"};
+  const std::string dir = scratch.Path();
 };
 
 // Every entry of a model list, walked from the start.

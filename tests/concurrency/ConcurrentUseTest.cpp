@@ -12,11 +12,11 @@
 
 #include "VEKExportTestSupport.h"
 #include "VEKPexXMLLoader.h"
+#include "VEKTestFiles.h"
 
 namespace {
 
 using vektest::ExportComponent;
-using vektest::ReadFile;
 
 // Exports a small assembly with n parts, each at its own position, to path.
 bool ExportAssembly(const std::string& path, int n) {
@@ -51,24 +51,18 @@ class ConcurrentUseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(CORVANE_KBX2_INTERNAL_VEKORBXML(), 1);
-    char tmpl[] = "/tmp/ebom-threads-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(tmpl));
-    dir_ = tmpl;
   }
-  void TearDown() override {
-    std::setlocale(LC_NUMERIC, "C");
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void TearDown() override { std::setlocale(LC_NUMERIC, "C"); }
+  std::string Path(const std::string& name) const { return scratch_ / name; }
 
-  std::string dir_;
+  const VEKScratchDir scratch_{"ebom-threads"};
 };
 
 TEST_F(ConcurrentUseTest, ExportsAndLoadsOnSeveralThreadsAtOnce) {
   constexpr int kParts = 200;
   const std::string reference = Path("reference.xml");
   ASSERT_TRUE(ExportAssembly(reference, kParts));
-  const std::string expected = ReadFile(reference);
+  const std::string expected = VEKReadWholeFile(reference);
   const int expectedComponents = LoadedComponents(reference);
   ASSERT_EQ(expectedComponents, kParts + 1);
 
@@ -85,7 +79,7 @@ TEST_F(ConcurrentUseTest, ExportsAndLoadsOnSeveralThreadsAtOnce) {
       for (int round = 0; round < kRounds; ++round) {
         if (t % 2 == 0) {
           const std::string out = Path("out-" + std::to_string(t) + ".xml");
-          if (!ExportAssembly(out, kParts) || ReadFile(out) != expected) ++failures[t];
+          if (!ExportAssembly(out, kParts) || VEKReadWholeFile(out) != expected) ++failures[t];
         } else if (LoadedComponents(reference) != expectedComponents) {
           ++failures[t];
         }

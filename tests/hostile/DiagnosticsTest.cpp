@@ -18,6 +18,7 @@
 #include "VEKOrbXMLDataFileGeneration.h"
 #include "VEKPexXMLFactory.h"
 #include "VEKPexXMLLoader.h"
+#include "VEKTestFiles.h"
 #include "VEKUnicodeString.h"
 #include "VEKXmlServer.h"
 

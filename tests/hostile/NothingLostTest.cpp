@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -34,6 +33,7 @@
 #include "VEKOrbXMLDataFileGeneration.h"
 #include "VEKPexXMLFactory.h"
 #include "VEKReplaceFile.h"
+#include "VEKTestFiles.h"
 #include "VEKUnicodeString.h"
 
 namespace {
@@ -111,7 +111,7 @@ HRESULT SaveDataFile(const std::string& path, int entries) {
 std::vector<std::string> ReportCommand(const std::string& path, int entries) {
   static VEKScratchDir inputs;
   const std::string input = inputs / ("export-" + std::to_string(entries) + ".xml");
-  if (!std::filesystem::exists(input) && SaveExport(input, entries) != S_OK) return {};
+  if (!VEKFileExists(input) && SaveExport(input, entries) != S_OK) return {};
   return {EBOM_TOOL_PATH, "report", input, "-o", path};
 }
 #endif
@@ -224,20 +224,13 @@ TEST_P(NothingLost, RefusedPathsAreReportedAndChangeNothing) {
   ASSERT_EQ(::stat(asDir.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(VEKReadWholeFile(asDir + "/keep.txt"), kPrevious);
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "no-such-directory"));
-}
-
-// The names in dir, sorted.
-std::set<std::string> Entries(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
+  EXPECT_FALSE(VEKFileExists(dir_ / "no-such-directory"));
 }
 
 // The entries of dir that are neither in before nor the target.
 std::set<std::string> NewEntries(const std::string& dir, const std::set<std::string>& before) {
   std::set<std::string> added;
-  for (const std::string& n : Entries(dir)) {
+  for (const std::string& n : VEKEntryNames(dir)) {
     if (!before.count(n)) added.insert(n);
   }
   return added;
@@ -256,7 +249,7 @@ VEKIsolatedOutcome CrashInChild(const Saver& saver, const std::string& path) {
 
 // Crashes a save of path and gives the one file it left behind.
 std::string LeftoverOfCrash(const Saver& saver, const std::string& dir, const std::string& path) {
-  std::set<std::string> before = Entries(dir);
+  std::set<std::string> before = VEKEntryNames(dir);
   VEKIsolatedOutcome o = CrashInChild(saver, path);
   EXPECT_TRUE(o.signaled && o.signal == SIGXFSZ) << o.Describe();
   std::set<std::string> left = NewEntries(dir, before);
@@ -294,19 +287,19 @@ TEST_P(NothingLost, CrashLeftoversAreRemovedByTheNextSaveOfTheSameTargetOnly) {
   const int held = ::open((dir_ / live).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-  std::set<std::string> expected = Entries(dir_.Path());
+  std::set<std::string> expected = VEKEntryNames(dir_.Path());
   expected.erase(crashed);
   VEKIsolatedOutcome o = SaveInChild(saver(), target, false);
   ASSERT_TRUE(o.finished && !o.signaled) << o.Describe();
   EXPECT_EQ(o.code, 1);
-  EXPECT_EQ(Entries(dir_.Path()), expected) << "only the unlocked leftover of this target goes";
+  EXPECT_EQ(VEKEntryNames(dir_.Path()), expected) << "only the unlocked leftover of this target goes";
   EXPECT_EQ(VEKReadWholeFile(dir_ / "precious"), kPrevious);
 
   ::close(held);
   o = SaveInChild(saver(), target, false);
   EXPECT_EQ(o.code, 1) << o.Describe();
   expected.erase(live);
-  EXPECT_EQ(Entries(dir_.Path()), expected) << "once its save is gone, that leftover goes too";
+  EXPECT_EQ(VEKEntryNames(dir_.Path()), expected) << "once its save is gone, that leftover goes too";
 }
 
 TEST_P(NothingLost, KillsAtRandomPointsLeaveTheOldOrTheNewFileAndNoLitter) {
@@ -342,7 +335,7 @@ TEST_P(NothingLost, KillsAtRandomPointsLeaveTheOldOrTheNewFileAndNoLitter) {
   }
   ASSERT_EQ(RunSave(saver(), target, entries, nullptr).code, 1);
   EXPECT_EQ(VEKReadWholeFile(target), complete);
-  EXPECT_EQ(Entries(dir_.Path()), std::set<std::string>{"out.xml"});
+  EXPECT_EQ(VEKEntryNames(dir_.Path()), std::set<std::string>{"out.xml"});
 }
 
 // Saves to target in a child and then reads what arrived on readEnd (when
@@ -417,7 +410,7 @@ TEST_P(NothingLost, TargetsThatAreNotRegularFilesAreWrittenInPlaceOrRefusedAtOnc
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   ASSERT_EQ(::stat("/dev/null", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
-  EXPECT_EQ(Entries(dir_.Path()), (std::set<std::string>{"pipe.xml", "socket.xml"}));
+  EXPECT_EQ(VEKEntryNames(dir_.Path()), (std::set<std::string>{"pipe.xml", "socket.xml"}));
 }
 
 TEST_P(NothingLost, LinksLongNamesAndTheReplacedFilesAttributes) {
@@ -436,13 +429,13 @@ TEST_P(NothingLost, LinksLongNamesAndTheReplacedFilesAttributes) {
   struct stat st {};
   ASSERT_EQ(::lstat((dir_ / "link.xml").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(Entries(dir_ / "sub"), std::set<std::string>{"real.xml"});
+  EXPECT_EQ(VEKEntryNames(dir_ / "sub"), std::set<std::string>{"real.xml"});
 
   // The longest name the system takes.
   const std::string longName(static_cast<size_t>(::pathconf(dir_.Path().c_str(), _PC_NAME_MAX)), 'n');
   o = SaveInChild(saver(), dir_ / longName, false);
   EXPECT_EQ(o.code, 1) << o.Describe();
-  EXPECT_TRUE(std::filesystem::exists(dir_ / longName));
+  EXPECT_TRUE(VEKFileExists(dir_ / longName));
 
   // Mode, and owner and group where this process may set them; a second name
   // of the replaced file keeps the previous content.
@@ -494,7 +487,7 @@ TEST(UnfinishedSaves, AreRemovedAndFailWhileTheirTargetsStayAsTheyWere) {
   EXPECT_EQ(outer, gone);
   EXPECT_EQ(VEKReadWholeFile(dir / "a.xml"), kPrevious);
   EXPECT_EQ(VEKReadWholeFile(dir / "done.xml"), "done");
-  EXPECT_EQ(Entries(dir.Path()), (std::set<std::string>{"a.xml", "done.xml"}));
+  EXPECT_EQ(VEKEntryNames(dir.Path()), (std::set<std::string>{"a.xml", "done.xml"}));
 
   // Every save gives its place in the list back: after more saves than it
   // has places, one under way is still found.
@@ -734,7 +727,7 @@ TEST(NothingUnreadableIsWritten, PathsThatNameNoFileByteForByteAreRefused) {
   VEKOrbXMLDataFileGeneration generator;
   ASSERT_EQ(generator.CreateDocument(), S_OK);
   EXPECT_EQ(generator.SaveDocument((dir / "bad\xff\xfe.xml").c_str()), E_FAIL);
-  EXPECT_TRUE(Entries(dir.Path()).empty());
+  EXPECT_TRUE(VEKEntryNames(dir.Path()).empty());
 }
 
 }  // namespace

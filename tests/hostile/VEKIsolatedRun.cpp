@@ -10,9 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -119,26 +117,4 @@ VEKIsolatedOutcome VEKRunProgram(const std::vector<std::string>& argv, const std
     ::_exit(kIsolatedHarness);
   }
   return WaitFor(pid, watchdogSeconds, memoryCapKb);
-}
-
-std::string VEKReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void VEKWriteWholeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-VEKScratchDir::VEKScratchDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "ebom-hostile-XXXXXX").string();
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  if (::mkdtemp(buf.data())) path_ = buf.data();
-}
-
-VEKScratchDir::~VEKScratchDir() {
-  std::error_code ec;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }

@@ -36,22 +36,3 @@ VEKIsolatedOutcome VEKRunIsolated(const std::function<int()>& work, int watchdog
 // past it fail). Sanitizer findings in it exit with code 86.
 VEKIsolatedOutcome VEKRunProgram(const std::vector<std::string>& argv, const std::string& outputPath,
                                  long long outputCapBytes, int watchdogSeconds, long memoryCapKb = 0);
-
-// Whole-file helpers.
-std::string VEKReadWholeFile(const std::string& path);
-void VEKWriteWholeFile(const std::string& path, const std::string& bytes);
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class VEKScratchDir {
- public:
-  VEKScratchDir();
-  ~VEKScratchDir();
-  VEKScratchDir(const VEKScratchDir&) = delete;
-  VEKScratchDir& operator=(const VEKScratchDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};

@@ -3,13 +3,8 @@
 // interfaces, checked by the validator without a single finding, loaded
 // back to the same values by LoadFile and taken by LoadXmlFile, and written
 // again to the same bytes. Data files the same way.
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,35 +13,11 @@
 #include <ebom/ebom.hpp>
 
 #include "EbomValidator.h"
+#include "VEKTestFiles.h"
 #include "VEKUnicodeString.h"
 #include "VEKXmlServer.h"
 
 namespace {
-
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ebom-readback-XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) path_ = made;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Every character the writer escapes, in text and in attribute values.
 const std::string kEscaped = "&<>\"'";
@@ -170,12 +141,12 @@ class ReadBack : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(ReadBack, ExportValidatesLoadsBackEqualAndWritesTheSameBytesAgain) {
   const ReadBackCase& c = kCases[GetParam()];
-  Scratch dir;
+  const VEKScratchDir dir("ebom-readback");
   const ebom::Product built = c.make();
   const std::string file = dir / "product.xml";
   ebom::Error e = ebom::Export(built, file);
   ASSERT_FALSE(e) << e.message;
-  const std::string written = Bytes(file);
+  const std::string written = VEKReadWholeFile(file);
   EXPECT_GE(EscapedIn(written), c.leastEscapes);
 
   const ebomtool::ValidationReport report = ebomtool::EbomValidator::ValidateFile(file);
@@ -205,7 +176,7 @@ TEST_P(ReadBack, ExportValidatesLoadsBackEqualAndWritesTheSameBytesAgain) {
   // What was loaded is written again to the same bytes.
   e = ebom::Export(loaded.product, dir / "again.xml");
   ASSERT_FALSE(e) << e.message;
-  EXPECT_TRUE(Bytes(dir / "again.xml") == written) << "the second export differs from the first";
+  EXPECT_TRUE(VEKReadWholeFile(dir / "again.xml") == written) << "the second export differs from the first";
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ReadBack, ::testing::Range<size_t>(0, std::size(kCases)),
@@ -214,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ReadBack, ::testing::Range<size_t>(0, std::size(
 // A data file whose paths and values are heavy in escapes is read back by
 // the generator (to append) and passes the validator.
 TEST(ReadBackDataFile, EscapeHeavyEntriesAppendAndValidate) {
-  Scratch dir;
+  const VEKScratchDir dir("ebom-readback");
   const std::string file = dir / "data.xml";
   std::vector<ebom::DataFileDocument> documents;
   for (int i = 0; i < 1000; ++i) {
@@ -222,7 +193,7 @@ TEST(ReadBackDataFile, EscapeHeavyEntriesAppendAndValidate) {
   }
   ebom::Error e = ebom::WriteDataFile(file, documents);
   ASSERT_FALSE(e) << e.message;
-  EXPECT_GE(EscapedIn(Bytes(file)), 100000u);
+  EXPECT_GE(EscapedIn(VEKReadWholeFile(file)), 100000u);
   e = ebom::WriteDataFile(file, {{"/p/last&.VEKPart", {{"Gx", "1.5"}}}}, true);
   ASSERT_FALSE(e) << e.message;
   const ebomtool::ValidationReport report = ebomtool::EbomValidator::ValidateFile(file);
@@ -230,7 +201,7 @@ TEST(ReadBackDataFile, EscapeHeavyEntriesAppendAndValidate) {
   for (const ebomtool::Finding& f : report.findings) {
     if (f.code != "DATA_FILE") ADD_FAILURE() << f.code << " " << f.line << ":" << f.column << " " << f.message;
   }
-  const std::string text = Bytes(file);
+  const std::string text = VEKReadWholeFile(file);
   EXPECT_NE(text.find("/p/last&amp;.VEKPart"), std::string::npos);
   EXPECT_NE(text.find("FilePath=\"/p/&amp;&lt;&gt;&quot;'"), std::string::npos);
 }

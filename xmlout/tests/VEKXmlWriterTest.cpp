@@ -6,14 +6,13 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <set>
 #include <string>
 
 #include <xercesc/dom/DOM.hpp>
 
 #include "VEKDOMHelpers.h"
+#include "VEKTestFiles.h"
 
 using namespace xercesc;
 
@@ -25,35 +24,24 @@ const std::string kHeader =
     "<!--  edited by Corvane -->\n"
     "<!--  position matrices are RELATIVE  -->\n";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class WriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     doc = VEKCreateDocument();
     ASSERT_TRUE(doc);
-    char tmpl[] = "/tmp/ebom-writer-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(tmpl));
-    dir = tmpl;
   }
-  void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
 
   DOMElement* Element(const char16_t* name) { return doc->createElement(name); }
 
   // Writes the document and returns the file's bytes.
   std::string Saved(HRESULT expected = S_OK) {
-    std::string path = dir + "/out.xml";
+    std::string path = scratch / "out.xml";
     EXPECT_EQ(WriteDocumentToFile(VEKUnicodeString(path.c_str()), doc.get()), expected);
-    return ReadFile(path);
+    return VEKReadWholeFile(path);
   }
 
   VEKDOMDocumentHandle doc;
-  std::string dir;
+  VEKScratchDir scratch{"ebom-writer"};
 };
 
 TEST_F(WriterTest, WorkedExampleIsReproducedByteForByte) {
@@ -122,17 +110,17 @@ TEST_F(WriterTest, DeepNestingIsWrittenWithoutExhaustingTheStack) {
 
 TEST_F(WriterTest, OpenInMissingDirectoryFailsAndCreatesNothing) {
   doc->appendChild(Element(u"E-BOM"));
-  std::string path = dir + "/missing/out.xml";
+  std::string path = scratch / "missing/out.xml";
   HRESULT r = WriteDocumentToFile(VEKUnicodeString(path.c_str()), doc.get());
   EXPECT_LT(r, 0);
   EXPECT_NE(r, E_FAIL);  // the file service's own code
   struct stat st;
-  EXPECT_NE(::stat((dir + "/missing").c_str(), &st), 0);
+  EXPECT_NE(::stat((scratch / "missing").c_str(), &st), 0);
 }
 
 TEST_F(WriterTest, DirectoryAsPathFails) {
   doc->appendChild(Element(u"E-BOM"));
-  EXPECT_LT(WriteDocumentToFile(VEKUnicodeString(dir.c_str()), doc.get()), 0);
+  EXPECT_LT(WriteDocumentToFile(VEKUnicodeString(scratch.Path().c_str()), doc.get()), 0);
 }
 
 TEST_F(WriterTest, FullDiskIsReportedAsFailure) {
@@ -143,8 +131,7 @@ TEST_F(WriterTest, FullDiskIsReportedAsFailure) {
 // A write that fails half-way (here: the file size limit, which stops root
 // too) must leave the previous export exactly as it was, and no temporary.
 TEST_F(WriterTest, FailedSaveLeavesThePreviousFileAndNoTemporary) {
-  std::string path = dir + "/out.xml";
-  { std::ofstream(path) << "previous export"; }
+  const std::string path = scratch.Write("out.xml", "previous export");
   DOMElement* root = Element(u"E-BOM");
   root->setAttribute(u"Big", std::u16string(5000, u'x').c_str());
   doc->appendChild(root);
@@ -160,15 +147,14 @@ TEST_F(WriterTest, FailedSaveLeavesThePreviousFileAndNoTemporary) {
   std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_LT(r, 0);
-  EXPECT_EQ(ReadFile(path), "previous export");
-  EXPECT_EQ(std::system(("test $(ls -A " + dir + " | wc -l) -eq 1").c_str()), 0);
+  EXPECT_EQ(VEKReadWholeFile(path), "previous export");
+  EXPECT_EQ(VEKEntryNames(scratch.Path()), std::set<std::string>{"out.xml"});
   // A good save replaces it: "\n<E-BOM Big = \"", the value, "\"/>", "\n\n".
   EXPECT_EQ(Saved().size(), kHeader.size() + 15 + 5000 + 3 + 2);
 }
 
 TEST_F(WriterTest, ReplacedFileKeepsItsPermissions) {
-  std::string path = dir + "/out.xml";
-  { std::ofstream(path) << "previous export"; }
+  const std::string path = scratch.Write("out.xml", "previous export");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   doc->appendChild(Element(u"E-BOM"));
   EXPECT_EQ(Saved(), kHeader + "\n<E-BOM/>\n\n");
