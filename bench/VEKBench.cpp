@@ -53,13 +53,6 @@
 #include <xercesc/sax/Parser.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
-#include "BillOfMaterials.h"
-#include "EbomValidator.h"
-#include "ModelDiff.h"
-#include "ModelInspect.h"
-#include "ModelSnapshot.h"
-#include "ProductTree.h"
-#include "TreeShow.h"
 #include "VEKAssemblyGenerator.h"
 #include "VEKCheckedInput.h"
 #include "VEKPexXMLLoader.h"
@@ -67,6 +60,13 @@
 #include "VEKXMLParser.h"
 #include "VEKXmlServer.h"
 #include "ebom/ebom.hpp"
+#include "ebomkit/BillOfMaterials.h"
+#include "ebomkit/EbomValidator.h"
+#include "ebomkit/ModelDiff.h"
+#include "ebomkit/ModelInspect.h"
+#include "ebomkit/ModelSnapshot.h"
+#include "ebomkit/ProductTree.h"
+#include "ebomkit/TreeShow.h"
 
 extern char** environ;
 

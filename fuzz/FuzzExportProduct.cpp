@@ -9,11 +9,11 @@
 
 #include <unistd.h>
 
-#include "ExportDriver.h"
-#include "ProductReader.h"
-#include "ToolError.h"
-#include "VEKReadBack.h"
 #include "VEKFuzzInput.h"
+#include "VEKReadBack.h"
+#include "ebomkit/ExportDriver.h"
+#include "ebomkit/ProductReader.h"
+#include "ebomkit/ToolError.h"
 
 namespace {
 

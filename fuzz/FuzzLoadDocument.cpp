@@ -5,10 +5,10 @@
 
 #include <unistd.h>
 
-#include "EbomValidator.h"
 #include "VEKFuzzInput.h"
 #include "VEKOrbXMLDataFileGeneration.h"
 #include "VEKReadBack.h"
+#include "ebomkit/EbomValidator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!VEKWriteFuzzInput(data, size)) return 0;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "EbomValidator.h"
 #include "VEKFuzzInput.h"
+#include "ebomkit/EbomValidator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!VEKWriteFuzzInput(data, size)) return 0;

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "EbomValidator.h"
 #include "VEKComponentModel.h"
 #include "VEKExportInterfaces.h"
 #include "VEKOrbXMLDataFileGeneration.h"
@@ -18,6 +17,7 @@
 #include "VEKPexXMLLoader.h"
 #include "VEKUnicodeString.h"
 #include "VEKXmlServer.h"
+#include "ebomkit/EbomValidator.h"
 
 namespace vekreadback {
 

@@ -6,10 +6,10 @@
 #include <new>
 #include <string>
 
-#include "ReadingInput.h"
-#include "ToolError.h"
 #include "VEKLoadDiagnostic.h"
 #include "ebom/ebom.hpp"
+#include "ebomkit/ReadingInput.h"
+#include "ebomkit/ToolError.h"
 
 namespace ebom {
 

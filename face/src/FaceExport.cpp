@@ -8,10 +8,10 @@
 #include <set>
 #include <unordered_map>
 
-#include "ExportDriver.h"
 #include "FaceErrors.h"
-#include "ProductDescription.h"
-#include "ProductReader.h"
+#include "ebomkit/ExportDriver.h"
+#include "ebomkit/ProductDescription.h"
+#include "ebomkit/ProductReader.h"
 
 namespace ebom {
 namespace {

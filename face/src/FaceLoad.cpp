@@ -5,10 +5,10 @@
 
 #include "FaceErrors.h"
 #include "FaceSnapshot.h"
-#include "ModelSnapshot.h"
-#include "ProductReader.h"
-#include "TextConversion.h"
 #include "VEKPexXMLFactory.h"
+#include "ebomkit/ModelSnapshot.h"
+#include "ebomkit/ProductReader.h"
+#include "reading/TextConversion.h"
 
 namespace ebom {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "ModelSnapshot.h"
 #include "ebom/ebom.hpp"
+#include "ebomkit/ModelSnapshot.h"
 
 namespace ebom {
 namespace internal {

@@ -26,17 +26,17 @@
 #include <utility>
 #include <vector>
 
-#include "BillOfMaterials.h"
-#include "EbomValidator.h"
-#include "ExportDriver.h"
-#include "LevelPath.h"
 #include "FaceSnapshot.h"
-#include "ModelDiff.h"
-#include "ModelSnapshot.h"
-#include "ProductReader.h"
-#include "ReadingInput.h"
-#include "ToolError.h"
-#include "WhereUsed.h"
+#include "ebomkit/BillOfMaterials.h"
+#include "ebomkit/EbomValidator.h"
+#include "ebomkit/ExportDriver.h"
+#include "ebomkit/LevelPath.h"
+#include "ebomkit/ModelDiff.h"
+#include "ebomkit/ModelSnapshot.h"
+#include "ebomkit/ProductReader.h"
+#include "ebomkit/ReadingInput.h"
+#include "ebomkit/ToolError.h"
+#include "ebomkit/WhereUsed.h"
 
 namespace py = pybind11;
 using namespace ebomtool;

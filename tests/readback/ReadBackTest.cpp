@@ -17,9 +17,9 @@
 
 #include <ebom/ebom.hpp>
 
-#include "EbomValidator.h"
 #include "VEKUnicodeString.h"
 #include "VEKXmlServer.h"
+#include "ebomkit/EbomValidator.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "BillOfMaterials.h"
 #include "Command.h"
+#include "ebomkit/BillOfMaterials.h"
 
 namespace ebomtool {
 

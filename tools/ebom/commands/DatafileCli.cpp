@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Command.h"
-#include "DataFileCommand.h"
-#include "OutputFiles.h"
-#include "ToolError.h"
+#include "ebomkit/DataFileCommand.h"
+#include "ebomkit/OutputFiles.h"
+#include "ebomkit/ToolError.h"
 
 namespace ebomtool {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Command.h"
-#include "ModelDiff.h"
-#include "ToolError.h"
+#include "ebomkit/ModelDiff.h"
+#include "ebomkit/ToolError.h"
 
 namespace ebomtool {
 

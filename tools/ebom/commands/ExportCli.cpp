@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "Command.h"
-#include "ExportDriver.h"
-#include "OutputFiles.h"
-#include "Progress.h"
-#include "ProductReader.h"
-#include "ToolError.h"
+#include "ebomkit/ExportDriver.h"
+#include "ebomkit/OutputFiles.h"
+#include "ebomkit/ProductReader.h"
+#include "ebomkit/Progress.h"
+#include "ebomkit/ToolError.h"
 
 namespace ebomtool {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Command.h"
-#include "ModelInspect.h"
+#include "ebomkit/ModelInspect.h"
 
 namespace ebomtool {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Command.h"
-#include "OutputFiles.h"
-#include "ReportPage.h"
+#include "ebomkit/OutputFiles.h"
+#include "ebomkit/ReportPage.h"
 
 #ifndef EBOM_VERSION
 #define EBOM_VERSION "unknown"

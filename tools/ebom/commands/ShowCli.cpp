@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Command.h"
-#include "TreeShow.h"
+#include "ebomkit/TreeShow.h"
 
 namespace ebomtool {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ToolError.h"
+#include "ebomkit/ToolError.h"
 
 namespace ebomtool {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Command.h"
-#include "ToolError.h"
-#include "ValidateCommand.h"
+#include "ebomkit/ToolError.h"
+#include "ebomkit/ValidateCommand.h"
 
 namespace ebomtool {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Command.h"
-#include "WhereUsed.h"
+#include "ebomkit/WhereUsed.h"
 
 namespace ebomtool {
 

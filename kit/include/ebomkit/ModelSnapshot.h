@@ -1,0 +1,119 @@
+// A copy of everything a VEKPexXMLLoader read from one file, in plain values:
+// the registries in creation order, with links between objects given as
+// positions in those registries. The loader is destroyed once the copy is
+// made, so the printers walk vectors instead of the model's cursor lists.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ebomkit/TextIndex.h"
+
+namespace ebomtool {
+
+class ReadingInput;
+
+struct ModelAttribute {
+  std::string name;
+  std::string value;
+  std::string type;
+};
+
+struct ModelDocument {
+  std::string identifier;
+  std::string name;
+  std::string filePath;
+  std::string type;
+  std::string sourceUuid;
+  bool exposition = false;
+  std::vector<size_t> pointsTo;      // positions in documents
+  std::optional<size_t> issuedFrom;  // position in documents
+  std::vector<ModelAttribute> attributes;
+};
+
+struct ModelShape {
+  std::string id;
+  std::string type;
+};
+
+struct ModelRep {
+  std::string identifier;
+  std::string name;
+  std::optional<ModelShape> shape;
+};
+
+struct ModelReference {
+  std::string identifier;
+  std::string name;
+  std::vector<ModelRep> reps;
+  std::vector<ModelAttribute> attributes;
+};
+
+struct ModelComponent {
+  std::string identifier;
+  std::string name;
+  std::array<double, 12> position{};
+  std::optional<size_t> reference;  // position in references
+  std::vector<size_t> children;     // positions in components
+};
+
+struct ModelObjectLink {
+  std::string id;
+  std::string sourceId;
+  std::string relativeId;
+  std::string type;
+};
+
+struct ModelData {
+  std::string application;
+  std::string data;
+};
+
+struct ModelPtdLink {
+  std::string name;
+  std::optional<std::string> pointedObject;
+  std::optional<ModelData> data;
+  std::optional<ModelObjectLink> docLink;
+};
+
+struct ModelAppObject {
+  std::string identifier;
+  std::string name;
+  std::string application;
+  std::optional<ModelObjectLink> owner;
+  std::vector<ModelData> data;
+  std::vector<ModelAttribute> attributes;
+  std::vector<ModelPtdLink> ptdLinks;
+};
+
+class ModelSnapshot {
+ public:
+  // Opens the file once ("-": standard input), loads it with a new loader and
+  // copies the model. Throws ToolError naming the file and the reason when it
+  // cannot be loaded.
+  static ModelSnapshot Load(const std::string& file);
+  // The same for an input already open.
+  static ModelSnapshot Load(const ReadingInput& input);
+
+  // The first document whose identifier is id, as the loader's lookup finds it.
+  std::optional<size_t> FindDocument(const std::string& id) const;
+  // The file path of the first document that a rep of the reference names by
+  // its shape Id; empty when there is none.
+  std::string DocumentPathOf(const ModelReference& reference) const;
+
+  std::vector<ModelDocument> documents;
+  std::vector<ModelReference> references;
+  std::vector<ModelComponent> components;
+  std::vector<ModelAppObject> appObjects;
+  std::optional<size_t> root;  // position in components
+
+ private:
+  // The documents' identifiers, and the position of the first document of
+  // each, by the identifier's number there.
+  TextIndex<char> documentIds_;
+  std::vector<size_t> firstDocument_;
+};
+
+}  // namespace ebomtool
