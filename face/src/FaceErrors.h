@@ -25,9 +25,9 @@ Error Guarded(Errc toolCode, const char* toolReason, Work&& work) noexcept {
   try {
     try {
       return work();
-    } catch (const ebomtool::LoadFailure& e) {
+    } catch (const ebomkit::LoadFailure& e) {
       return LoadError(e.Diagnostic(), e.what());
-    } catch (const ebomtool::ToolError& e) {
+    } catch (const ebomkit::ToolError& e) {
       return MakeError(toolCode, toolReason, e.what());
     } catch (const std::bad_alloc&) {
       return MakeError(Errc::out_of_memory, "out of memory", "out of memory");

@@ -25,12 +25,12 @@ class Refused {
   std::string message;
 };
 
-ebomtool::OptionalText Given(const std::string& text) {
+ebomkit::OptionalText Given(const std::string& text) {
   if (text.empty()) return std::nullopt;
   return text;
 }
 
-ebomtool::ObjectLink ToolLink(const ObjectLink& l, const std::string& where) {
+ebomkit::ObjectLink ToolLink(const ObjectLink& l, const std::string& where) {
   return {l.id, l.sourceId, l.relativeId, l.type, where};
 }
 
@@ -43,8 +43,8 @@ class Converter {
     }
   }
 
-  ebomtool::ProductDescription Convert() {
-    ebomtool::ProductDescription out;
+  ebomkit::ProductDescription Convert() {
+    ebomkit::ProductDescription out;
     if (!p_.root) throw Refused(std::string(kProductName) + ": /root: a product needs a top instance");
     for (size_t i = 0; i < p_.references.size(); ++i) {
       const Reference& r = p_.references[i];
@@ -72,8 +72,8 @@ class Converter {
     return found == byId_.end() ? d.issuedFrom : p_.documents[found->second].path;
   }
 
-  std::vector<ebomtool::DocumentAttribute> LinkAttributes(const Document& d, const std::string& where) const {
-    std::vector<ebomtool::DocumentAttribute> out;
+  std::vector<ebomkit::DocumentAttribute> LinkAttributes(const Document& d, const std::string& where) const {
+    std::vector<ebomkit::DocumentAttribute> out;
     for (size_t i = 0; i < d.attributes.size(); ++i) {
       out.push_back({d.attributes[i].name, d.attributes[i].value, where + "/attributes/" + std::to_string(i)});
     }
@@ -84,10 +84,10 @@ class Converter {
     return "/documents/" + std::to_string(&d - p_.documents.data());
   }
 
-  ebomtool::Reference ConvertReference(const Reference& r, const std::string& where) {
-    ebomtool::Reference out;
+  ebomkit::Reference ConvertReference(const Reference& r, const std::string& where) {
+    ebomkit::Reference out;
     out.name = r.name;
-    out.kind = r.assembly ? ebomtool::InstanceKind::Assembly : ebomtool::InstanceKind::Part;
+    out.kind = r.assembly ? ebomkit::InstanceKind::Assembly : ebomkit::InstanceKind::Part;
     out.document = Given(r.document);
     out.where = where;
     if (!r.document.empty()) {
@@ -103,7 +103,7 @@ class Converter {
       out.attributes.push_back({a.name, a.value, a.type, where + "/attributes/" + std::to_string(i)});
     }
     for (size_t i = 0; i < r.representations.size(); ++i) {
-      ebomtool::RepresentationFile file;
+      ebomkit::RepresentationFile file;
       file.path = r.representations[i];
       file.where = where + "/representations/" + std::to_string(i);
       made_.insert(file.path);
@@ -120,21 +120,21 @@ class Converter {
   // The children of the first instance of an assembly reference become its
   // instances; every later instance of it must have the same children, since
   // the file holds them once.
-  ebomtool::Instance ConvertInstance(const Instance& in, const std::string& where,
-                                     ebomtool::ProductDescription& product, int depth) {
+  ebomkit::Instance ConvertInstance(const Instance& in, const std::string& where, ebomkit::ProductDescription& product,
+                                    int depth) {
     // The tool's checks bound the tree too, but only once it is converted;
     // this bounds the conversion's own recursion.
-    if (depth > ebomtool::ProductReader::kMaxDepth) {
-      throw Refused(std::string(kProductName) + ": " + where + ": " + ebomtool::ProductReader::TooDeep("assemblies"));
+    if (depth > ebomkit::ProductReader::kMaxDepth) {
+      throw Refused(std::string(kProductName) + ": " + where + ": " + ebomkit::ProductReader::TooDeep("assemblies"));
     }
-    ebomtool::Instance out;
+    ebomkit::Instance out;
     out.reference = in.reference;
     out.id = Given(in.id);
     out.name = Given(in.name);
     out.position = in.position;
     out.where = where;
     if (in.reference == kCoordinateSystemReference) {
-      out.kind = ebomtool::InstanceKind::CoordinateSystem;
+      out.kind = ebomkit::InstanceKind::CoordinateSystem;
       return out;
     }
     auto reference = product.references.find(in.reference);
@@ -150,8 +150,8 @@ class Converter {
       return out;
     }
     firstWithChildren_.emplace(in.reference, std::make_pair(&in, where));
-    reference->second.kind = ebomtool::InstanceKind::Assembly;
-    std::vector<ebomtool::Instance> instances;
+    reference->second.kind = ebomkit::InstanceKind::Assembly;
+    std::vector<ebomkit::Instance> instances;
     for (size_t i = 0; i < in.children.size(); ++i) {
       instances.push_back(ConvertInstance(in.children[i], where + "/children/" + std::to_string(i), product,
                                           depth + 1));
@@ -163,7 +163,7 @@ class Converter {
   // The document tree: every document that points to others, from those no
   // other document points to, with the documents it points to below it; then
   // the documents issued from others, and those no entry makes otherwise.
-  void ConvertDocuments(ebomtool::ProductDescription& out) {
+  void ConvertDocuments(ebomkit::ProductDescription& out) {
     std::set<std::string> pointedTo;
     for (const Document& d : p_.documents) pointedTo.insert(d.pointsTo.begin(), d.pointsTo.end());
     std::set<const Document*> inTree;
@@ -173,7 +173,7 @@ class Converter {
     }
     for (const Document& d : p_.documents) {
       if (inTree.count(&d) || made_.count(d.path)) continue;
-      ebomtool::IssuedDocument issued;
+      ebomkit::IssuedDocument issued;
       issued.path = d.path;
       if (!d.issuedFrom.empty()) issued.issuedFrom = IssuedFromPath(d);
       if (d.id != d.path) issued.identifier = d.id;
@@ -184,12 +184,12 @@ class Converter {
     }
   }
 
-  ebomtool::DocumentNode ConvertNode(const Document& d, const std::string& where, std::set<const Document*>& inTree,
-                                     int depth) {
-    if (depth > ebomtool::ProductReader::kMaxDepth) {
-      throw Refused(std::string(kProductName) + ": " + where + ": " + ebomtool::ProductReader::TooDeep("documents"));
+  ebomkit::DocumentNode ConvertNode(const Document& d, const std::string& where, std::set<const Document*>& inTree,
+                                    int depth) {
+    if (depth > ebomkit::ProductReader::kMaxDepth) {
+      throw Refused(std::string(kProductName) + ": " + where + ": " + ebomkit::ProductReader::TooDeep("documents"));
     }
-    ebomtool::DocumentNode node;
+    ebomkit::DocumentNode node;
     node.path = d.path;
     if (d.id != d.path) node.identifier = d.id;
     node.name = Given(d.name);
@@ -201,8 +201,8 @@ class Converter {
     auto semicolon = d.sourceUuid.find(';');
     if (semicolon != std::string::npos && d.sourceUuid.size() - semicolon > 2) {
       std::string qualifiers = d.sourceUuid.substr(semicolon + 1);
-      node.source = ebomtool::DocumentSource{d.path, qualifiers.substr(qualifiers.size() - 1),
-                                             qualifiers.substr(0, qualifiers.size() - 1)};
+      node.source = ebomkit::DocumentSource{d.path, qualifiers.substr(qualifiers.size() - 1),
+                                            qualifiers.substr(0, qualifiers.size() - 1)};
     }
     // A document met again below another is linked, not opened again.
     bool first = inTree.insert(&d).second;
@@ -220,8 +220,8 @@ class Converter {
     return node;
   }
 
-  ebomtool::AppObject ConvertTechObject(const TechObject& o, const std::string& where) const {
-    ebomtool::AppObject out;
+  ebomkit::AppObject ConvertTechObject(const TechObject& o, const std::string& where) const {
+    ebomkit::AppObject out;
     out.identifier = o.id;
     out.name = o.name;
     out.application = o.application;
@@ -237,7 +237,7 @@ class Converter {
     for (size_t i = 0; i < o.ptdLinks.size(); ++i) {
       const PtdLink& l = o.ptdLinks[i];
       std::string at = where + "/ptdLinks/" + std::to_string(i);
-      ebomtool::PtdLink link;
+      ebomkit::PtdLink link;
       link.name = l.name;
       link.where = at;
       if (l.docLink) link.docLinks.push_back(ToolLink(*l.docLink, at + "/docLink"));
@@ -259,20 +259,20 @@ class Converter {
 
 Error Export(const Product& product, const std::string& path, const ExportOptions& options) noexcept {
   return Guarded(Errc::export_refused, "export refused", [&]() -> Error {
-    ebomtool::ProductDescription description;
+    ebomkit::ProductDescription description;
     try {
       description = Converter(product).Convert();
     } catch (const Refused& e) {
       return MakeError(Errc::export_refused, "export refused", e.message);
     }
-    ebomtool::ProductReader::CheckTree(description, kProductName);
-    ebomtool::ExportDriver::Options driverOptions;
+    ebomkit::ProductReader::CheckTree(description, kProductName);
+    ebomkit::ExportDriver::Options driverOptions;
     driverOptions.output = path;
     if (!options.techFile.empty()) driverOptions.techFile = options.techFile;
     driverOptions.appendTech = options.appendTech;
     try {
-      ebomtool::ExportDriver::Run(description, driverOptions, kProductName);
-    } catch (const ebomtool::ToolError& e) {
+      ebomkit::ExportDriver::Run(description, driverOptions, kProductName);
+    } catch (const ebomkit::ToolError& e) {
       // The driver names the output when the save itself failed.
       const std::string what = e.what();
       if (what.rfind(path + ": cannot write", 0) == 0) return MakeError(Errc::cannot_write, "cannot write", what);

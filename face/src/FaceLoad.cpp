@@ -19,24 +19,24 @@ struct NotATree {
   std::string message;
 };
 
-std::vector<Attribute> Attributes(const std::vector<ebomtool::ModelAttribute>& in) {
+std::vector<Attribute> Attributes(const std::vector<ebomkit::ModelAttribute>& in) {
   std::vector<Attribute> out;
   out.reserve(in.size());
-  for (const ebomtool::ModelAttribute& a : in) out.push_back({a.name, a.value, a.type});
+  for (const ebomkit::ModelAttribute& a : in) out.push_back({a.name, a.value, a.type});
   return out;
 }
 
-ObjectLink Link(const ebomtool::ModelObjectLink& l) { return {l.id, l.sourceId, l.relativeId, l.type}; }
+ObjectLink Link(const ebomkit::ModelObjectLink& l) { return {l.id, l.sourceId, l.relativeId, l.type}; }
 
 class Converter {
  public:
-  Converter(const ebomtool::ModelSnapshot& s, const std::string& path) : s_(s), path_(path) {}
+  Converter(const ebomkit::ModelSnapshot& s, const std::string& path) : s_(s), path_(path) {}
 
   Product Convert() {
     Product p;
-    for (const ebomtool::ModelDocument& d : s_.documents) p.documents.push_back(ConvertDocument(d));
+    for (const ebomkit::ModelDocument& d : s_.documents) p.documents.push_back(ConvertDocument(d));
     for (size_t i = 0; i < s_.references.size(); ++i) p.references.push_back(ConvertReference(i));
-    for (const ebomtool::ModelAppObject& o : s_.appObjects) p.techObjects.push_back(ConvertTechObject(o));
+    for (const ebomkit::ModelAppObject& o : s_.appObjects) p.techObjects.push_back(ConvertTechObject(o));
     if (s_.root) {
       Measure(*s_.root, 0);
       p.root = ConvertInstance(*s_.root);
@@ -48,7 +48,7 @@ class Converter {
   }
 
  private:
-  Document ConvertDocument(const ebomtool::ModelDocument& d) const {
+  Document ConvertDocument(const ebomkit::ModelDocument& d) const {
     Document out{d.identifier, d.name, d.filePath, d.type, d.sourceUuid, {}, {}, Attributes(d.attributes)};
     for (size_t target : d.pointsTo) out.pointsTo.push_back(s_.documents[target].identifier);
     if (d.issuedFrom) out.issuedFrom = s_.documents[*d.issuedFrom].identifier;
@@ -59,13 +59,13 @@ class Converter {
   // an assembly or part document; the files of the other Reps are its
   // representation files.
   Reference ConvertReference(size_t index) const {
-    const ebomtool::ModelReference& r = s_.references[index];
+    const ebomkit::ModelReference& r = s_.references[index];
     Reference out{r.identifier, false, {}, Attributes(r.attributes), {}};
-    for (const ebomtool::ModelRep& rep : r.reps) {
+    for (const ebomkit::ModelRep& rep : r.reps) {
       if (!rep.shape) continue;
       std::optional<size_t> d = s_.FindDocument(rep.shape->id);
       if (!d) continue;
-      const ebomtool::ModelDocument& document = s_.documents[*d];
+      const ebomkit::ModelDocument& document = s_.documents[*d];
       if (out.document.empty() && (document.type == "Assembly" || document.type == "Part")) {
         out.document = document.filePath;
         out.assembly = document.type == "Assembly";
@@ -82,9 +82,9 @@ class Converter {
   // components are measured once, so this is linear in the model; the
   // recursion stops at the depth limit.
   long Measure(size_t index, int depth) {
-    const ebomtool::ModelComponent& c = s_.components[index];
-    if (depth > ebomtool::ProductReader::kMaxDepth) {
-      throw NotATree{path_ + ": instance \"" + c.identifier + "\": " + ebomtool::ProductReader::TooDeep("assemblies")};
+    const ebomkit::ModelComponent& c = s_.components[index];
+    if (depth > ebomkit::ProductReader::kMaxDepth) {
+      throw NotATree{path_ + ": instance \"" + c.identifier + "\": " + ebomkit::ProductReader::TooDeep("assemblies")};
     }
     auto known = size_.find(index);
     if (known != size_.end()) return known->second;
@@ -94,9 +94,9 @@ class Converter {
     long size = 1;
     for (size_t child : c.children) {
       size += Measure(child, depth + 1);
-      if (size > ebomtool::ProductReader::kMaxInstances) {
+      if (size > ebomkit::ProductReader::kMaxInstances) {
         throw NotATree{path_ + ": the instance tree unfolds to more than " +
-                       std::to_string(ebomtool::ProductReader::kMaxInstances) + " instances"};
+                       std::to_string(ebomkit::ProductReader::kMaxInstances) + " instances"};
       }
     }
     open_.erase(index);
@@ -105,7 +105,7 @@ class Converter {
   }
 
   Instance ConvertInstance(size_t index) {
-    const ebomtool::ModelComponent& c = s_.components[index];
+    const ebomkit::ModelComponent& c = s_.components[index];
     Instance out{c.identifier, c.name, c.position, {}, {}};
     if (c.reference) {
       out.reference = s_.references[*c.reference].identifier;
@@ -118,16 +118,16 @@ class Converter {
 
   // Without the version entry that the component writes first into every
   // object's data.
-  TechObject ConvertTechObject(const ebomtool::ModelAppObject& o) const {
+  TechObject ConvertTechObject(const ebomkit::ModelAppObject& o) const {
     TechObject out{o.identifier, o.name, o.application, {}, {}, Attributes(o.attributes), {}};
     if (o.owner) out.owner = Link(*o.owner);
-    static const std::string kVersionName = ebomtool::Utf8(VEKPexXMLFactory::GetTarnexVersionName());
-    static const std::string kVersion = ebomtool::Utf8(VEKPexXMLFactory::GetTarnexVersion());
+    static const std::string kVersionName = ebomkit::Utf8(VEKPexXMLFactory::GetTarnexVersionName());
+    static const std::string kVersion = ebomkit::Utf8(VEKPexXMLFactory::GetTarnexVersion());
     for (size_t i = 0; i < o.data.size(); ++i) {
       if (i == 0 && o.data[i].application == kVersionName && o.data[i].data == kVersion) continue;
       out.data.push_back({o.data[i].application, o.data[i].data});
     }
-    for (const ebomtool::ModelPtdLink& l : o.ptdLinks) {
+    for (const ebomkit::ModelPtdLink& l : o.ptdLinks) {
       PtdLink link{l.name, l.pointedObject, std::nullopt, std::nullopt};
       if (l.data) link.data = Data{l.data->application, l.data->data};
       if (l.docLink) link.docLink = Link(*l.docLink);
@@ -136,7 +136,7 @@ class Converter {
     return out;
   }
 
-  const ebomtool::ModelSnapshot& s_;
+  const ebomkit::ModelSnapshot& s_;
   const std::string& path_;
   std::set<size_t> open_;                    // components on the path being measured
   std::unordered_map<size_t, long> size_;     // instances each measured component unfolds to
@@ -147,7 +147,7 @@ class Converter {
 
 namespace internal {
 
-LoadResult FromSnapshot(const ebomtool::ModelSnapshot& snapshot, const std::string& path) noexcept {
+LoadResult FromSnapshot(const ebomkit::ModelSnapshot& snapshot, const std::string& path) noexcept {
   LoadResult result;
   result.error = Guarded(Errc::failed, "cannot load", [&]() -> Error {
     try {
@@ -165,9 +165,9 @@ LoadResult FromSnapshot(const ebomtool::ModelSnapshot& snapshot, const std::stri
 
 LoadResult Load(const std::string& path) noexcept {
   LoadResult result;
-  ebomtool::ModelSnapshot snapshot;
+  ebomkit::ModelSnapshot snapshot;
   result.error = Guarded(Errc::failed, "cannot load", [&]() -> Error {
-    snapshot = ebomtool::ModelSnapshot::Load(path);
+    snapshot = ebomkit::ModelSnapshot::Load(path);
     return Error();
   });
   if (result.error) return result;

@@ -12,7 +12,7 @@ namespace ebom {
 namespace internal {
 
 // path names the file in messages. Refuses (not_a_tree) what Load refuses.
-EBOM_CXX_API LoadResult FromSnapshot(const ebomtool::ModelSnapshot& snapshot, const std::string& path) noexcept;
+EBOM_CXX_API LoadResult FromSnapshot(const ebomkit::ModelSnapshot& snapshot, const std::string& path) noexcept;
 
 }  // namespace internal
 }  // namespace ebom

@@ -27,7 +27,7 @@
 
 namespace {
 
-using namespace ebomtool;
+using namespace ebomkit;
 
 const std::string kFixtures = EBOM_TEST_DATA_DIR "/validate/";
 

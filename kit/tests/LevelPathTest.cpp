@@ -11,7 +11,7 @@
 
 namespace {
 
-using ebomtool::LevelPath;
+using ebomkit::LevelPath;
 
 // "L0", "L1", ... "L<n-1>".
 std::vector<std::string> Names(size_t n) {

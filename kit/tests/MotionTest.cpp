@@ -11,10 +11,10 @@
 
 namespace {
 
-using ebomtool::DiffOptions;
-using ebomtool::IsMoved;
-using ebomtool::Motion;
-using ebomtool::MotionBetween;
+using ebomkit::DiffOptions;
+using ebomkit::IsMoved;
+using ebomkit::Motion;
+using ebomkit::MotionBetween;
 using Position = std::array<double, 12>;
 
 // Rotation by degrees about the unit axis (x, y, z) (Rodrigues), then a

@@ -31,9 +31,9 @@ TEST(TextConversion, Utf8MatchesTheModuleConversionWhereverNonAsciiStands) {
   };
   for (const std::u16string& units : cases) {
     const std::string expected = VEKUtf16ToUtf8(units);
-    EXPECT_EQ(ebomtool::Utf8(units), expected);
+    EXPECT_EQ(ebomkit::Utf8(units), expected);
     std::string appended = "kept:";
-    ebomtool::AppendUtf8(appended, units.data(), units.size());
+    ebomkit::AppendUtf8(appended, units.data(), units.size());
     EXPECT_EQ(appended, "kept:" + expected);
   }
 }
@@ -57,11 +57,11 @@ TEST(TextConversion, EscapesWhereverTheCharacterStands) {
       {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""},  // UTF-8 stays as it is
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ebomtool::OneLine(c.text), c.oneLine);
-    EXPECT_EQ(ebomtool::QuotedText(c.text), c.quoted);
+    EXPECT_EQ(ebomkit::OneLine(c.text), c.oneLine);
+    EXPECT_EQ(ebomkit::QuotedText(c.text), c.quoted);
     std::ostringstream stream;
     {
-      ebomtool::TextOutput out(stream);
+      ebomkit::TextOutput out(stream);
       out.OneLine(c.text);
       out << '|';
       out.Quoted(c.text);
@@ -103,7 +103,7 @@ TEST(TextConversion, CsvFieldsQuoteFormulasButNotNumbers) {
       {"a=1", "a=1"},  // only the first character counts
       {" =1", " =1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ebomtool::CsvField(c.text), c.field) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(ebomkit::CsvField(c.text), c.field) << c.text;
 }
 
 // show writes the client tree's UTF-16 texts straight into its output: each
@@ -129,15 +129,15 @@ TEST(TextConversion, Utf16TextsPrintAsTheirUtf8) {
       longPlain + longPlain + u"\u00e9\t",
   };
   for (const std::u16string& units : cases) {
-    const std::string utf8 = ebomtool::Utf8(std::u16string(units.c_str()));
+    const std::string utf8 = ebomkit::Utf8(std::u16string(units.c_str()));
     std::ostringstream fromUnits;
     std::ostringstream fromUtf8;
     {
-      ebomtool::TextOutput out(fromUnits);
+      ebomkit::TextOutput out(fromUnits);
       out << '<';
       out.OneLine(units.c_str());
       out << '>';
-      ebomtool::TextOutput expected(fromUtf8);
+      ebomkit::TextOutput expected(fromUtf8);
       expected << '<';
       expected.OneLine(utf8);
       expected << '>';
@@ -146,12 +146,12 @@ TEST(TextConversion, Utf16TextsPrintAsTheirUtf8) {
     std::ostringstream jsonUnits;
     std::ostringstream jsonUtf8;
     {
-      ebomtool::JsonWriter json(jsonUnits);
+      ebomkit::JsonWriter json(jsonUnits);
       json.BeginArray();
       json.StringOrNull(units.c_str());
       json.StringOrNull(static_cast<const char16_t*>(nullptr));
       json.EndArray();
-      ebomtool::JsonWriter expected(jsonUtf8);
+      ebomkit::JsonWriter expected(jsonUtf8);
       expected.BeginArray();
       expected.String(utf8);
       expected.Null();
@@ -167,7 +167,7 @@ TEST(TextConversion, JsonKeysIndentedAndCompact) {
   for (bool compact : {false, true}) {
     std::ostringstream stream;
     {
-      ebomtool::JsonWriter json(stream, compact);
+      ebomkit::JsonWriter json(stream, compact);
       json.BeginObject();
       json.Key("a");
       json.Integer(1);
@@ -196,14 +196,14 @@ TEST(TextConversion, NumbersKeepTheirShortestText) {
   };
   for (int whole = -100001; whole <= 100001; ++whole) {
     if (whole == 0) continue;
-    ASSERT_EQ(ebomtool::NumberText(whole), shortest(whole)) << whole;
+    ASSERT_EQ(ebomkit::NumberText(whole), shortest(whole)) << whole;
   }
   for (double value : {0.5, -0.5, 99999.5, -99999.5, 1e5, -1e5, 1e6, 12345678.0, 1e15, 1e16, 1e300, 2147483648.0,
                        -2147483649.0, 4294967296.0, 1e-7, 0.1}) {
-    EXPECT_EQ(ebomtool::NumberText(value), shortest(value)) << value;
+    EXPECT_EQ(ebomkit::NumberText(value), shortest(value)) << value;
   }
-  EXPECT_EQ(ebomtool::NumberText(0.0), "0");
-  EXPECT_EQ(ebomtool::NumberText(-0.0), "0");
+  EXPECT_EQ(ebomkit::NumberText(0.0), "0");
+  EXPECT_EQ(ebomkit::NumberText(-0.0), "0");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 namespace {
 
-using ebomtool::TextIndex;
+using ebomkit::TextIndex;
 
 TEST(TextIndex, NumbersEachDistinctTextInTheOrderItFirstCame) {
   // Texts that are pieces of one another or of their neighbours joined,

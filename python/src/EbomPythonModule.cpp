@@ -39,7 +39,7 @@
 #include "ebomkit/WhereUsed.h"
 
 namespace py = pybind11;
-using namespace ebomtool;
+using namespace ebomkit;
 
 namespace {
 

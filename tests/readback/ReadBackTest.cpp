@@ -178,9 +178,9 @@ TEST_P(ReadBack, ExportValidatesLoadsBackEqualAndWritesTheSameBytesAgain) {
   const std::string written = Bytes(file);
   EXPECT_GE(EscapedIn(written), c.leastEscapes);
 
-  const ebomtool::ValidationReport report = ebomtool::EbomValidator::ValidateFile(file);
+  const ebomkit::ValidationReport report = ebomkit::EbomValidator::ValidateFile(file);
   EXPECT_EQ(report.errors + report.warnings + report.infos, 0u);
-  for (const ebomtool::Finding& f : report.findings) ADD_FAILURE() << f.code << " " << f.line << ":" << f.column << " " << f.message;
+  for (const ebomkit::Finding& f : report.findings) ADD_FAILURE() << f.code << " " << f.line << ":" << f.column << " " << f.message;
 
   ebom::LoadResult loaded = ebom::Load(file);
   ASSERT_TRUE(loaded.ok()) << loaded.error.message;
@@ -225,9 +225,9 @@ TEST(ReadBackDataFile, EscapeHeavyEntriesAppendAndValidate) {
   EXPECT_GE(EscapedIn(Bytes(file)), 100000u);
   e = ebom::WriteDataFile(file, {{"/p/last&.VEKPart", {{"Gx", "1.5"}}}}, true);
   ASSERT_FALSE(e) << e.message;
-  const ebomtool::ValidationReport report = ebomtool::EbomValidator::ValidateFile(file);
+  const ebomkit::ValidationReport report = ebomkit::EbomValidator::ValidateFile(file);
   EXPECT_EQ(report.errors + report.warnings, 0u);
-  for (const ebomtool::Finding& f : report.findings) {
+  for (const ebomkit::Finding& f : report.findings) {
     if (f.code != "DATA_FILE") ADD_FAILURE() << f.code << " " << f.line << ":" << f.column << " " << f.message;
   }
   const std::string text = Bytes(file);

@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace ebomtool;
+using namespace ebomkit;
 
 // Success only when everything printed reached standard output.
 int Flushed() {

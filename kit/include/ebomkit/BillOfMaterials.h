@@ -15,7 +15,7 @@
 #include "ebomkit/ModelSnapshot.h"
 #include "ebomkit/ProductTree.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 enum class BomKind {
   kSummary,   // one row per reference below the top product, quantity in the whole product
@@ -95,4 +95,4 @@ class BillOfMaterials {
   static void Run(const std::string& file, BomKind kind, const std::string& format, std::ostream& out);
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

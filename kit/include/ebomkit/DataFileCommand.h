@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ebomtool {
+namespace ebomkit {
 
 class DataFileCommand {
  public:
@@ -17,4 +17,4 @@ class DataFileCommand {
                   bool append);
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -18,7 +18,7 @@
 
 #include "ebomkit/FindingCodes.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 struct Finding {
   FindingCode id;
@@ -62,4 +62,4 @@ class EbomValidator {
 // The E-BOM schema (docs/E-BOM.xsd) as built into the tool.
 const char* EbomSchemaText();
 
-}  // namespace ebomtool
+}  // namespace ebomkit

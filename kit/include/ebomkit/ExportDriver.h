@@ -27,7 +27,7 @@
 
 #include "ebomkit/ProductDescription.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 class ExportDriver {
  public:
@@ -52,4 +52,4 @@ class ExportDriver {
   static Summary Run(const ProductDescription& product, const Options& options, const std::string& productFile);
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

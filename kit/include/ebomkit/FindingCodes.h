@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace ebomtool {
+namespace ebomkit {
 
 enum class Severity { kError, kWarning, kInfo };
 
@@ -67,4 +67,4 @@ std::string FormatMessage(FindingCode code, const std::vector<std::string>& args
 // code with its severity and summary.
 std::string FindingCodesMarkdown();
 
-}  // namespace ebomtool
+}  // namespace ebomkit

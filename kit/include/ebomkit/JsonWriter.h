@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ebomtool {
+namespace ebomkit {
 
 class JsonWriter {
  public:
@@ -76,4 +76,4 @@ std::string NumberText(double value);
 // The same appended to out.
 void AppendNumberText(std::string& out, double value);
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ebomtool {
+namespace ebomkit {
 
 class LevelPath {
  public:
@@ -47,4 +47,4 @@ class LevelPath {
   std::vector<size_t> ends_;  // where each level's name ends in text_
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -20,7 +20,7 @@
 
 #include "ebomkit/ProductTree.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 struct DiffOptions {
   double tolerance = 1e-6;       // translation, in the file's length unit
@@ -118,4 +118,4 @@ class ModelDiff {
                  Output output, bool quiet, std::ostream& out);
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-namespace ebomtool {
+namespace ebomkit {
 
 class ModelInspect {
  public:
@@ -14,4 +14,4 @@ class ModelInspect {
   static void Run(const std::string& file, bool json, std::ostream& out);
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

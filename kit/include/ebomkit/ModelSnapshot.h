@@ -11,7 +11,7 @@
 
 #include "ebomkit/TextIndex.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 class ReadingInput;
 
@@ -116,4 +116,4 @@ class ModelSnapshot {
   std::vector<size_t> firstDocument_;
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

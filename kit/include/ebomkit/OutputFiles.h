@@ -10,7 +10,7 @@
 
 #include "VEKHostTypes.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 // A file named on the command line, with the words that name its role in
 // messages ("the export file", "the --tech-file").
@@ -83,4 +83,4 @@ class OutputTarget {
 // them). A signal that the tool was started with ignored stays ignored.
 void RemoveTemporaryFilesOnSignals();
 
-}  // namespace ebomtool
+}  // namespace ebomkit

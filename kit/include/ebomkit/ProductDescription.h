@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace ebomtool {
+namespace ebomkit {
 
 // Texts are UTF-8 as read from the JSON file.
 using OptionalText = std::optional<std::string>;
@@ -156,4 +156,4 @@ struct ProductDescription {
   std::vector<AppObject> appObjects;
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -9,7 +9,7 @@
 
 #include "ebomkit/ProductDescription.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 class ProductReader {
  public:
@@ -43,4 +43,4 @@ class ProductReader {
   static void CheckTree(ProductDescription& product, const std::string& fileName);
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -12,7 +12,7 @@
 
 #include "ebomkit/ModelSnapshot.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 using Count = unsigned long long;
 constexpr Count kCountMax = std::numeric_limits<Count>::max();
@@ -67,4 +67,4 @@ class ProductTree {
   std::vector<bool> assembly_;
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

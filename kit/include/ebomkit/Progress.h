@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-namespace ebomtool {
+namespace ebomkit {
 
 // forced: shown even when standard error is no terminal; quiet: never shown.
 void EnableProgress(bool forced, bool quiet);
@@ -75,4 +75,4 @@ class ReadProgress {
 // "1.5 MB", "230 kB", "12 B".
 std::string ByteText(double bytes);
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -10,7 +10,7 @@
 #include "VEKLoadDiagnostic.h"
 #include "ebomkit/ToolError.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 // A refused load: the message in the words the tool reports, and the
 // module's diagnostic behind it for callers that want the reason, line and
@@ -64,4 +64,4 @@ std::string LoadFailureMessage(const std::string& name, const VEKLoadDiagnostic&
 // (the loader reads such a file as an empty model).
 void RequireEbomRoot(const std::string& name, const VEKLoadDiagnostic& diagnostic);
 
-}  // namespace ebomtool
+}  // namespace ebomkit

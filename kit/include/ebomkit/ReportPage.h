@@ -10,7 +10,7 @@
 
 #include "ebomkit/ModelSnapshot.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 struct ReportInfo {
   std::string fileName;     // shown in the title and the header
@@ -36,4 +36,4 @@ class ReportPage {
   static std::string MadeAt();
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

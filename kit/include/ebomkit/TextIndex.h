@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace ebomtool {
+namespace ebomkit {
 
 template <class Char>
 class TextIndex {
@@ -89,4 +89,4 @@ class TextIndex {
   std::vector<Slot> slots_;
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace ebomtool {
+namespace ebomkit {
 
 enum ExitStatus { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
@@ -34,4 +34,4 @@ class ToolError : public std::runtime_error {
   bool usage_;
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

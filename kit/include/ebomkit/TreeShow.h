@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-namespace ebomtool {
+namespace ebomkit {
 
 class TreeShow {
  public:
@@ -14,4 +14,4 @@ class TreeShow {
   static void Run(const std::string& file, const std::string& format, std::ostream& out);
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -8,7 +8,7 @@
 #include "ebomkit/EbomValidator.h"
 #include "ebomkit/JsonWriter.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 class ValidateCommand {
  public:
@@ -30,4 +30,4 @@ class ValidateCommand {
   static void WriteFindingFieldsJson(const Finding& finding, JsonWriter& json);
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

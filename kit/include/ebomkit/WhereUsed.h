@@ -10,7 +10,7 @@
 
 #include "ebomkit/ProductTree.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 // An assembly (a reference) with instances of the reference directly in it.
 struct WhereUsedParent {
@@ -49,4 +49,4 @@ class WhereUsed {
                   std::ostream& out);
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

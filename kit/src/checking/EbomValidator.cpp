@@ -33,7 +33,7 @@
 #include "ebomkit/JsonWriter.h"
 #include "ebomkit/TextIndex.h"
 
-namespace ebomtool {
+namespace ebomkit {
 namespace {
 
 // The namespaces of the export file and of the separate technological-object
@@ -1439,4 +1439,4 @@ ValidationReport EbomValidator::ValidateDescriptor(int fd, const std::string& na
       start >= 0);
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -1,6 +1,6 @@
 #include "ebomkit/FindingCodes.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 const char* SeverityName(Severity severity) {
   switch (severity) {
@@ -118,4 +118,4 @@ std::string FindingCodesMarkdown() {
   return out;
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

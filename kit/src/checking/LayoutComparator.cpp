@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace ebomtool {
+namespace ebomkit {
 namespace {
 
 // The four lines the writer puts before every document.
@@ -348,4 +348,4 @@ void LayoutComparator::EndDocument() {
   if (Literal("\n\n") && next_ < bytes_.size()) Mismatch(std::string());
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -18,7 +18,7 @@
 
 #include <xercesc/util/XercesDefs.hpp>
 
-namespace ebomtool {
+namespace ebomkit {
 
 class LayoutComparator {
  public:
@@ -77,4 +77,4 @@ class LayoutComparator {
   bool heldNewline_ = false;  // a text's last line feed, which opens the next start tag
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

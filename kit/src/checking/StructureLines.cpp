@@ -16,7 +16,7 @@
 #include "VEKUnicodeString.h"
 #include "VEKXMLParser.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 class StructureLinesHandler : public xercesc::HandlerBase {
  public:
@@ -102,4 +102,4 @@ const StructureElement* StructureLines::Owner(unsigned long long line) const {
   return i < 0 ? nullptr : &elements_[static_cast<size_t>(i)];
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

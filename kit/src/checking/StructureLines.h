@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace ebomtool {
+namespace ebomkit {
 
 struct StructureElement {
   bool instance = false;   // a "Root" or "Child"; else a "Reference"
@@ -33,4 +33,4 @@ class StructureLines {
   std::vector<int> owner_;  // per line from 1, an index in elements_ or -1
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

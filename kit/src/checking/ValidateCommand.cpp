@@ -4,7 +4,7 @@
 #include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
 
-namespace ebomtool {
+namespace ebomkit {
 namespace {
 
 std::string Counted(size_t n, const char* what) {
@@ -91,4 +91,4 @@ int ValidateCommand::Run(const std::vector<std::string>& files, const std::strin
   return failed ? kExitFailed : kExitOk;
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -2,7 +2,7 @@
 
 #include "VEKPexLoadTally.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 void PrintValidateHint(const std::string& file, std::ostream& err) {
   const VEKPexLoadTally& tally = VEKPexLastLoadTally();
@@ -12,4 +12,4 @@ void PrintValidateHint(const std::string& file, std::ostream& err) {
       << "\n";
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

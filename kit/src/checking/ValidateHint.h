@@ -8,10 +8,10 @@
 #include <ostream>
 #include <string>
 
-namespace ebomtool {
+namespace ebomkit {
 
 // After a load of file: prints "ebom: FILE: N errors; run ebom validate FILE"
 // on err when the last load saw any; nothing otherwise.
 void PrintValidateHint(const std::string& file, std::ostream& err);
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -11,7 +11,7 @@
 #include "ebomkit/ToolError.h"
 #include "printing/ModelJson.h"
 
-namespace ebomtool {
+namespace ebomkit {
 namespace {
 
 // Whether a component is a BOM item: it has a reference and is no coordinate
@@ -354,4 +354,4 @@ void BillOfMaterials::Run(const std::string& file, BomKind kind, const std::stri
   }
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -1,6 +1,6 @@
 #include "ebomkit/LevelPath.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 void LevelPath::Push(std::string_view name) {
   if (!ends_.empty()) text_ += separator_;
@@ -30,4 +30,4 @@ std::string LevelPath::Text() const {
   return out;
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -15,7 +15,7 @@
 #include "ebomkit/ToolError.h"
 #include "printing/TextEscape.h"
 
-namespace ebomtool {
+namespace ebomkit {
 namespace {
 
 struct KindInfo {
@@ -850,4 +850,4 @@ int ModelDiff::Run(const std::string& oldFile, const std::string& newFile, const
   }
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -7,7 +7,7 @@
 #include "ebomkit/ToolError.h"
 #include "printing/TextEscape.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 std::optional<WhereUsedPlaces> FindWhereUsed(const ProductTree& tree, const std::string& reference) {
   const ModelSnapshot& s = tree.Snapshot();
@@ -117,4 +117,4 @@ void WhereUsed::Run(const std::string& file, const std::string& reference, const
   }
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

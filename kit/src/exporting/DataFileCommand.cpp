@@ -14,7 +14,7 @@
 #include "ebomkit/ToolError.h"
 #include "reading/DataFileView.h"
 
-namespace ebomtool {
+namespace ebomkit {
 namespace {
 
 // The property names the generator accepts. The generator decides; this list
@@ -117,4 +117,4 @@ void DataFileCommand::Run(const std::string& file, const std::string& document,
   }
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

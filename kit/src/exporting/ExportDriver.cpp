@@ -18,7 +18,7 @@
 #include "ebomkit/ToolError.h"
 #include "exporting/HostInterface.h"
 
-namespace ebomtool {
+namespace ebomkit {
 namespace {
 
 constexpr const char* kComponentTypeName = "OrbXMLFactory";
@@ -454,4 +454,4 @@ ExportDriver::Summary ExportDriver::Run(const ProductDescription& product, const
   return Session(product, options, productFile).Run();
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

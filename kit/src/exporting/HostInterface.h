@@ -6,7 +6,7 @@
 
 #include "VEKComponentModel.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 template <class T>
 class HostInterface {
@@ -40,4 +40,4 @@ class HostInterface {
   T* object_ = nullptr;
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

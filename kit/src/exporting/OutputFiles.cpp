@@ -26,7 +26,7 @@
 #include "VEKUnicodeString.h"
 #include "ebomkit/ToolError.h"
 
-namespace ebomtool {
+namespace ebomkit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -326,4 +326,4 @@ void RemoveTemporaryFilesOnSignals() {
   }
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

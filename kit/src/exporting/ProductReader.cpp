@@ -17,7 +17,7 @@
 #include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
 
-namespace ebomtool {
+namespace ebomkit {
 namespace {
 
 using nlohmann::json;
@@ -551,4 +551,4 @@ void ProductReader::CheckTree(ProductDescription& product, const std::string& fi
   TreeCheck(product, fileName).Run();
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

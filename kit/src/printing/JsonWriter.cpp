@@ -10,7 +10,7 @@
 #include "printing/TreeIndent.h"
 #include "reading/TextConversion.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 void AppendNumberText(std::string& out, double value) {
   if (value == 0.0) {  // also for -0
@@ -218,4 +218,4 @@ void JsonWriter::Null() {
   text_ += "null";
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

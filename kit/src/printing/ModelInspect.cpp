@@ -12,7 +12,7 @@
 #include "printing/TextOutput.h"
 #include "reading/DataFileView.h"
 
-namespace ebomtool {
+namespace ebomkit {
 namespace {
 
 void PositionText(const std::array<double, 12>& p, TextOutput& out) {
@@ -362,4 +362,4 @@ void ModelInspect::Run(const std::string& file, bool json, std::ostream& out) {
   }
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -6,7 +6,7 @@
 #include "ebomkit/JsonWriter.h"
 #include "ebomkit/ModelSnapshot.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 // "attributes": [{"name", "value", "type"}, ...]
 inline void WriteAttributesJson(const std::vector<ModelAttribute>& attributes, JsonWriter& json) {
@@ -22,4 +22,4 @@ inline void WriteAttributesJson(const std::vector<ModelAttribute>& attributes, J
   json.EndArray();
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace ebomtool {
+namespace ebomkit {
 
 namespace detail {
 inline void AppendEscaped(std::string& out, char c, bool quoted) {
@@ -66,4 +66,4 @@ inline std::string QuotedText(const std::string& text) {
   return out + "\"";
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -13,7 +13,7 @@
 #include "printing/TreeIndent.h"
 #include "reading/TextConversion.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 class TextOutput {
  public:
@@ -75,4 +75,4 @@ class TextOutput {
   std::string text_;
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-namespace ebomtool {
+namespace ebomkit {
 
 // Two spaces per level. Past kMaxIndentLevels the indentation stops growing
 // and the level is written as a number instead, so that a file nested a
@@ -25,4 +25,4 @@ inline std::string TreeIndent(size_t depth) {
   return out;
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

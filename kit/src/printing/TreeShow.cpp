@@ -17,7 +17,7 @@
 #include "reading/DataFileView.h"
 #include "reading/TextConversion.h"
 
-namespace ebomtool {
+namespace ebomkit {
 namespace {
 
 // A text of the client tree in place (null-terminated UTF-16), or null when
@@ -326,4 +326,4 @@ void TreeShow::Run(const std::string& file, const std::string& format, std::ostr
   }
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -23,7 +23,7 @@
 #include "ebomkit/ToolError.h"
 #include "printing/TextEscape.h"
 
-namespace ebomtool {
+namespace ebomkit {
 namespace {
 
 constexpr const char* kDataFileVersion = "0.1";
@@ -136,4 +136,4 @@ void DataFileView::PrintJson(const DataFileContent& content, std::ostream& out) 
   json.Finish();
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

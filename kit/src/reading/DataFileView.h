@@ -10,7 +10,7 @@
 
 #include "VEKLoadDiagnostic.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 struct DataFileEntry {
   std::string filePath;
@@ -39,4 +39,4 @@ class DataFileView {
   static void PrintJson(const DataFileContent& content, std::ostream& out);
 };
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -25,7 +25,7 @@
 #include "ebomkit/ToolError.h"
 #include "reading/TextConversion.h"
 
-namespace ebomtool {
+namespace ebomkit {
 namespace {
 
 // The entries of a cursor list, read in one walk before anything else moves
@@ -344,4 +344,4 @@ std::string ModelSnapshot::DocumentPathOf(const ModelReference& reference) const
   return std::string();
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -2,7 +2,7 @@
 
 #include "ebomkit/ToolError.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 const char* const kCoordinateSystemReference = "CoordSysReference";
 
@@ -93,4 +93,4 @@ void ProductTree::CheckExpansion(const std::string& file, Count limit) const {
   }
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace ebomtool {
+namespace ebomkit {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -116,4 +116,4 @@ void ReadProgress::Stop() {
   }
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -10,7 +10,7 @@
 #include "VEKUnicodeString.h"
 #include "ebomkit/ToolError.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 ReadingInput::ReadingInput(const std::string& argument, VEKInputKinds kinds) {
   if (argument == "-") {
@@ -94,4 +94,4 @@ void ThrowLoadFailure(const std::string& name, const VEKLoadDiagnostic& diagnost
   throw LoadFailure(LoadFailureMessage(name, diagnostic, expectedVersion), diagnostic);
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

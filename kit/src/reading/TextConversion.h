@@ -7,7 +7,7 @@
 
 #include "VEKUnicodeString.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 // Appends units as UTF-8 to out, as VEKUtf16ToUtf8 converts them; the
 // ASCII start of the text is copied directly.
@@ -67,4 +67,4 @@ inline std::optional<std::string> Utf8FromUnits(const unsigned short* units) {
   return Utf8(std::u16string(reinterpret_cast<const char16_t*>(units)));
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

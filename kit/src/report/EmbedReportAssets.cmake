@@ -1,7 +1,7 @@
 # Writes OUT, a C++ source that holds each of the report page's files as a
 # null-terminated array of bytes. Called with -DOUT=... -DDIR=... at build time.
 set(_assets "kReportPageHtml=page.html" "kReportPageCss=page.css" "kReportPageJs=page.js")
-set(_text "// Made by EmbedReportAssets.cmake from kit/src/report/; do not edit.\n#include \"report/ReportAssets.h\"\n\nnamespace ebomtool {\n")
+set(_text "// Made by EmbedReportAssets.cmake from kit/src/report/; do not edit.\n#include \"report/ReportAssets.h\"\n\nnamespace ebomkit {\n")
 foreach(_asset IN LISTS _assets)
   string(REPLACE "=" ";" _pair "${_asset}")
   list(GET _pair 0 _name)
@@ -17,6 +17,6 @@ foreach(_asset IN LISTS _assets)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," _bytes "${_hex}")
   string(APPEND _text "\nextern const char ${_name}[] = {${_bytes}'\\0'};\n")
 endforeach()
-string(APPEND _text "\n}  // namespace ebomtool\n")
+string(APPEND _text "\n}  // namespace ebomkit\n")
 file(WRITE "${OUT}.tmp" "${_text}")
 file(RENAME "${OUT}.tmp" "${OUT}")

@@ -2,10 +2,10 @@
 // kit/src/report/ (page.html, page.css, page.js) by EmbedReportAssets.cmake.
 #pragma once
 
-namespace ebomtool {
+namespace ebomkit {
 
 extern const char kReportPageHtml[];
 extern const char kReportPageCss[];
 extern const char kReportPageJs[];
 
-}  // namespace ebomtool
+}  // namespace ebomkit

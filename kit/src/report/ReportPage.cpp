@@ -22,7 +22,7 @@
 #include "ebomkit/ValidateCommand.h"
 #include "report/ReportAssets.h"
 
-namespace ebomtool {
+namespace ebomkit {
 namespace {
 
 const std::array<double, 12> kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
@@ -314,4 +314,4 @@ void ReportPage::Run(const std::string& file, const std::string& outPath, const 
   SaveWholeFile(outPath, "report page", page.str());
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

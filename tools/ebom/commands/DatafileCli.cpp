@@ -9,7 +9,7 @@
 #include "ebomkit/OutputFiles.h"
 #include "ebomkit/ToolError.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 void AddDatafileCommand(CLI::App& app, CommandTable& commands) {
   struct Arguments {
@@ -35,4 +35,4 @@ void AddDatafileCommand(CLI::App& app, CommandTable& commands) {
                       }});
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -9,7 +9,7 @@
 #include "ebomkit/ModelDiff.h"
 #include "ebomkit/ToolError.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 void AddDiffCommand(CLI::App& app, CommandTable& commands) {
   struct Arguments {
@@ -52,4 +52,4 @@ void AddDiffCommand(CLI::App& app, CommandTable& commands) {
   commands.push_back({cmd, run});
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -13,7 +13,7 @@
 #include "ebomkit/Progress.h"
 #include "ebomkit/ToolError.h"
 
-namespace ebomtool {
+namespace ebomkit {
 namespace {
 
 // "1 instance", "12 instances".
@@ -84,4 +84,4 @@ void AddExportCommand(CLI::App& app, CommandTable& commands) {
                       }});
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

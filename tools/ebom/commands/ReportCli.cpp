@@ -11,7 +11,7 @@
 #define EBOM_VERSION "unknown"
 #endif
 
-namespace ebomtool {
+namespace ebomkit {
 
 void AddReportCommand(CLI::App& app, CommandTable& commands) {
   struct Arguments {
@@ -35,4 +35,4 @@ void AddReportCommand(CLI::App& app, CommandTable& commands) {
                       }});
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -6,7 +6,7 @@
 #include "Command.h"
 #include "ebomkit/TreeShow.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 void AddShowCommand(CLI::App& app, CommandTable& commands) {
   struct Arguments {
@@ -22,4 +22,4 @@ void AddShowCommand(CLI::App& app, CommandTable& commands) {
   commands.push_back({cmd, [a] { TreeShow::Run(a->file, a->format, std::cout); }});
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit
