@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ebomkit/KitApi.h"
 #include "ebomkit/ModelSnapshot.h"
 #include "ebomkit/ProductTree.h"
 
@@ -25,7 +26,7 @@ enum class BomKind {
 };
 
 // "summary", "parts", "indented", "top"; none for any other text.
-std::optional<BomKind> BomKindFromName(const std::string& name);
+EBOMKIT_API std::optional<BomKind> BomKindFromName(const std::string& name);
 
 struct BomRow {
   // Stable for a given file: 1, 2, 3 ... in row order; in the indented BOM the
@@ -54,14 +55,14 @@ struct BomRow {
 // The instances below one parent row of the indented BOM are those of the
 // parent reference's first instance under it (all its instances carry the
 // same ones in the files the module writes).
-std::vector<BomRow> BomRows(const ProductTree& tree, BomKind kind);
+EBOMKIT_API std::vector<BomRow> BomRows(const ProductTree& tree, BomKind kind);
 
 // CSV (RFC 4180, CRLF line ends): Item, Quantity, Kind, Reference, Name,
 // Document and one column per attribute name in order of first appearance;
 // the indented BOM begins with Level, Item, Parent. JSON: an array of
 // objects with the same fields ("level" and "parent" in the indented BOM).
-void WriteBomCsv(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out);
-void WriteBomJson(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out);
+EBOMKIT_API void WriteBomCsv(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out);
+EBOMKIT_API void WriteBomJson(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out);
 
 // A reference whose total quantity differs between two files.
 struct BomChange {
@@ -75,21 +76,21 @@ struct BomChange {
 
 // The changed totals of the two summaries: the old file's references in its
 // order, then those only the new file uses.
-std::vector<BomChange> CompareBoms(const ProductTree& oldTree, const ProductTree& newTree);
+EBOMKIT_API std::vector<BomChange> CompareBoms(const ProductTree& oldTree, const ProductTree& newTree);
 
 // CSV: Reference, Name, Kind, Old, New, Delta (signed, "+2", "-1"). JSON:
 // an array of {"reference", "name", "kind", "old", "new", "delta"}.
-void WriteBomChangesCsv(const std::vector<BomChange>& changes, std::ostream& out);
-void WriteBomChangesJson(const std::vector<BomChange>& changes, std::ostream& out);
+EBOMKIT_API void WriteBomChangesCsv(const std::vector<BomChange>& changes, std::ostream& out);
+EBOMKIT_API void WriteBomChangesJson(const std::vector<BomChange>& changes, std::ostream& out);
 
 // A CSV text field, quoted when it holds a comma, a quote or a line end.
 // A text that a spreadsheet would run as a formula (it begins with =, +, -,
 // @, tab or CR and is no plain number such as -40) is quoted with a single
 // quote before it, '=1+2, so that the spreadsheet shows it as text. Numbers
 // the tool writes (quantities, levels, deltas) do not pass through here.
-std::string CsvField(const std::string& text);
+EBOMKIT_API std::string CsvField(const std::string& text);
 
-class BillOfMaterials {
+class EBOMKIT_API BillOfMaterials {
  public:
   // format is "csv" or "json". Throws ToolError when the file cannot be loaded.
   static void Run(const std::string& file, BomKind kind, const std::string& format, std::ostream& out);

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "ebomkit/KitApi.h"
+
 namespace ebomkit {
 
-class DataFileCommand {
+class EBOMKIT_API DataFileCommand {
  public:
   // settings are "NAME=VALUE" texts. Throws ToolError: kExitUsage for a setting
   // without "=", kExitFailed for a property the generator refuses (named, with

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ebomkit/FindingCodes.h"
+#include "ebomkit/KitApi.h"
 
 namespace ebomkit {
 
@@ -48,7 +49,7 @@ struct ValidationReport {
 // report grow with every element.
 constexpr size_t kMaxListedFindings = 1000;
 
-class EbomValidator {
+class EBOMKIT_API EbomValidator {
  public:
   // Checks the file at path. Never throws: a file that cannot be read is a
   // report with one FILE_UNREADABLE error, and running out of memory ends the
@@ -60,6 +61,6 @@ class EbomValidator {
 };
 
 // The E-BOM schema (docs/E-BOM.xsd) as built into the tool.
-const char* EbomSchemaText();
+EBOMKIT_API const char* EbomSchemaText();
 
 }  // namespace ebomkit

@@ -25,11 +25,12 @@
 #include <optional>
 #include <string>
 
+#include "ebomkit/KitApi.h"
 #include "ebomkit/ProductDescription.h"
 
 namespace ebomkit {
 
-class ExportDriver {
+class EBOMKIT_API ExportDriver {
  public:
   struct Options {
     std::string output;                   // the export file, passed to Save

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "ebomkit/KitApi.h"
+
 namespace ebomkit {
 
 enum class Severity { kError, kWarning, kInfo };
 
 // "error", "warning", "info".
-const char* SeverityName(Severity severity);
+EBOMKIT_API const char* SeverityName(Severity severity);
 
 // In the order of the table.
 enum class FindingCode {
@@ -57,14 +59,14 @@ struct FindingCodeInfo {
   const char* summary;
 };
 
-const std::vector<FindingCodeInfo>& FindingCodeTable();
-const FindingCodeInfo& InfoOf(FindingCode code);
+EBOMKIT_API const std::vector<FindingCodeInfo>& FindingCodeTable();
+EBOMKIT_API const FindingCodeInfo& InfoOf(FindingCode code);
 
 // The message of code with {n} replaced by args[n - 1].
-std::string FormatMessage(FindingCode code, const std::vector<std::string>& args);
+EBOMKIT_API std::string FormatMessage(FindingCode code, const std::vector<std::string>& args);
 
 // The code list as it stands in docs/ebom-tool.md: one Markdown table row per
 // code with its severity and summary.
-std::string FindingCodesMarkdown();
+EBOMKIT_API std::string FindingCodesMarkdown();
 
 }  // namespace ebomkit

@@ -13,9 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "ebomkit/KitApi.h"
+
 namespace ebomkit {
 
-class JsonWriter {
+class EBOMKIT_API JsonWriter {
  public:
   explicit JsonWriter(std::ostream& out, bool compact = false) : out_(out), compact_(compact) {}
   ~JsonWriter() { Flush(); }
@@ -72,8 +74,8 @@ class JsonWriter {
 };
 
 // The shortest text that reads back as the same double ("12.5", "-40", "0").
-std::string NumberText(double value);
+EBOMKIT_API std::string NumberText(double value);
 // The same appended to out.
-void AppendNumberText(std::string& out, double value);
+EBOMKIT_API void AppendNumberText(std::string& out, double value);
 
 }  // namespace ebomkit

@@ -19,9 +19,11 @@
 #include <string_view>
 #include <vector>
 
+#include "ebomkit/KitApi.h"
+
 namespace ebomkit {
 
-class LevelPath {
+class EBOMKIT_API LevelPath {
  public:
   // Up to this many levels a path is written whole: four times the deepest
   // product the module's own faces accept (256 levels), and far beyond any

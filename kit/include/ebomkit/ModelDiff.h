@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ebomkit/KitApi.h"
 #include "ebomkit/ProductTree.h"
 
 namespace ebomkit {
@@ -52,9 +53,9 @@ enum class ChangeKind {
 };
 
 // "instance-added", "reference-name", ... as the JSON output names them.
-const char* ChangeKindName(ChangeKind kind);
+EBOMKIT_API const char* ChangeKindName(ChangeKind kind);
 // '+' for what was added, '-' for what was removed, '~' for a change.
-char ChangeMark(ChangeKind kind);
+EBOMKIT_API char ChangeMark(ChangeKind kind);
 
 struct ModelChange {
   ChangeKind kind;
@@ -90,24 +91,25 @@ struct Motion {
   double distance = 0;
   double angle = 0;
 };
-Motion MotionBetween(const std::array<double, 12>& oldPosition, const std::array<double, 12>& newPosition);
+EBOMKIT_API Motion MotionBetween(const std::array<double, 12>& oldPosition, const std::array<double, 12>& newPosition);
 // Whether a motion is beyond the tolerances (a value that is not a number is).
-bool IsMoved(const Motion& motion, const DiffOptions& options);
+EBOMKIT_API bool IsMoved(const Motion& motion, const DiffOptions& options);
 
 // The changes in a stable order: instances depth first along the new tree
 // (at each level the removed ones first), then references, documents and
 // technological objects, each in the old file's order with the added ones
 // after them in the new file's order. Visits every instance of both trees:
 // call CheckExpansion on both first.
-std::vector<ModelChange> DiffModels(const ProductTree& oldTree, const ProductTree& newTree, const DiffOptions& options);
+EBOMKIT_API std::vector<ModelChange> DiffModels(const ProductTree& oldTree, const ProductTree& newTree,
+                                                const DiffOptions& options);
 
 // One line per change, "+ instance Gearbox.1/Shaft.3 (Shaft, 6 instances below)".
-void WriteChangesText(const std::vector<ModelChange>& changes, std::ostream& out);
+EBOMKIT_API void WriteChangesText(const std::vector<ModelChange>& changes, std::ostream& out);
 // {"old": FILE, "new": FILE, "changes": [{"change", "mark", "subject", ...}]}
-void WriteChangesJson(const std::vector<ModelChange>& changes, const std::string& oldFile,
-                      const std::string& newFile, std::ostream& out);
+EBOMKIT_API void WriteChangesJson(const std::vector<ModelChange>& changes, const std::string& oldFile,
+                                  const std::string& newFile, std::ostream& out);
 
-class ModelDiff {
+class EBOMKIT_API ModelDiff {
  public:
   enum class Output { kText, kJson, kCsv };
   // Loads both files, compares them (the parts lists with bom) and prints

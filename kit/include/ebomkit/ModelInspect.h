@@ -6,9 +6,11 @@
 #include <ostream>
 #include <string>
 
+#include "ebomkit/KitApi.h"
+
 namespace ebomkit {
 
-class ModelInspect {
+class EBOMKIT_API ModelInspect {
  public:
   // Throws ToolError when the file cannot be loaded; nothing is printed then.
   static void Run(const std::string& file, bool json, std::ostream& out);

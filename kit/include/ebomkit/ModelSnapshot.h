@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ebomkit/KitApi.h"
 #include "ebomkit/TextIndex.h"
 
 namespace ebomkit {
@@ -88,7 +89,7 @@ struct ModelAppObject {
   std::vector<ModelPtdLink> ptdLinks;
 };
 
-class ModelSnapshot {
+class EBOMKIT_API ModelSnapshot {
  public:
   // Opens the file once ("-": standard input), loads it with a new loader and
   // copies the model. Throws ToolError naming the file and the reason when it

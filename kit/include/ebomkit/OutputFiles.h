@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "VEKHostTypes.h"
+#include "ebomkit/KitApi.h"
 
 namespace ebomkit {
 
@@ -22,31 +23,31 @@ struct NamedFile {
 // True when a and b name the same file: the same device and inode when both
 // exist, else the same path once made absolute and resolved as far as it
 // exists. "-" is the same only as "-".
-bool SameFile(const std::string& a, const std::string& b);
+EBOMKIT_API bool SameFile(const std::string& a, const std::string& b);
 
 // Throws a usage ToolError when an output names the same file as another
 // output or as an input: writing it would lose what the other one holds.
-void RefuseSharedFiles(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs);
+EBOMKIT_API void RefuseSharedFiles(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs);
 
 // The reason behind a result code of the module, for messages: the system's
 // words for 0x8007xxxx (errno in the low bits), else "not implemented" or
 // "general failure".
-std::string ResultReason(HRESULT hr);
+EBOMKIT_API std::string ResultReason(HRESULT hr);
 
 // Why a save to path failed with hr: what the target is, when that is the
 // cause (a named pipe that no process reads, a socket, a directory), else
 // ResultReason(hr).
-std::string SaveFailureReason(const std::string& path, HRESULT hr);
+EBOMKIT_API std::string SaveFailureReason(const std::string& path, HRESULT hr);
 
 // Throws ToolError when path is not UTF-8: the module takes file names as
 // Unicode texts, so such a name would be written under another one. what
 // names the file in the message ("output file").
-void RequireUtf8Name(const std::string& path, const std::string& what);
+EBOMKIT_API void RequireUtf8Name(const std::string& path, const std::string& what);
 
 // Replaces the file at path with bytes through the module's save
 // (VEKReplaceFile): whole or not at all. Throws ToolError "PATH: cannot
 // write: REASON", or RequireUtf8Name's, when it cannot.
-void SaveWholeFile(const std::string& path, const std::string& what, const std::string& bytes);
+EBOMKIT_API void SaveWholeFile(const std::string& path, const std::string& what, const std::string& bytes);
 
 // Where a command writes a file the user named: the file itself or, for "-",
 // a fresh temporary file whose content goes to standard output once the
@@ -54,7 +55,7 @@ void SaveWholeFile(const std::string& path, const std::string& what, const std::
 // there. The temporary file is in a directory "ebom-PID-XXXXXX" of its own
 // under the temporary directory, which this process locks while it lives;
 // making one removes the directories of killed runs whose process is gone.
-class OutputTarget {
+class EBOMKIT_API OutputTarget {
  public:
   explicit OutputTarget(const std::string& name);
   ~OutputTarget();
@@ -81,6 +82,6 @@ class OutputTarget {
 // of a save under way and the temporary directories of the OutputTargets,
 // then end the tool as they would have (the exit status a shell shows for
 // them). A signal that the tool was started with ignored stays ignored.
-void RemoveTemporaryFilesOnSignals();
+EBOMKIT_API void RemoveTemporaryFilesOnSignals();
 
 }  // namespace ebomkit

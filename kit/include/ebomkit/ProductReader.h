@@ -7,11 +7,12 @@
 
 #include <string>
 
+#include "ebomkit/KitApi.h"
 #include "ebomkit/ProductDescription.h"
 
 namespace ebomkit {
 
-class ProductReader {
+class EBOMKIT_API ProductReader {
  public:
   // Deepest assembly (and document tree) nesting accepted, here and by the
   // C++ face's Load and Export. The walk that plays the host recurses once

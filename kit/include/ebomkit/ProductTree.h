@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ebomkit/KitApi.h"
 #include "ebomkit/ModelSnapshot.h"
 
 namespace ebomkit {
@@ -28,9 +29,9 @@ inline Count SaturatingMultiply(Count a, Count b) { return b != 0 && a > kCountM
 
 // The reference that every coordinate system of an export points to. Such
 // instances carry no reference of their own, so no BOM counts them.
-extern const char* const kCoordinateSystemReference;
+extern EBOMKIT_API const char* const kCoordinateSystemReference;
 
-class ProductTree {
+class EBOMKIT_API ProductTree {
  public:
   // Throws ToolError naming file when a component lies below itself (its
   // number of instances would be infinite).

@@ -12,19 +12,21 @@
 #include <string>
 #include <thread>
 
+#include "ebomkit/KitApi.h"
+
 namespace ebomkit {
 
 // forced: shown even when standard error is no terminal; quiet: never shown.
-void EnableProgress(bool forced, bool quiet);
+EBOMKIT_API void EnableProgress(bool forced, bool quiet);
 // True when progress and summaries are to be shown.
-bool ProgressShown();
+EBOMKIT_API bool ProgressShown();
 // The summary line of a command, "ebom: " and text, when progress is shown.
-void ShowSummary(const std::string& text);
+EBOMKIT_API void ShowSummary(const std::string& text);
 
 // Redraws one progress line on standard error, at most a few times a second
 // and only once the work has run for a second; the line is replaced in place
 // on a terminal and written as lines of its own otherwise.
-class ProgressLine {
+class EBOMKIT_API ProgressLine {
  public:
   ProgressLine();
   ~ProgressLine();
@@ -49,7 +51,7 @@ class ProgressLine {
 // read (the module reads it with the descriptor's own offset), from a thread
 // of its own that looks every fifth of a second. Inputs whose size is not
 // known (a pipe) show no progress.
-class ReadProgress {
+class EBOMKIT_API ReadProgress {
  public:
   ReadProgress(int descriptor, const std::string& name);
   ~ReadProgress();
@@ -73,6 +75,6 @@ class ReadProgress {
 };
 
 // "1.5 MB", "230 kB", "12 B".
-std::string ByteText(double bytes);
+EBOMKIT_API std::string ByteText(double bytes);
 
 }  // namespace ebomkit

@@ -8,6 +8,7 @@
 
 #include "VEKCheckedInput.h"
 #include "VEKLoadDiagnostic.h"
+#include "ebomkit/KitApi.h"
 #include "ebomkit/ToolError.h"
 
 namespace ebomkit {
@@ -15,7 +16,7 @@ namespace ebomkit {
 // A refused load: the message in the words the tool reports, and the
 // module's diagnostic behind it for callers that want the reason, line and
 // column as data.
-class LoadFailure : public ToolError {
+class EBOMKIT_API LoadFailure : public ToolError {
  public:
   LoadFailure(const std::string& message, const VEKLoadDiagnostic& diagnostic)
       : ToolError(message), diagnostic_(diagnostic) {}
@@ -25,7 +26,7 @@ class LoadFailure : public ToolError {
   VEKLoadDiagnostic diagnostic_;
 };
 
-class ReadingInput {
+class EBOMKIT_API ReadingInput {
  public:
   // Opens argument without blocking; throws ToolError naming it and the
   // reason when it cannot be read (a directory, a missing file, with
@@ -47,21 +48,21 @@ class ReadingInput {
 
 // What is left to read behind descriptor, to its end; a pipe whose writer has
 // not written yet is waited for. Throws ToolError "NAME: cannot read: REASON".
-std::string ReadToEnd(int descriptor, const std::string& name);
+EBOMKIT_API std::string ReadToEnd(int descriptor, const std::string& name);
 
 // The message for a load that failed as diagnostic says (see ThrowLoadFailure).
-std::string LoadFailureMessage(const std::string& name, const VEKLoadDiagnostic& diagnostic,
-                               const std::string& expectedVersion);
+EBOMKIT_API std::string LoadFailureMessage(const std::string& name, const VEKLoadDiagnostic& diagnostic,
+                                           const std::string& expectedVersion);
 
 // The LoadFailure for a load that failed as diagnostic says, for a file of
 // E-BOM version expectedVersion: "cannot open: ...", "not well-formed XML
 // (line L, column C: ...)", "not an E-BOM file (the root element is ...)",
 // "unsupported E-BOM version "0.1", expected "0.2"", and the others.
-[[noreturn]] void ThrowLoadFailure(const std::string& name, const VEKLoadDiagnostic& diagnostic,
-                                   const std::string& expectedVersion);
+[[noreturn]] EBOMKIT_API void ThrowLoadFailure(const std::string& name, const VEKLoadDiagnostic& diagnostic,
+                                               const std::string& expectedVersion);
 
 // After a load that succeeded: throws a LoadFailure when its root element is not "E-BOM"
 // (the loader reads such a file as an empty model).
-void RequireEbomRoot(const std::string& name, const VEKLoadDiagnostic& diagnostic);
+EBOMKIT_API void RequireEbomRoot(const std::string& name, const VEKLoadDiagnostic& diagnostic);
 
 }  // namespace ebomkit

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "ebomkit/KitApi.h"
 #include "ebomkit/ModelSnapshot.h"
 
 namespace ebomkit {
@@ -19,7 +20,7 @@ struct ReportInfo {
   std::string kind;         // parts list shown first: "summary", ...
 };
 
-class ReportPage {
+class EBOMKIT_API ReportPage {
  public:
   // Loads file and writes its page to outPath (replaced when it exists).
   // Throws ToolError naming the file and the reason when the file cannot be

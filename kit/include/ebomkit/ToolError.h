@@ -6,11 +6,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "ebomkit/KitApi.h"
+
 namespace ebomkit {
 
 enum ExitStatus { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
-class ToolError : public std::runtime_error {
+class EBOMKIT_API ToolError : public std::runtime_error {
  public:
   explicit ToolError(const std::string& message, int status = kExitFailed)
       : std::runtime_error(message), status_(status), usage_(status == kExitUsage) {}

@@ -5,9 +5,11 @@
 #include <ostream>
 #include <string>
 
+#include "ebomkit/KitApi.h"
+
 namespace ebomkit {
 
-class TreeShow {
+class EBOMKIT_API TreeShow {
  public:
   // format is "text", "json" or "dot". Throws ToolError when the file cannot be
   // loaded; nothing is printed then.

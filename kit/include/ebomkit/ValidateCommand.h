@@ -7,10 +7,11 @@
 
 #include "ebomkit/EbomValidator.h"
 #include "ebomkit/JsonWriter.h"
+#include "ebomkit/KitApi.h"
 
 namespace ebomkit {
 
-class ValidateCommand {
+class EBOMKIT_API ValidateCommand {
  public:
   // Checks every file in order ("-": standard input) and prints the reports in format ("text" or
   // "json"). The exit status: kExitOk when no file failed (warnings do not

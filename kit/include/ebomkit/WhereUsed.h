@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ebomkit/KitApi.h"
 #include "ebomkit/ProductTree.h"
 
 namespace ebomkit {
@@ -34,14 +35,14 @@ struct WhereUsedPlaces {
 
 // None when the file has no reference of that identifier. Visits every
 // instance: call tree.CheckExpansion first.
-std::optional<WhereUsedPlaces> FindWhereUsed(const ProductTree& tree, const std::string& reference);
+EBOMKIT_API std::optional<WhereUsedPlaces> FindWhereUsed(const ProductTree& tree, const std::string& reference);
 
-void WriteWhereUsedText(const WhereUsedPlaces& places, std::ostream& out);
+EBOMKIT_API void WriteWhereUsedText(const WhereUsedPlaces& places, std::ostream& out);
 // {"reference", "name", "total", "paths": [...], "parents": [{"reference",
 // "name", "quantity", "instances"}]}
-void WriteWhereUsedJson(const WhereUsedPlaces& places, std::ostream& out);
+EBOMKIT_API void WriteWhereUsedJson(const WhereUsedPlaces& places, std::ostream& out);
 
-class WhereUsed {
+class EBOMKIT_API WhereUsed {
  public:
   // format is "text" or "json". Throws ToolError when the file cannot be
   // loaded or has no such reference.
