@@ -56,7 +56,8 @@ set(EBOM_PUBLIC_HEADERS
 file(GLOB _ebom_model_headers RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/import/model/include/*.h)
 list(APPEND EBOM_PUBLIC_HEADERS ${_ebom_model_headers})
 if(TARGET ebomcxx)
-  list(APPEND EBOM_PUBLIC_HEADERS face/include/ebom/ebom.hpp)
+  # The C++ face and the value types it is made of, which are the toolkit's.
+  list(APPEND EBOM_PUBLIC_HEADERS face/include/ebom/ebom.hpp kit/include/ebom/values.hpp)
 endif()
 list(TRANSFORM EBOM_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/)
 install(FILES ${EBOM_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ebom)

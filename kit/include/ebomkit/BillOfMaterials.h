@@ -46,7 +46,7 @@ struct BomRow {
   size_t referenceIndex = 0;  // position in the snapshot's references
   std::string name;
   std::string document;  // file of the reference's document; empty when none
-  std::vector<ModelAttribute> attributes;
+  std::vector<ebom::Attribute> attributes;
 };
 
 // The rows of one kind, in a stable order: the summary and the parts list in

@@ -1,13 +1,16 @@
 // A copy of everything a VEKPexXMLLoader read from one file, in plain values:
 // the registries in creation order, with links between objects given as
-// positions in those registries. The loader is destroyed once the copy is
-// made, so the printers walk vectors instead of the model's cursor lists.
+// positions in those registries, and the attributes and technological
+// objects in the records of the value model (ebom/values.hpp). The loader is
+// destroyed once the copy is made, so the printers walk vectors instead of
+// the model's cursor lists.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <ebom/values.hpp>
 
 #include "ebomkit/KitApi.h"
 #include "ebomkit/TextIndex.h"
@@ -15,12 +18,6 @@
 namespace ebomkit {
 
 class ReadingInput;
-
-struct ModelAttribute {
-  std::string name;
-  std::string value;
-  std::string type;
-};
 
 struct ModelDocument {
   std::string identifier;
@@ -31,7 +28,7 @@ struct ModelDocument {
   bool exposition = false;
   std::vector<size_t> pointsTo;      // positions in documents
   std::optional<size_t> issuedFrom;  // position in documents
-  std::vector<ModelAttribute> attributes;
+  std::vector<ebom::Attribute> attributes;
 };
 
 struct ModelShape {
@@ -49,44 +46,15 @@ struct ModelReference {
   std::string identifier;
   std::string name;
   std::vector<ModelRep> reps;
-  std::vector<ModelAttribute> attributes;
+  std::vector<ebom::Attribute> attributes;
 };
 
 struct ModelComponent {
   std::string identifier;
   std::string name;
-  std::array<double, 12> position{};
+  ebom::Position position{};
   std::optional<size_t> reference;  // position in references
   std::vector<size_t> children;     // positions in components
-};
-
-struct ModelObjectLink {
-  std::string id;
-  std::string sourceId;
-  std::string relativeId;
-  std::string type;
-};
-
-struct ModelData {
-  std::string application;
-  std::string data;
-};
-
-struct ModelPtdLink {
-  std::string name;
-  std::optional<std::string> pointedObject;
-  std::optional<ModelData> data;
-  std::optional<ModelObjectLink> docLink;
-};
-
-struct ModelAppObject {
-  std::string identifier;
-  std::string name;
-  std::string application;
-  std::optional<ModelObjectLink> owner;
-  std::vector<ModelData> data;
-  std::vector<ModelAttribute> attributes;
-  std::vector<ModelPtdLink> ptdLinks;
 };
 
 class EBOMKIT_API ModelSnapshot {
@@ -107,7 +75,9 @@ class EBOMKIT_API ModelSnapshot {
   std::vector<ModelDocument> documents;
   std::vector<ModelReference> references;
   std::vector<ModelComponent> components;
-  std::vector<ModelAppObject> appObjects;
+  // As the file holds them, the version entry that the component writes
+  // first into every object's data included.
+  std::vector<ebom::TechObject> appObjects;
   std::optional<size_t> root;  // position in components
 
  private:

@@ -1,24 +1,26 @@
 // The product that `ebom export` plays to the export component: the in-memory
 // form of a product file (docs/product-format.md). Every entry keeps `where`,
 // the JSON pointer of the value it came from, so that a refused operation can
-// be reported against the line of the input that caused it.
+// be reported against the line of the input that caused it. Its attributes,
+// data and positions are those of the value model (ebom/values.hpp) with the
+// pointer beside them; its other entries say what the product file gives
+// (an absent text is not an empty one) and how the host builds the file.
 #pragma once
 
-#include <array>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <ebom/values.hpp>
 
 namespace ebomkit {
 
 // Texts are UTF-8 as read from the JSON file.
 using OptionalText = std::optional<std::string>;
 
-struct TypedAttribute {
-  std::string name;
-  std::string value;
-  std::string type;  // may be empty
+// Its type may be empty.
+struct TypedAttribute : ebom::Attribute {
   std::string where;
 };
 
@@ -36,9 +38,6 @@ struct RepresentationFile {
   std::string where;
 };
 
-// Twelve doubles: entries 0-8 the linear part, 9-11 the translation.
-using Position = std::array<double, 12>;
-
 enum class InstanceKind { Assembly, Part, CoordinateSystem };
 
 // One instance of a reference below an assembly, or the top product itself.
@@ -47,7 +46,7 @@ struct Instance {
   std::string reference;  // not used by a coordinate system
   OptionalText id;
   OptionalText name;
-  std::optional<Position> position;
+  std::optional<ebom::Position> position;
   std::string where;
 };
 
@@ -101,9 +100,7 @@ struct ObjectLink {
   std::string where;
 };
 
-struct ApplicationData {
-  std::string application;
-  std::string data;
+struct ApplicationData : ebom::Data {
   std::string where;
 };
 

@@ -27,10 +27,6 @@ inline long long JsonCount(Count n) {
 }
 inline Count SaturatingMultiply(Count a, Count b) { return b != 0 && a > kCountMax / b ? kCountMax : a * b; }
 
-// The reference that every coordinate system of an export points to. Such
-// instances carry no reference of their own, so no BOM counts them.
-extern EBOMKIT_API const char* const kCoordinateSystemReference;
-
 class EBOMKIT_API ProductTree {
  public:
   // Throws ToolError naming file when a component lies below itself (its
@@ -46,7 +42,9 @@ class EBOMKIT_API ProductTree {
   // Number of instances in the whole tree, the root included.
   Count Total() const;
   // Whether a component is a coordinate system (its reference is
-  // kCoordinateSystemReference), which no BOM lists.
+  // ebom::kCoordinateSystemReference, the one every coordinate system of an
+  // export points to), which no BOM lists: such instances carry no
+  // reference of their own.
   bool IsCoordinateSystem(size_t c) const;
   // A reference is an assembly when one of its instances has instances below
   // it, or when its document is of type "Assembly" (an empty assembly);

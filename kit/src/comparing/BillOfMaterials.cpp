@@ -137,8 +137,8 @@ std::vector<BomRow> IndentedRows(const ProductTree& tree) {
 }
 
 // The first value of an attribute name on a row.
-const ModelAttribute* FindAttribute(const BomRow& row, const std::string& name) {
-  for (const ModelAttribute& a : row.attributes) {
+const ebom::Attribute* FindAttribute(const BomRow& row, const std::string& name) {
+  for (const ebom::Attribute& a : row.attributes) {
     if (a.name == name) return &a;
   }
   return nullptr;
@@ -231,7 +231,7 @@ void WriteBomCsv(const std::vector<BomRow>& rows, BomKind kind, std::ostream& ou
   std::vector<std::string> names;
   std::unordered_set<std::string> known;
   for (const BomRow& row : rows) {
-    for (const ModelAttribute& a : row.attributes) {
+    for (const ebom::Attribute& a : row.attributes) {
       if (known.insert(a.name).second) names.push_back(a.name);
     }
   }
@@ -246,7 +246,7 @@ void WriteBomCsv(const std::vector<BomRow>& rows, BomKind kind, std::ostream& ou
     out << row.quantity << "," << KindName(row.assembly) << "," << CsvField(row.reference) << ","
         << CsvField(row.name) << "," << CsvField(row.document);
     for (const std::string& n : names) {
-      const ModelAttribute* a = FindAttribute(row, n);
+      const ebom::Attribute* a = FindAttribute(row, n);
       out << "," << (a ? CsvField(a->value) : std::string());
     }
     out << "\r\n";

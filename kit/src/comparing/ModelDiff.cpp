@@ -96,17 +96,22 @@ void DiffKeyed(std::vector<Keyed> a, std::vector<Keyed> b, Emit emit) {
 
 // Lists equal entry by entry have no change: the common case, told without
 // building the keyed lists and their tables.
-bool SameAttributes(const std::vector<ModelAttribute>& a, const std::vector<ModelAttribute>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ModelAttribute& x, const ModelAttribute& y) {
+bool SameAttributes(const std::vector<ebom::Attribute>& a, const std::vector<ebom::Attribute>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ebom::Attribute& x, const ebom::Attribute& y) {
     return x.name == y.name && x.value == y.value && x.type == y.type;
   });
 }
 
-std::vector<Keyed> KeyedAttributes(const std::vector<ModelAttribute>& attributes) {
+std::vector<Keyed> KeyedAttributes(const std::vector<ebom::Attribute>& attributes) {
   std::vector<Keyed> out;
-  for (const ModelAttribute& a : attributes) out.push_back({a.name, a.name, a.value, a.type});
+  for (const ebom::Attribute& a : attributes) out.push_back({a.name, a.name, a.value, a.type});
   return out;
 }
+
+// The identifier an entry of a registry is matched by.
+const std::string& IdentifierOf(const ModelDocument& d) { return d.identifier; }
+const std::string& IdentifierOf(const ModelReference& r) { return r.identifier; }
+const std::string& IdentifierOf(const ebom::TechObject& t) { return t.id; }
 
 // Calls emit(old, new) for the entries of two registries matched by
 // identifier, in the same order as DiffKeyed; new or old is null for an entry
@@ -117,16 +122,16 @@ void DiffById(const std::vector<T>& a, const std::vector<T>& b, Emit emit) {
   TextIndex<char> inB;
   std::vector<const T*> firstB;
   for (const T& x : b) {
-    if (inB.Insert(x.identifier).second) firstB.push_back(&x);
+    if (inB.Insert(IdentifierOf(x)).second) firstB.push_back(&x);
   }
   TextIndex<char> inA;
   for (const T& x : a) {
-    if (!inA.Insert(x.identifier).second) continue;
-    const size_t found = inB.Find(x.identifier);
+    if (!inA.Insert(IdentifierOf(x)).second) continue;
+    const size_t found = inB.Find(IdentifierOf(x));
     emit(&x, found == TextIndex<char>::kNone ? nullptr : firstB[found]);
   }
   for (const T* x : firstB) {
-    if (!inA.Contains(x->identifier)) emit(nullptr, x);
+    if (!inA.Contains(IdentifierOf(*x))) emit(nullptr, x);
   }
 }
 
@@ -566,30 +571,30 @@ void DiffDocuments(const ModelSnapshot& o, const ModelSnapshot& n, std::vector<M
   });
 }
 
-std::string LinkText(const ModelObjectLink& l) {
+std::string LinkText(const ebom::ObjectLink& l) {
   return "id=" + l.id + " sourceId=" + l.sourceId + " relativeId=" + l.relativeId + " type=" + l.type;
 }
 
-std::string DataText(const ModelData& d) { return d.application + ": " + d.data; }
+std::string DataText(const ebom::Data& d) { return d.application + ": " + d.data; }
 
 void DiffTechObjects(const ModelSnapshot& o, const ModelSnapshot& n, std::vector<ModelChange>& out) {
-  auto owner = [](const ModelAppObject& t) -> std::optional<std::string> {
+  auto owner = [](const ebom::TechObject& t) -> std::optional<std::string> {
     if (!t.owner) return std::nullopt;
     return LinkText(*t.owner);
   };
-  auto data = [](const ModelAppObject& t) {
+  auto data = [](const ebom::TechObject& t) {
     std::vector<std::string> texts;
-    for (const ModelData& d : t.data) texts.push_back(DataText(d));
+    for (const ebom::Data& d : t.data) texts.push_back(DataText(d));
     return Joined(texts);
   };
-  auto attributes = [](const ModelAppObject& t) {
+  auto attributes = [](const ebom::TechObject& t) {
     std::vector<Keyed> list;
-    for (const ModelAttribute& a : t.attributes) list.push_back({a.name, a.name, a.value + " (" + a.type + ")", ""});
+    for (const ebom::Attribute& a : t.attributes) list.push_back({a.name, a.name, a.value + " (" + a.type + ")", ""});
     return list;
   };
-  auto links = [](const ModelAppObject& t) {
+  auto links = [](const ebom::TechObject& t) {
     std::vector<Keyed> list;
-    for (const ModelPtdLink& l : t.ptdLinks) {
+    for (const ebom::PtdLink& l : t.ptdLinks) {
       std::string text;
       if (l.pointedObject) text += "pointedObject=" + *l.pointedObject;
       if (l.data) text += std::string(text.empty() ? "" : "; ") + "data=" + DataText(*l.data);
@@ -598,17 +603,17 @@ void DiffTechObjects(const ModelSnapshot& o, const ModelSnapshot& n, std::vector
     }
     return list;
   };
-  DiffById(o.appObjects, n.appObjects, [&](const ModelAppObject* a, const ModelAppObject* b) {
+  DiffById(o.appObjects, n.appObjects, [&](const ebom::TechObject* a, const ebom::TechObject* b) {
     if (!a || !b) {
-      const ModelAppObject& t = a ? *a : *b;
-      ModelChange c = Change(a ? ChangeKind::kTechObjectRemoved : ChangeKind::kTechObjectAdded, t.identifier);
+      const ebom::TechObject& t = a ? *a : *b;
+      ModelChange c = Change(a ? ChangeKind::kTechObjectRemoved : ChangeKind::kTechObjectAdded, t.id);
       c.field = t.application;
       (a ? c.oldValue : c.newValue) = t.name;
       out.push_back(std::move(c));
       return;
     }
     const ChangeKind k = ChangeKind::kTechObjectChanged;
-    const std::string& id = a->identifier;
+    const std::string& id = a->id;
     FieldChanged(k, id, "name", a->name, b->name, out);
     FieldChanged(k, id, "application", a->application, b->application, out);
     FieldChanged(k, id, "owner", owner(*a), owner(*b), out);

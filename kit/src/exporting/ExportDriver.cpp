@@ -202,8 +202,11 @@ class Session {
 
   void Sent(const Instance& instance, bool top) {
     ++sent_;
-    if (!top) referencesMade_.insert(instance.kind == InstanceKind::CoordinateSystem ? std::string("CoordSysReference")
-                                                                                    : instance.reference);
+    if (!top) {
+      referencesMade_.insert(instance.kind == InstanceKind::CoordinateSystem
+                                 ? std::string(ebom::kCoordinateSystemReference)
+                                 : instance.reference);
+    }
     if (options_.progress) options_.progress(sent_, total_);
   }
 

@@ -141,10 +141,10 @@ class Value {
   const std::string& file_;
 };
 
-Position ReadPosition(const Value& v) {
+ebom::Position ReadPosition(const Value& v) {
   if (!v.Json().is_array() || v.Json().size() != 12) v.Fail("expected an array of 12 numbers");
   std::vector<Value> items = v.Items();
-  Position p{};
+  ebom::Position p{};
   for (size_t i = 0; i < 12; ++i) p[i] = items[i].Number();
   return p;
 }
@@ -302,7 +302,7 @@ std::vector<ApplicationData> ReadData(const Value& owner) {
   std::vector<ApplicationData> out;
   for (const Value& d : owner.Items("data")) {
     d.ExpectObject({"application", "data"});
-    out.push_back({d.RequiredText("application", true), d.RequiredText("data", true), d.Where()});
+    out.push_back({{d.RequiredText("application", true), d.RequiredText("data", true)}, d.Where()});
   }
   return out;
 }

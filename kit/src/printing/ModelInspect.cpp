@@ -24,7 +24,7 @@ void PositionText(const std::array<double, 12>& p, TextOutput& out) {
   out << ']';
 }
 
-void LinkText(const ModelObjectLink& l, TextOutput& out) {
+void LinkText(const ebom::ObjectLink& l, TextOutput& out) {
   out << "Id=";
   out.Quoted(l.id);
   out << " SourceId=";
@@ -35,8 +35,8 @@ void LinkText(const ModelObjectLink& l, TextOutput& out) {
   out.Quoted(l.type);
 }
 
-void PrintAttributes(const std::vector<ModelAttribute>& attributes, std::string_view indent, TextOutput& out) {
-  for (const ModelAttribute& a : attributes) {
+void PrintAttributes(const std::vector<ebom::Attribute>& attributes, std::string_view indent, TextOutput& out) {
+  for (const ebom::Attribute& a : attributes) {
     out << indent << "Attribute ";
     out.OneLine(a.name);
     out << " = ";
@@ -148,9 +148,9 @@ void PrintText(const ModelSnapshot& s, std::ostream& stream) {
   PrintTree(s, out);
   out << "Technological objects: " << s.appObjects.size() << '\n';
   for (size_t i = 0; i < s.appObjects.size(); ++i) {
-    const ModelAppObject& o = s.appObjects[i];
+    const ebom::TechObject& o = s.appObjects[i];
     out << "  #" << i << ' ';
-    out.OneLine(o.identifier);
+    out.OneLine(o.id);
     out << ' ';
     out.Quoted(o.name);
     out << " application ";
@@ -161,7 +161,7 @@ void PrintText(const ModelSnapshot& s, std::ostream& stream) {
       LinkText(*o.owner, out);
       out << '\n';
     }
-    for (const ModelData& d : o.data) {
+    for (const ebom::Data& d : o.data) {
       out << "    Data ";
       out.OneLine(d.application);
       out << " = ";
@@ -169,7 +169,7 @@ void PrintText(const ModelSnapshot& s, std::ostream& stream) {
       out << '\n';
     }
     PrintAttributes(o.attributes, "    ", out);
-    for (const ModelPtdLink& l : o.ptdLinks) {
+    for (const ebom::PtdLink& l : o.ptdLinks) {
       out << "    PtdLink ";
       out.Quoted(l.name);
       out << '\n';
@@ -195,7 +195,7 @@ void PrintText(const ModelSnapshot& s, std::ostream& stream) {
   }
 }
 
-void WriteLink(const char* key, const std::optional<ModelObjectLink>& link, JsonWriter& json) {
+void WriteLink(const char* key, const std::optional<ebom::ObjectLink>& link, JsonWriter& json) {
   json.Key(key);
   if (!link) {
     json.Null();
@@ -209,7 +209,7 @@ void WriteLink(const char* key, const std::optional<ModelObjectLink>& link, Json
   json.EndObject();
 }
 
-void WriteData(const ModelData& d, JsonWriter& json) {
+void WriteData(const ebom::Data& d, JsonWriter& json) {
   json.BeginObject();
   json.Field("application", d.application);
   json.Field("data", d.data);
@@ -301,20 +301,20 @@ void PrintJson(const ModelSnapshot& s, std::ostream& out) {
 
   json.Key("techObjects");
   json.BeginArray();
-  for (const ModelAppObject& o : s.appObjects) {
+  for (const ebom::TechObject& o : s.appObjects) {
     json.BeginObject();
-    json.Field("identifier", o.identifier);
+    json.Field("identifier", o.id);
     json.Field("name", o.name);
     json.Field("application", o.application);
     WriteLink("owner", o.owner, json);
     json.Key("data");
     json.BeginArray();
-    for (const ModelData& d : o.data) WriteData(d, json);
+    for (const ebom::Data& d : o.data) WriteData(d, json);
     json.EndArray();
     WriteAttributesJson(o.attributes, json);
     json.Key("ptdLinks");
     json.BeginArray();
-    for (const ModelPtdLink& l : o.ptdLinks) {
+    for (const ebom::PtdLink& l : o.ptdLinks) {
       json.BeginObject();
       json.Field("name", l.name);
       json.Key("pointedObject");

@@ -9,10 +9,10 @@
 namespace ebomkit {
 
 // "attributes": [{"name", "value", "type"}, ...]
-inline void WriteAttributesJson(const std::vector<ModelAttribute>& attributes, JsonWriter& json) {
+inline void WriteAttributesJson(const std::vector<ebom::Attribute>& attributes, JsonWriter& json) {
   json.Key("attributes");
   json.BeginArray();
-  for (const ModelAttribute& a : attributes) {
+  for (const ebom::Attribute& a : attributes) {
     json.BeginObject();
     json.Field("name", a.name);
     json.Field("value", a.value);

@@ -114,8 +114,8 @@ std::string Text(VEKUnicodeString& scratch, Getter get) {
   return Utf8(scratch);
 }
 
-std::vector<ModelAttribute> Attributes(VEKPexAttributeList* list) {
-  std::vector<ModelAttribute> out;
+std::vector<ebom::Attribute> Attributes(VEKPexAttributeList* list) {
+  std::vector<ebom::Attribute> out;
   if (!list) return out;
   int count = list->GetCount();
   if (count <= 0) return out;
@@ -137,14 +137,14 @@ std::vector<ModelAttribute> Attributes(VEKPexAttributeList* list) {
   return out;
 }
 
-ModelObjectLink Link(VEKUnicodeString& scratch, const VEKPexObjectLink& link) {
+ebom::ObjectLink Link(VEKUnicodeString& scratch, const VEKPexObjectLink& link) {
   return {Text(scratch, [&](VEKUnicodeString& t) { link.GetId(t); }),
           Text(scratch, [&](VEKUnicodeString& t) { link.GetSourceId(t); }),
           Text(scratch, [&](VEKUnicodeString& t) { link.GetRelativeId(t); }),
           Text(scratch, [&](VEKUnicodeString& t) { link.GetType(t); })};
 }
 
-ModelData Data(const VEKPexData& entry) {
+ebom::Data Data(const VEKPexData& entry) {
   VEKUnicodeString data;
   VEKUnicodeString application;
   entry.GetValues(data, application);
@@ -267,9 +267,9 @@ class Copier {
     return m;
   }
 
-  ModelAppObject CopyAppObject(VEKPexAppObject& o) {
-    ModelAppObject m;
-    m.identifier = Text(scratch_, [&](VEKUnicodeString& t) { o.GetIdentifier(t); });
+  ebom::TechObject CopyAppObject(VEKPexAppObject& o) {
+    ebom::TechObject m;
+    m.id = Text(scratch_, [&](VEKUnicodeString& t) { o.GetIdentifier(t); });
     m.name = Text(scratch_, [&](VEKUnicodeString& t) { o.GetName(t); });
     m.application = Text(scratch_, [&](VEKUnicodeString& t) { o.GetApplication(t); });
     VEKPexObjectLink* owner = nullptr;
@@ -283,7 +283,7 @@ class Copier {
     o.GetPtdLinks(&links);
     for (void* entry : Entries(links)) {
       auto* link = static_cast<VEKPexPtdLink*>(entry);
-      ModelPtdLink l;
+      ebom::PtdLink l;
       l.name = Text(scratch_, [&](VEKUnicodeString& t) { link->GetName(t); });
       VEKPexPointedObject* pointed = nullptr;
       if (link->GetPointedObject(&pointed) && pointed) {

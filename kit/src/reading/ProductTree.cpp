@@ -4,8 +4,6 @@
 
 namespace ebomkit {
 
-const char* const kCoordinateSystemReference = "CoordSysReference";
-
 namespace {
 
 const std::string kNoReference;
@@ -84,7 +82,7 @@ const std::string& ProductTree::ReferenceIdOf(size_t c) const {
   return r ? s_.references[*r].identifier : kNoReference;
 }
 
-bool ProductTree::IsCoordinateSystem(size_t c) const { return ReferenceIdOf(c) == kCoordinateSystemReference; }
+bool ProductTree::IsCoordinateSystem(size_t c) const { return ReferenceIdOf(c) == ebom::kCoordinateSystemReference; }
 
 void ProductTree::CheckExpansion(const std::string& file, Count limit) const {
   if (Total() > limit) {

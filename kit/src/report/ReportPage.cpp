@@ -32,9 +32,9 @@ void Index(JsonWriter& json, std::optional<size_t> i) {
 }
 
 // [[name, value, type], ...]
-void Attributes(JsonWriter& json, const std::vector<ModelAttribute>& attributes) {
+void Attributes(JsonWriter& json, const std::vector<ebom::Attribute>& attributes) {
   json.BeginArray();
-  for (const ModelAttribute& a : attributes) {
+  for (const ebom::Attribute& a : attributes) {
     json.BeginArray();
     json.String(a.name);
     json.String(a.value);
