@@ -3,6 +3,7 @@
 // entry with the given properties.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,13 @@ namespace ebomkit {
 
 class EBOMKIT_API DataFileCommand {
  public:
-  // settings are "NAME=VALUE" texts. Throws ToolError: kExitUsage for a setting
-  // without "=", kExitFailed for a property the generator refuses (named, with
-  // the accepted names), a file that cannot be loaded or written.
-  static void Run(const std::string& file, const std::string& document, const std::vector<std::string>& settings,
-                  bool append);
+  // Writes the data file name ("-": standard output, which gets it on out
+  // once all of it was written). settings are "NAME=VALUE" texts. Throws
+  // ToolError: kExitUsage for a setting without "=", kExitFailed for a
+  // property the generator refuses (named, with the accepted names), a file
+  // that cannot be loaded or written.
+  static void Run(const std::string& name, const std::string& document, const std::vector<std::string>& settings,
+                  bool append, std::ostream& out);
 };
 
 }  // namespace ebomkit

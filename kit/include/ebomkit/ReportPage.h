@@ -22,11 +22,13 @@ struct ReportInfo {
 
 class EBOMKIT_API ReportPage {
  public:
-  // Loads file and writes its page to outPath (replaced when it exists).
-  // Throws ToolError naming the file and the reason when the file cannot be
-  // loaded or the page cannot be written.
-  static void Run(const std::string& file, const std::string& outPath, const std::string& kind,
-                  const std::string& toolVersion);
+  // Loads file and writes its page to output (replaced when it exists; "-":
+  // standard output, which gets it on out once all of it was written).
+  // Throws ToolError: a usage error when output is the file itself, else
+  // naming the file and the reason when the file cannot be loaded or the page
+  // cannot be written.
+  static void Run(const std::string& file, const std::string& output, const std::string& kind,
+                  const std::string& toolVersion, std::ostream& out);
 
   // The page of a loaded file. file names it in messages.
   static void Write(const ModelSnapshot& snapshot, const std::string& file, const ReportInfo& info,

@@ -80,8 +80,10 @@ std::vector<std::pair<std::string, std::string>> SplitSettings(const std::vector
 
 }  // namespace
 
-void DataFileCommand::Run(const std::string& file, const std::string& document,
-                          const std::vector<std::string>& settings, bool append) {
+void DataFileCommand::Run(const std::string& name, const std::string& document,
+                          const std::vector<std::string>& settings, bool append, std::ostream& out) {
+  OutputTarget target(name);
+  const std::string& file = target.Path();
   if (document.empty()) throw ToolError("--document must not be empty: it is the file path of the entry", kExitUsage);
   auto pairs = SplitSettings(settings);
   RequireUtf8Name(file, "data file");
@@ -115,6 +117,7 @@ void DataFileCommand::Run(const std::string& file, const std::string& document,
   if (FAILED(generator.SaveDocument(file.c_str()))) {
     throw ToolError(file + ": cannot write the data file: " + SaveFailureReason(file, generator.GetSaveFailure()));
   }
+  target.Deliver(out);
 }
 
 }  // namespace ebomkit

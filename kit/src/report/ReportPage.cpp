@@ -305,13 +305,17 @@ void ReportPage::Write(const ModelSnapshot& snapshot, const std::string& file, c
   out << page;
 }
 
-void ReportPage::Run(const std::string& file, const std::string& outPath, const std::string& kind,
-                     const std::string& toolVersion) {
+void ReportPage::Run(const std::string& file, const std::string& output, const std::string& kind,
+                     const std::string& toolVersion, std::ostream& out) {
+  RefuseSharedFiles({{output, "the report page (-o)"}}, {{file, "the E-BOM file"}});
+  OutputTarget target(output);
+  RequireUtf8Name(target.Path(), "report page");
   ModelSnapshot snapshot = ModelSnapshot::Load(file);
   ReportInfo info{BaseName(file), MadeAt(), toolVersion, kind};
   std::ostringstream page;
   Write(snapshot, file, info, page);
-  SaveWholeFile(outPath, "report page", page.str());
+  SaveWholeFile(target.Path(), "report page", page.str());
+  target.Deliver(out);
 }
 
 }  // namespace ebomkit

@@ -6,7 +6,6 @@
 
 #include "Command.h"
 #include "ebomkit/DataFileCommand.h"
-#include "ebomkit/OutputFiles.h"
 #include "ebomkit/ToolError.h"
 
 namespace ebomkit {
@@ -29,9 +28,7 @@ void AddDatafileCommand(CLI::App& app, CommandTable& commands) {
                         if (a->append && a->file == "-") {
                           throw ToolError("--append reads OUT, which cannot be standard output", kExitUsage);
                         }
-                        OutputTarget out(a->file);
-                        DataFileCommand::Run(out.Path(), a->document, a->settings, a->append);
-                        out.Deliver(std::cout);
+                        DataFileCommand::Run(a->file, a->document, a->settings, a->append, std::cout);
                       }});
 }
 

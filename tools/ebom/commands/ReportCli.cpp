@@ -4,7 +4,6 @@
 #include <string>
 
 #include "Command.h"
-#include "ebomkit/OutputFiles.h"
 #include "ebomkit/ReportPage.h"
 
 #ifndef EBOM_VERSION
@@ -27,11 +26,7 @@ void AddReportCommand(CLI::App& app, CommandTable& commands) {
       ->check(CLI::IsMember({"summary", "parts", "indented", "top"}))
       ->capture_default_str();
   commands.push_back({cmd, [a] {
-                        RefuseSharedFiles({{a->out, "the report page (-o)"}}, {{a->file, "the E-BOM file"}});
-                        OutputTarget output(a->out);
-                        RequireUtf8Name(output.Path(), "report page");
-                        ReportPage::Run(a->file, output.Path(), a->kind, std::string("ebom ") + EBOM_VERSION);
-                        output.Deliver(std::cout);
+                        ReportPage::Run(a->file, a->out, a->kind, std::string("ebom ") + EBOM_VERSION, std::cout);
                       }});
 }
 
