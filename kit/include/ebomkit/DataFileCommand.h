@@ -13,12 +13,12 @@ namespace ebomkit {
 
 class EBOMKIT_API DataFileCommand {
  public:
-  // Writes the data file name ("-": standard output, which gets it on out
+  // Writes the data file output ("-": standard output, which gets it on out
   // once all of it was written). settings are "NAME=VALUE" texts. Throws
   // ToolError: kExitUsage for a setting without "=", kExitFailed for a
   // property the generator refuses (named, with the accepted names), a file
   // that cannot be loaded or written.
-  static void Run(const std::string& name, const std::string& document, const std::vector<std::string>& settings,
+  static void Run(const std::string& output, const std::string& document, const std::vector<std::string>& settings,
                   bool append, std::ostream& out);
 };
 

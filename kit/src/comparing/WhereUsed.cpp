@@ -43,7 +43,6 @@ std::optional<WhereUsedPlaces> FindWhereUsed(const ProductTree& tree, const std:
   // The parents: each component in the tree with instances of the reference
   // directly below it, gathered per parent reference.
   std::unordered_map<std::string, size_t> at;
-  std::vector<std::pair<size_t, size_t>> firstUse;  // (first component, position in parents)
   for (size_t c = 0; c < s.components.size(); ++c) {
     if (tree.Occurrences(c) == 0) continue;
     Count direct = 0;

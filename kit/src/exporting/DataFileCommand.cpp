@@ -80,9 +80,9 @@ std::vector<std::pair<std::string, std::string>> SplitSettings(const std::vector
 
 }  // namespace
 
-void DataFileCommand::Run(const std::string& name, const std::string& document,
+void DataFileCommand::Run(const std::string& output, const std::string& document,
                           const std::vector<std::string>& settings, bool append, std::ostream& out) {
-  OutputTarget target(name);
+  OutputTarget target(output);
   const std::string& file = target.Path();
   if (document.empty()) throw ToolError("--document must not be empty: it is the file path of the entry", kExitUsage);
   auto pairs = SplitSettings(settings);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string>
 
 #include "VEKUnicodeString.h"
@@ -60,11 +59,5 @@ inline std::string Utf8(const std::u16string& units) {
 }
 
 inline std::string Utf8(const VEKUnicodeString& text) { return Utf8(text.Units()); }
-
-// A null-terminated UTF-16 text of the client tree as UTF-8; none for null.
-inline std::optional<std::string> Utf8FromUnits(const unsigned short* units) {
-  if (!units) return std::nullopt;
-  return Utf8(std::u16string(reinterpret_cast<const char16_t*>(units)));
-}
 
 }  // namespace ebomkit
