@@ -230,7 +230,7 @@ bool DoSnapshot(int n) {
   }
 }
 
-// The C++ face's ebom::Load: the tool's model copy turned into the value tree.
+// The C++ face's ebom::Load: the toolkit's model copy turned into the value tree.
 bool DoFaceLoad(int n) {
   ebom::LoadResult loaded = ebom::Load(AssemblyFile(n));
   return loaded.ok() && loaded.product.root.has_value();

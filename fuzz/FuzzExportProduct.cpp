@@ -1,5 +1,5 @@
 // The product JSON through the whole export, in process, as `ebom export`
-// runs it: read and checked by the tool's reader, played to the export
+// runs it: read and checked by the toolkit's reader, played to the export
 // component through the five host interfaces, saved (with the technological
 // objects into a file of their own for one input in two). Every file it
 // writes is read back by every reader.

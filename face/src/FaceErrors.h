@@ -1,5 +1,5 @@
-// The face's failures as values: what the tool's errors and the module's load
-// diagnostic say, turned into an ebom::Error at the boundary.
+// The face's failures as values: what the toolkit's errors and the module's
+// load diagnostic say, turned into an ebom::Error at the boundary.
 #pragma once
 
 #include <exception>

@@ -1,6 +1,7 @@
 // `ebom bom`: the bills of materials of a file, and the difference of the parts
 // lists of two files (`ebom diff --bom`). The rows are plain data, computed
-// apart from their printing, so that every face of the tool lists the same.
+// apart from their printing, so that the tool and the Python module list the
+// same.
 //
 // Coordinate systems are no BOM items: they all point to the one shared
 // reference "CoordSysReference" and carry no reference of their own.

@@ -1,4 +1,4 @@
-// Conversions between the module's UTF-16 texts and the tool's UTF-8 texts.
+// Conversions between the module's UTF-16 texts and the toolkit's UTF-8 texts.
 #pragma once
 
 #include <array>
