@@ -53,13 +53,6 @@
 #include <xercesc/sax/Parser.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
-#include "BillOfMaterials.h"
-#include "EbomValidator.h"
-#include "ModelDiff.h"
-#include "ModelInspect.h"
-#include "ModelSnapshot.h"
-#include "ProductTree.h"
-#include "TreeShow.h"
 #include "VEKAssemblyGenerator.h"
 #include "VEKCheckedInput.h"
 #include "VEKPexXMLLoader.h"
@@ -67,6 +60,13 @@
 #include "VEKXMLParser.h"
 #include "VEKXmlServer.h"
 #include "ebom/ebom.hpp"
+#include "ebomkit/BillOfMaterials.h"
+#include "ebomkit/EbomValidator.h"
+#include "ebomkit/ModelDiff.h"
+#include "ebomkit/ModelInspect.h"
+#include "ebomkit/ModelSnapshot.h"
+#include "ebomkit/ProductTree.h"
+#include "ebomkit/TreeShow.h"
 
 extern char** environ;
 
@@ -207,30 +207,30 @@ bool DoTool(Command command) {
 }
 
 bool DoShow(int n, const char* format) {
-  return DoTool([&](std::ostream& out) { ebomtool::TreeShow::Run(AssemblyFile(n), format, out); });
+  return DoTool([&](std::ostream& out) { ebomkit::TreeShow::Run(AssemblyFile(n), format, out); });
 }
 
 bool DoInspect(int n) {
-  return DoTool([&](std::ostream& out) { ebomtool::ModelInspect::Run(AssemblyFile(n), false, out); });
+  return DoTool([&](std::ostream& out) { ebomkit::ModelInspect::Run(AssemblyFile(n), false, out); });
 }
 
 bool DoBom(int n) {
   return DoTool(
-      [&](std::ostream& out) { ebomtool::BillOfMaterials::Run(AssemblyFile(n), ebomtool::BomKind::kSummary, "csv", out); });
+      [&](std::ostream& out) { ebomkit::BillOfMaterials::Run(AssemblyFile(n), ebomkit::BomKind::kSummary, "csv", out); });
 }
 
 // The tool's load of one file: the module's loader and the plain copy of the
 // model that diff compares.
 bool DoSnapshot(int n) {
   try {
-    ebomtool::ModelSnapshot s = ebomtool::ModelSnapshot::Load(AssemblyFile(n));
+    ebomkit::ModelSnapshot s = ebomkit::ModelSnapshot::Load(AssemblyFile(n));
     return s.root.has_value();
   } catch (const std::exception&) {
     return false;
   }
 }
 
-// The C++ face's ebom::Load: the tool's model copy turned into the value tree.
+// The C++ face's ebom::Load: the toolkit's model copy turned into the value tree.
 bool DoFaceLoad(int n) {
   ebom::LoadResult loaded = ebom::Load(AssemblyFile(n));
   return loaded.ok() && loaded.product.root.has_value();
@@ -240,13 +240,13 @@ bool DoFaceLoad(int n) {
 // table gives it per input file (half of the whole).
 bool DoDiff(int n) {
   try {
-    ebomtool::ModelSnapshot a = ebomtool::ModelSnapshot::Load(AssemblyFile(n));
-    ebomtool::ModelSnapshot b = ebomtool::ModelSnapshot::Load(ChangedFile(n));
-    ebomtool::ProductTree oldTree(a, AssemblyFile(n));
-    ebomtool::ProductTree newTree(b, ChangedFile(n));
+    ebomkit::ModelSnapshot a = ebomkit::ModelSnapshot::Load(AssemblyFile(n));
+    ebomkit::ModelSnapshot b = ebomkit::ModelSnapshot::Load(ChangedFile(n));
+    ebomkit::ProductTree oldTree(a, AssemblyFile(n));
+    ebomkit::ProductTree newTree(b, ChangedFile(n));
     oldTree.CheckExpansion(AssemblyFile(n));
     newTree.CheckExpansion(ChangedFile(n));
-    return !ebomtool::DiffModels(oldTree, newTree, ebomtool::DiffOptions{}).empty();
+    return !ebomkit::DiffModels(oldTree, newTree, ebomkit::DiffOptions{}).empty();
   } catch (const std::exception&) {
     return false;
   }
@@ -255,7 +255,7 @@ bool DoDiff(int n) {
 // `ebom validate`'s check: schema, the module's rules and the layout in one
 // pass. A file the export wrote must pass without a finding.
 bool DoValidate(int n) {
-  ebomtool::ValidationReport report = ebomtool::EbomValidator::ValidateFile(AssemblyFile(n));
+  ebomkit::ValidationReport report = ebomkit::EbomValidator::ValidateFile(AssemblyFile(n));
   return report.findings.empty();
 }
 

@@ -1,7 +1,7 @@
 # Installation: the module and host libraries, their public headers (into
-# include/ebom, included as <ebom/...>), the CMake package EBOM (targets
-# EBOM::VEKOrbXML and EBOM::VEKHost, and EBOM::ebomcxx when the C++ face is
-# built), the pkg-config files and the tool. Included at the end of the
+# include/ebom, included as <ebom/...>), the toolkit library, the CMake
+# package EBOM (targets EBOM::VEKOrbXML and EBOM::VEKHost, EBOM::ebomkit, and
+# EBOM::ebomcxx when the C++ face is built), the pkg-config files and the tool. Included at the end of the
 # top-level list.
 include(CMakePackageConfigHelpers)
 
@@ -23,7 +23,9 @@ set_target_properties(VEKOrbXML PROPERTIES
   INSTALL_RPATH "$ORIGIN")
 target_include_directories(VEKOrbXML INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
-set(_ebom_installed_targets VEKOrbXML VEKHost)
+# The toolkit goes with the tool and the C++ face that run on it; its own
+# headers are not installed.
+set(_ebom_installed_targets VEKOrbXML VEKHost ebomkit)
 if(TARGET ebomcxx)
   list(APPEND _ebom_installed_targets ebomcxx)
 endif()
@@ -55,7 +57,8 @@ set(EBOM_PUBLIC_HEADERS
 file(GLOB _ebom_model_headers RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/import/model/include/*.h)
 list(APPEND EBOM_PUBLIC_HEADERS ${_ebom_model_headers})
 if(TARGET ebomcxx)
-  list(APPEND EBOM_PUBLIC_HEADERS face/include/ebom/ebom.hpp)
+  # The C++ face and the value types it is made of, which are the toolkit's.
+  list(APPEND EBOM_PUBLIC_HEADERS face/include/ebom/ebom.hpp kit/include/ebom/values.hpp)
 endif()
 list(TRANSFORM EBOM_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/)
 install(FILES ${EBOM_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ebom)

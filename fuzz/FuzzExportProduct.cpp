@@ -1,5 +1,5 @@
 // The product JSON through the whole export, in process, as `ebom export`
-// runs it: read and checked by the tool's reader, played to the export
+// runs it: read and checked by the toolkit's reader, played to the export
 // component through the five host interfaces, saved (with the technological
 // objects into a file of their own for one input in two). Every file it
 // writes is read back by every reader.
@@ -9,11 +9,11 @@
 
 #include <unistd.h>
 
-#include "ExportDriver.h"
-#include "ProductReader.h"
-#include "ToolError.h"
-#include "VEKReadBack.h"
 #include "VEKFuzzInput.h"
+#include "VEKReadBack.h"
+#include "ebomkit/ExportDriver.h"
+#include "ebomkit/ProductReader.h"
+#include "ebomkit/ToolError.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ struct TooLarge {};
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   try {
-    ebomtool::ProductDescription product = ebomtool::ProductReader::ReadText(text, "fuzz.json");
-    ebomtool::ExportDriver::Options options;
+    ebomkit::ProductDescription product = ebomkit::ProductReader::ReadText(text, "fuzz.json");
+    ebomkit::ExportDriver::Options options;
     options.output = VEKFuzzScratchPath("export.xml");
     if (size % 2 == 1) options.techFile = VEKFuzzScratchPath("tech.xml");
     options.progress = [](long, long total) {
@@ -38,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     ::unlink(options.output.c_str());
     if (options.techFile) ::unlink(options.techFile->c_str());
-    ebomtool::ExportDriver::Run(product, options, "fuzz.json");
+    ebomkit::ExportDriver::Run(product, options, "fuzz.json");
     vekreadback::ExportFile(options.output);
     if (options.techFile) vekreadback::TechObjectFile(*options.techFile);
-  } catch (const ebomtool::ToolError&) {
+  } catch (const ebomkit::ToolError&) {
   } catch (const TooLarge&) {
   }
   return 0;

@@ -5,10 +5,10 @@
 
 #include <unistd.h>
 
-#include "EbomValidator.h"
 #include "VEKFuzzInput.h"
 #include "VEKOrbXMLDataFileGeneration.h"
 #include "VEKReadBack.h"
+#include "ebomkit/EbomValidator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!VEKWriteFuzzInput(data, size)) return 0;
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (generator.SaveDocument(saved.c_str()) == S_OK) {
       // The input's own faults stay in what is saved; a valid input must
       // give a valid file.
-      const bool inputValid = ebomtool::EbomValidator::ValidateFile(VEKFuzzInputPath()).errors == 0;
+      const bool inputValid = ebomkit::EbomValidator::ValidateFile(VEKFuzzInputPath()).errors == 0;
       vekreadback::DataFile(saved, VEKFuzzScratchPath("saved-again.xml"), inputValid);
     }
   }

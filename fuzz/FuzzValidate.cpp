@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "EbomValidator.h"
 #include "VEKFuzzInput.h"
+#include "ebomkit/EbomValidator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!VEKWriteFuzzInput(data, size)) return 0;
-  ebomtool::ValidationReport report = ebomtool::EbomValidator::ValidateFile(VEKFuzzInputPath());
+  ebomkit::ValidationReport report = ebomkit::EbomValidator::ValidateFile(VEKFuzzInputPath());
   // Every finding is counted, and a report lists at most its limit and a note.
-  if (report.findings.size() > ebomtool::kMaxListedFindings + 1) std::abort();
+  if (report.findings.size() > ebomkit::kMaxListedFindings + 1) std::abort();
   if (report.errors + report.warnings + report.infos < report.findings.size()) std::abort();
   return 0;
 }

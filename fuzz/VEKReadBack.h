@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "EbomValidator.h"
 #include "VEKComponentModel.h"
 #include "VEKExportInterfaces.h"
 #include "VEKOrbXMLDataFileGeneration.h"
@@ -18,6 +17,7 @@
 #include "VEKPexXMLLoader.h"
 #include "VEKUnicodeString.h"
 #include "VEKXmlServer.h"
+#include "ebomkit/EbomValidator.h"
 
 namespace vekreadback {
 
@@ -46,21 +46,21 @@ struct Tolerated {
 };
 
 inline void NoValidatorError(const std::string& path, Tolerated tolerated = {}) {
-  const ebomtool::ValidationReport report = ebomtool::EbomValidator::ValidateFile(path);
+  const ebomkit::ValidationReport report = ebomkit::EbomValidator::ValidateFile(path);
   if (report.errors == 0) return;
   std::string why;
   size_t listed = 0;
-  for (const ebomtool::Finding& f : report.findings) {
-    if (f.severity != ebomtool::Severity::kError) continue;
-    if (tolerated.emptyStructure && f.id == ebomtool::FindingCode::kStructureWithoutRoot) continue;
-    if (tolerated.sourceNeverAdded && f.id == ebomtool::FindingCode::kDocumentLinkUnresolved &&
+  for (const ebomkit::Finding& f : report.findings) {
+    if (f.severity != ebomkit::Severity::kError) continue;
+    if (tolerated.emptyStructure && f.id == ebomkit::FindingCode::kStructureWithoutRoot) continue;
+    if (tolerated.sourceNeverAdded && f.id == ebomkit::FindingCode::kDocumentLinkUnresolved &&
         f.message.find(" in IssuedFrom of ") != std::string::npos) {
       continue;
     }
     ++listed;
     why += f.code + " at " + std::to_string(f.line) + ":" + std::to_string(f.column) + " " + f.message + "; ";
   }
-  if (listed > 0 || report.findings.size() >= ebomtool::kMaxListedFindings) Refused(path, "the validator", why);
+  if (listed > 0 || report.findings.size() >= ebomkit::kMaxListedFindings) Refused(path, "the validator", why);
 }
 
 // An E-BOM file of Version "0.2" that an export wrote (the export file or a

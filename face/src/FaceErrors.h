@@ -1,15 +1,15 @@
-// The face's failures as values: what the tool's errors and the module's load
-// diagnostic say, turned into an ebom::Error at the boundary.
+// The face's failures as values: what the toolkit's errors and the module's
+// load diagnostic say, turned into an ebom::Error at the boundary.
 #pragma once
 
 #include <exception>
 #include <new>
 #include <string>
 
-#include "ReadingInput.h"
-#include "ToolError.h"
 #include "VEKLoadDiagnostic.h"
 #include "ebom/ebom.hpp"
+#include "ebomkit/ReadingInput.h"
+#include "ebomkit/ToolError.h"
 
 namespace ebom {
 
@@ -25,9 +25,9 @@ Error Guarded(Errc toolCode, const char* toolReason, Work&& work) noexcept {
   try {
     try {
       return work();
-    } catch (const ebomtool::LoadFailure& e) {
+    } catch (const ebomkit::LoadFailure& e) {
       return LoadError(e.Diagnostic(), e.what());
-    } catch (const ebomtool::ToolError& e) {
+    } catch (const ebomkit::ToolError& e) {
       return MakeError(toolCode, toolReason, e.what());
     } catch (const std::bad_alloc&) {
       return MakeError(Errc::out_of_memory, "out of memory", "out of memory");

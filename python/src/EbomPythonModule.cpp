@@ -1,7 +1,7 @@
 // _ebom: the binding under the Python package `ebom`. It converts at the
-// boundary only: loads go through the module's loader (via the tool's model
-// copy), exports through the tool's host driver, so that Python sees exactly
-// what the `ebom` tool does. The work runs without the GIL, so several
+// boundary only: loads go through the module's loader (via the toolkit's
+// model copy), exports through the toolkit's host driver, so that Python sees
+// exactly what the `ebom` tool does. The work runs without the GIL, so several
 // threads can load and export at once; the module's process-wide state (the
 // numeric locale switch) is shared safely between them.
 //
@@ -26,20 +26,21 @@
 #include <utility>
 #include <vector>
 
-#include "BillOfMaterials.h"
-#include "EbomValidator.h"
-#include "ExportDriver.h"
-#include "LevelPath.h"
-#include "FaceSnapshot.h"
-#include "ModelDiff.h"
-#include "ModelSnapshot.h"
-#include "ProductReader.h"
-#include "ReadingInput.h"
-#include "ToolError.h"
-#include "WhereUsed.h"
+#include "ebom/ebom.hpp"
+#include "ebomkit/BillOfMaterials.h"
+#include "ebomkit/EbomValidator.h"
+#include "ebomkit/ExportDriver.h"
+#include "ebomkit/LevelPath.h"
+#include "ebomkit/ModelDiff.h"
+#include "ebomkit/ModelSnapshot.h"
+#include "ebomkit/ProductReader.h"
+#include "ebomkit/ProductValues.h"
+#include "ebomkit/ReadingInput.h"
+#include "ebomkit/ToolError.h"
+#include "ebomkit/WhereUsed.h"
 
 namespace py = pybind11;
-using namespace ebomtool;
+using namespace ebomkit;
 
 namespace {
 
@@ -166,6 +167,8 @@ std::optional<Failed> Unlocked(Work&& work) {
   } catch (const LoadFailure& e) {
     const VEKLoadDiagnostic& d = e.Diagnostic();
     return Failed{e.what(), VEKLoadDiagnostic::ReasonText(d.reason), d.line, d.column};
+  } catch (const NotATree& e) {
+    return Failed{e.what(), "not a tree of instances"};
   } catch (const ToolError& e) {
     return Failed{e.what()};
   } catch (const std::bad_alloc&) {
@@ -245,26 +248,21 @@ std::optional<WhereUsedPlaces> FindUses(const Product& p, const std::string& ref
   return FindWhereUsed(tree, reference);
 }
 
-// Writes a loaded product again through the export component, as the C++
-// face exports its value tree.
+// Writes a loaded product again through the export component: its value
+// tree, exported by the C++ face.
 py::tuple ExportProduct(const Product& product, const std::string& output, const std::optional<std::string>& techFile,
                         bool appendTech) {
   ebom::Error error;
-  {
-    py::gil_scoped_release release;
-    ebom::LoadResult values = ebom::internal::FromSnapshot(*product.snapshot, product.path);
-    if (values.error) {
-      error = values.error;
-    } else {
-      ebom::ExportOptions options;
-      options.techFile = techFile.value_or("");
-      options.appendTech = appendTech;
-      error = ebom::Export(values.product, output, options);
-    }
-  }
-  if (!error) return py::make_tuple(true, py::none());
-  Failed failed{error.message, error.reason, error.line, error.column};
-  return py::make_tuple(false, failed.ToPython());
+  std::optional<Failed> failed = Unlocked([&] {
+    const ebom::Product values = ProductValues::FromSnapshot(*product.snapshot, product.path);
+    ebom::ExportOptions options;
+    options.techFile = techFile.value_or("");
+    options.appendTech = appendTech;
+    error = ebom::Export(values, output, options);
+  });
+  if (!failed && error) failed = Failed{error.message, error.reason, error.line, error.column};
+  if (failed) return py::make_tuple(false, failed->ToPython());
+  return py::make_tuple(true, py::none());
 }
 
 template <class V, class Class>
@@ -278,31 +276,30 @@ void ViewIdentity(Class& c) {
 PYBIND11_MODULE(_ebom, m) {
   m.doc() = "Binding of the E-BOM module; use the package `ebom`.";
 
-  py::class_<ModelAttribute>(m, "Attribute")
-      .def_readonly("name", &ModelAttribute::name)
-      .def_readonly("value", &ModelAttribute::value)
-      .def_readonly("type", &ModelAttribute::type)
-      .def("__eq__", [](const ModelAttribute& a, const ModelAttribute& b) {
-        return a.name == b.name && a.value == b.value && a.type == b.type;
-      }, py::is_operator())
-      .def("__repr__", [](const ModelAttribute& a) {
+  py::class_<ebom::Attribute>(m, "Attribute")
+      .def_readonly("name", &ebom::Attribute::name)
+      .def_readonly("value", &ebom::Attribute::value)
+      .def_readonly("type", &ebom::Attribute::type)
+      .def("__eq__", [](const ebom::Attribute& a, const ebom::Attribute& b) { return ProductValues::Equal(a, b); },
+           py::is_operator())
+      .def("__repr__", [](const ebom::Attribute& a) {
         return "Attribute(name=" + Quoted(a.name) + ", value=" + Quoted(a.value) + ", type=" + Quoted(a.type) + ")";
       });
 
-  py::class_<ModelObjectLink>(m, "ObjectLink")
-      .def_readonly("id", &ModelObjectLink::id)
-      .def_readonly("source_id", &ModelObjectLink::sourceId)
-      .def_readonly("relative_id", &ModelObjectLink::relativeId)
-      .def_readonly("type", &ModelObjectLink::type)
-      .def("__repr__", [](const ModelObjectLink& l) {
+  py::class_<ebom::ObjectLink>(m, "ObjectLink")
+      .def_readonly("id", &ebom::ObjectLink::id)
+      .def_readonly("source_id", &ebom::ObjectLink::sourceId)
+      .def_readonly("relative_id", &ebom::ObjectLink::relativeId)
+      .def_readonly("type", &ebom::ObjectLink::type)
+      .def("__repr__", [](const ebom::ObjectLink& l) {
         return "ObjectLink(id=" + Quoted(l.id) + ", source_id=" + Quoted(l.sourceId) +
                ", relative_id=" + Quoted(l.relativeId) + ", type=" + Quoted(l.type) + ")";
       });
 
-  py::class_<ModelData>(m, "Data")
-      .def_readonly("application", &ModelData::application)
-      .def_readonly("data", &ModelData::data)
-      .def("__repr__", [](const ModelData& d) {
+  py::class_<ebom::Data>(m, "Data")
+      .def_readonly("application", &ebom::Data::application)
+      .def_readonly("data", &ebom::Data::data)
+      .def("__repr__", [](const ebom::Data& d) {
         return "Data(application=" + Quoted(d.application) + ", data=" + Quoted(d.data) + ")";
       });
 
@@ -320,23 +317,23 @@ PYBIND11_MODULE(_ebom, m) {
                ", shape_id=" + (r.shape ? Quoted(r.shape->id) : "None") + ")";
       });
 
-  py::class_<ModelPtdLink>(m, "PtdLink")
-      .def_readonly("name", &ModelPtdLink::name)
-      .def_readonly("pointed_object", &ModelPtdLink::pointedObject)
-      .def_readonly("data", &ModelPtdLink::data)
-      .def_readonly("doc_link", &ModelPtdLink::docLink)
-      .def("__repr__", [](const ModelPtdLink& l) { return "PtdLink(name=" + Quoted(l.name) + ")"; });
+  py::class_<ebom::PtdLink>(m, "PtdLink")
+      .def_readonly("name", &ebom::PtdLink::name)
+      .def_readonly("pointed_object", &ebom::PtdLink::pointedObject)
+      .def_readonly("data", &ebom::PtdLink::data)
+      .def_readonly("doc_link", &ebom::PtdLink::docLink)
+      .def("__repr__", [](const ebom::PtdLink& l) { return "PtdLink(name=" + Quoted(l.name) + ")"; });
 
-  py::class_<ModelAppObject>(m, "TechObject")
-      .def_readonly("identifier", &ModelAppObject::identifier)
-      .def_readonly("name", &ModelAppObject::name)
-      .def_readonly("application", &ModelAppObject::application)
-      .def_readonly("owner", &ModelAppObject::owner)
-      .def_readonly("data", &ModelAppObject::data)
-      .def_readonly("attributes", &ModelAppObject::attributes)
-      .def_readonly("ptd_links", &ModelAppObject::ptdLinks)
-      .def("__repr__", [](const ModelAppObject& o) {
-        return "TechObject(identifier=" + Quoted(o.identifier) + ", name=" + Quoted(o.name) +
+  py::class_<ebom::TechObject>(m, "TechObject")
+      .def_readonly("identifier", &ebom::TechObject::id)
+      .def_readonly("name", &ebom::TechObject::name)
+      .def_readonly("application", &ebom::TechObject::application)
+      .def_readonly("owner", &ebom::TechObject::owner)
+      .def_readonly("data", &ebom::TechObject::data)
+      .def_readonly("attributes", &ebom::TechObject::attributes)
+      .def_readonly("ptd_links", &ebom::TechObject::ptdLinks)
+      .def("__repr__", [](const ebom::TechObject& o) {
+        return "TechObject(identifier=" + Quoted(o.id) + ", name=" + Quoted(o.name) +
                ", application=" + Quoted(o.application) + ")";
       });
 

@@ -196,3 +196,18 @@ def test_texts_heavy_in_escapes_export_validate_and_load_back(tmp_path):
     assert loaded.root.name == "Top " + marks
     assert [i.name for i in loaded.root.children] == [marks] * 100
     assert not ebom.validate(out).findings
+
+
+def test_a_loaded_product_deeper_than_an_export_takes_is_refused_and_nothing_written(tmp_path):
+    levels = 300
+    body = "".join(f'<Child Identifier="N{i}" Name="n">' for i in range(levels))
+    deep = tmp_path / "deep.xml"
+    deep.write_text('<?xml version="1.0"?>\n<E-BOM Version="0.2"><Exposition Version="0.2"><Structure>'
+                    '<Root Identifier="R" Name="R">' + body + "</Child>" * levels +
+                    "</Root></Structure></Exposition></E-BOM>\n", encoding="utf-8")
+    product = ebom.load(deep)
+    out = tmp_path / "out.xml"
+    with pytest.raises(ebom.ExportError) as caught:
+        ebom.export(product, out)
+    assert caught.value.message == f'{deep}: instance "N256": assemblies nested more than 256 levels deep'
+    assert not out.exists()

@@ -12,10 +12,10 @@
 
 #include <ebom/ebom.hpp>
 
-#include "EbomValidator.h"
 #include "VEKTestFiles.h"
 #include "VEKUnicodeString.h"
 #include "VEKXmlServer.h"
+#include "ebomkit/EbomValidator.h"
 
 namespace {
 
@@ -149,9 +149,9 @@ TEST_P(ReadBack, ExportValidatesLoadsBackEqualAndWritesTheSameBytesAgain) {
   const std::string written = VEKReadWholeFile(file);
   EXPECT_GE(EscapedIn(written), c.leastEscapes);
 
-  const ebomtool::ValidationReport report = ebomtool::EbomValidator::ValidateFile(file);
+  const ebomkit::ValidationReport report = ebomkit::EbomValidator::ValidateFile(file);
   EXPECT_EQ(report.errors + report.warnings + report.infos, 0u);
-  for (const ebomtool::Finding& f : report.findings) ADD_FAILURE() << f.code << " " << f.line << ":" << f.column << " " << f.message;
+  for (const ebomkit::Finding& f : report.findings) ADD_FAILURE() << f.code << " " << f.line << ":" << f.column << " " << f.message;
 
   ebom::LoadResult loaded = ebom::Load(file);
   ASSERT_TRUE(loaded.ok()) << loaded.error.message;
@@ -196,9 +196,9 @@ TEST(ReadBackDataFile, EscapeHeavyEntriesAppendAndValidate) {
   EXPECT_GE(EscapedIn(VEKReadWholeFile(file)), 100000u);
   e = ebom::WriteDataFile(file, {{"/p/last&.VEKPart", {{"Gx", "1.5"}}}}, true);
   ASSERT_FALSE(e) << e.message;
-  const ebomtool::ValidationReport report = ebomtool::EbomValidator::ValidateFile(file);
+  const ebomkit::ValidationReport report = ebomkit::EbomValidator::ValidateFile(file);
   EXPECT_EQ(report.errors + report.warnings, 0u);
-  for (const ebomtool::Finding& f : report.findings) {
+  for (const ebomkit::Finding& f : report.findings) {
     if (f.code != "DATA_FILE") ADD_FAILURE() << f.code << " " << f.line << ":" << f.column << " " << f.message;
   }
   const std::string text = VEKReadWholeFile(file);

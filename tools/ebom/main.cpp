@@ -10,10 +10,10 @@
 #include <CLI/CLI.hpp>
 
 #include "Command.h"
-#include "OutputFiles.h"
-#include "Progress.h"
-#include "ToolError.h"
 #include "UsageCheck.h"
+#include "ebomkit/OutputFiles.h"
+#include "ebomkit/Progress.h"
+#include "ebomkit/ToolError.h"
 
 #ifndef EBOM_VERSION
 #define EBOM_VERSION "unknown"
@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace ebomtool;
+using namespace ebomkit;
 
 // Success only when everything printed reached standard output.
 int Flushed() {

@@ -754,7 +754,7 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
 
 // --- validate ---
 
-const std::string kFixtures = EBOM_TEST_DATA_DIR "/validate/";
+const std::string kFixtures = EBOM_VALIDATE_FIXTURES;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

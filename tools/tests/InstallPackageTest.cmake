@@ -3,7 +3,8 @@
 # include/ebom, none of them pulling in Xerces-C; the client project in
 # package-client/ built with find_package(EBOM) and again with pkg-config, and
 # run; the C++ face's example program and every program of docs/library.md
-# built against the package and run on the gearbox; the installed tools.
+# built against the package and run on the gearbox; the installed Python
+# module, where there is one; the installed tools.
 # Called by ctest with BUILD_DIR, CLIENT_DIR, WORK_DIR, EBOM_VERSION, CXX (the
 # compiler for the pkg-config builds), EXAMPLES_DIR and DOCS_DIR.
 cmake_minimum_required(VERSION 3.16)
@@ -26,7 +27,7 @@ endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${_prefix})
 
-foreach(_lib VEKOrbXML VEKHost)
+foreach(_lib VEKOrbXML VEKHost ebomkit ebomcxx)
   file(GLOB _versioned ${_prefix}/lib*/lib${_lib}.so.0)
   if(NOT _versioned)
     message(FATAL_ERROR "lib${_lib}.so.0 (the SONAME) is not installed")
@@ -83,6 +84,24 @@ run(${WORK_DIR}/pc_product_tree ${WORK_DIR}/gearbox.xml)
 run(${WORK_DIR}/client/product_tree ${WORK_DIR}/gearbox.xml ${WORK_DIR}/copy.xml)
 if(NOT run_output MATCHES "Gearbox GB-200" OR NOT run_output MATCHES "the same values")
   message(FATAL_ERROR "the installed face's example printed:\n${run_output}")
+endif()
+
+# The installed Python module, where one was built, imported from the prefix
+# alone: it finds the toolkit, the face and the module beside the other
+# libraries, wherever the prefix is.
+file(GLOB_RECURSE _binding ${_prefix}/*/_ebom.cpython-*.so)
+if(_binding)
+  list(GET _binding 0 _binding)
+  get_filename_component(_package_dir ${_binding} DIRECTORY)
+  get_filename_component(_site_dir ${_package_dir} DIRECTORY)
+  string(REGEX MATCH "cpython-([0-9])([0-9]+)" _tag ${_binding})
+  find_program(_python NAMES python${CMAKE_MATCH_1}.${CMAKE_MATCH_2} REQUIRED)
+  run(${CMAKE_COMMAND} -E env PYTHONPATH=${_site_dir} ${_python} -c
+      "import ebom, sys\np = ebom.load(sys.argv[1])\nprint(p.root.name, len(ebom.bom(p)), ebom.__file__)"
+      ${WORK_DIR}/gearbox.xml)
+  if(NOT run_output MATCHES "^Gearbox GB-200 5 ${_package_dir}/")
+    message(FATAL_ERROR "the installed Python module printed: ${run_output}")
+  endif()
 endif()
 
 # Every program of docs/library.md, built against the package and run on the

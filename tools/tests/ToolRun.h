@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDir.h"
+
 struct ToolResult {
   int status = -1;  // exit status; -1 when the tool did not exit normally
   int signal = 0;   // the signal that ended the tool, when one did
@@ -27,20 +29,3 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
 // Runs the tool with standard error on a terminal (a pseudo-terminal whose
 // output is captured in err), as a user at a terminal sees it.
 ToolResult RunToolAtTerminal(const std::vector<std::string>& args);
-
-// The whole content of a file; empty when it cannot be read.
-std::string ReadFileText(const std::string& path);
-void WriteFileText(const std::string& path, const std::string& text);
-
-// A fresh directory for one test, removed with the object.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
- private:
-  std::string dir_;
-};

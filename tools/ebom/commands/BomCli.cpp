@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "BillOfMaterials.h"
 #include "Command.h"
+#include "ebomkit/BillOfMaterials.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 void AddBomCommand(CLI::App& app, CommandTable& commands) {
   struct Arguments {
@@ -28,4 +28,4 @@ void AddBomCommand(CLI::App& app, CommandTable& commands) {
   commands.push_back({cmd, [a] { BillOfMaterials::Run(a->file, *BomKindFromName(a->kind), a->format, std::cout); }});
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

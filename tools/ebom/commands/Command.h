@@ -8,7 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
-namespace ebomtool {
+namespace ebomkit {
 
 struct Command {
   CLI::App* app = nullptr;
@@ -29,4 +29,4 @@ void AddDiffCommand(CLI::App& app, CommandTable& commands);
 void AddWhereUsedCommand(CLI::App& app, CommandTable& commands);
 void AddValidateCommand(CLI::App& app, CommandTable& commands);
 
-}  // namespace ebomtool
+}  // namespace ebomkit

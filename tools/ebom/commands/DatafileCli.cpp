@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "Command.h"
-#include "DataFileCommand.h"
-#include "OutputFiles.h"
-#include "ToolError.h"
+#include "ebomkit/DataFileCommand.h"
+#include "ebomkit/ToolError.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 void AddDatafileCommand(CLI::App& app, CommandTable& commands) {
   struct Arguments {
@@ -29,10 +28,8 @@ void AddDatafileCommand(CLI::App& app, CommandTable& commands) {
                         if (a->append && a->file == "-") {
                           throw ToolError("--append reads OUT, which cannot be standard output", kExitUsage);
                         }
-                        OutputTarget out(a->file);
-                        DataFileCommand::Run(out.Path(), a->document, a->settings, a->append);
-                        out.Deliver(std::cout);
+                        DataFileCommand::Run(a->file, a->document, a->settings, a->append, std::cout);
                       }});
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "Command.h"
-#include "ModelDiff.h"
-#include "ToolError.h"
+#include "ebomkit/ModelDiff.h"
+#include "ebomkit/ToolError.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 void AddDiffCommand(CLI::App& app, CommandTable& commands) {
   struct Arguments {
@@ -52,4 +52,4 @@ void AddDiffCommand(CLI::App& app, CommandTable& commands) {
   commands.push_back({cmd, run});
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

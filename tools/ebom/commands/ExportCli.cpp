@@ -1,27 +1,13 @@
 // `ebom export PRODUCT -o FILE [--tech-file FILE [--tech-append]]`
-#include <algorithm>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "Command.h"
-#include "ExportDriver.h"
-#include "OutputFiles.h"
-#include "Progress.h"
-#include "ProductReader.h"
-#include "ToolError.h"
+#include "ebomkit/ExportCommand.h"
+#include "ebomkit/ToolError.h"
 
-namespace ebomtool {
-namespace {
-
-// "1 instance", "12 instances".
-std::string Count(long n, const std::string& what) {
-  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-}
-
-}  // namespace
+namespace ebomkit {
 
 void AddExportCommand(CLI::App& app, CommandTable& commands) {
   struct Arguments {
@@ -45,43 +31,8 @@ void AddExportCommand(CLI::App& app, CommandTable& commands) {
                           throw ToolError("--tech-append reads the --tech-file, which cannot be standard output",
                                           kExitUsage);
                         }
-                        std::vector<NamedFile> outputs{{a->output, "the export file (-o)"}};
-                        if (!a->techFile.empty()) outputs.push_back({a->techFile, "the --tech-file"});
-                        RefuseSharedFiles(outputs, {{a->product, "the product file"}});
-
-                        OutputTarget output(a->output);
-                        std::optional<OutputTarget> tech;
-                        if (!a->techFile.empty()) tech.emplace(a->techFile);
-                        ExportDriver::Options options;
-                        options.output = output.Path();
-                        if (tech) options.techFile = tech->Path();
-                        options.appendTech = a->appendTech;
-                        ProgressLine line;
-                        options.progress = [&line, &output](long done, long total) {
-                          // The save that follows the last instance takes a while of its own.
-                          if (done == total && line.Elapsed() >= 1.0) {
-                            line.Draw("export: " + std::to_string(total) + " instances sent, writing " +
-                                      output.Name());
-                            return;
-                          }
-                          if (!line.Due()) return;
-                          double rate = done / std::max(line.Elapsed(), 1e-3);
-                          line.Draw("export: " + std::to_string(done) + " of " + std::to_string(total) +
-                                    " instances (" + std::to_string(100 * done / std::max(total, 1L)) + "%), " +
-                                    std::to_string(static_cast<long>(rate)) + "/s");
-                        };
-                        ExportDriver::Summary summary =
-                            ExportDriver::Run(ProductReader::ReadFile(a->product), options, a->product);
-                        line.Clear();
-                        if (tech) tech->Deliver(std::cout);
-                        output.Deliver(std::cout);
-                        std::string counts = "wrote " + output.Name() + ": " + Count(summary.instances, "instance") +
-                                             ", " + Count(summary.references, "reference") + ", " +
-                                             Count(summary.documents, "document");
-                        std::string techCounts = Count(summary.techObjects, "technological object");
-                        ShowSummary(tech ? counts + "; " + tech->Name() + ": " + techCounts
-                                         : counts + ", " + techCounts);
+                        ExportCommand::Run(a->product, a->output, a->techFile, a->appendTech, std::cout);
                       }});
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "Command.h"
-#include "ModelInspect.h"
+#include "ebomkit/ModelInspect.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 void AddInspectCommand(CLI::App& app, CommandTable& commands) {
   struct Arguments {
@@ -20,4 +20,4 @@ void AddInspectCommand(CLI::App& app, CommandTable& commands) {
   commands.push_back({cmd, [a] { ModelInspect::Run(a->file, a->json, std::cout); }});
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

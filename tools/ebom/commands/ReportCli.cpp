@@ -4,14 +4,13 @@
 #include <string>
 
 #include "Command.h"
-#include "OutputFiles.h"
-#include "ReportPage.h"
+#include "ebomkit/ReportPage.h"
 
 #ifndef EBOM_VERSION
 #define EBOM_VERSION "unknown"
 #endif
 
-namespace ebomtool {
+namespace ebomkit {
 
 void AddReportCommand(CLI::App& app, CommandTable& commands) {
   struct Arguments {
@@ -27,12 +26,8 @@ void AddReportCommand(CLI::App& app, CommandTable& commands) {
       ->check(CLI::IsMember({"summary", "parts", "indented", "top"}))
       ->capture_default_str();
   commands.push_back({cmd, [a] {
-                        RefuseSharedFiles({{a->out, "the report page (-o)"}}, {{a->file, "the E-BOM file"}});
-                        OutputTarget output(a->out);
-                        RequireUtf8Name(output.Path(), "report page");
-                        ReportPage::Run(a->file, output.Path(), a->kind, std::string("ebom ") + EBOM_VERSION);
-                        output.Deliver(std::cout);
+                        ReportPage::Run(a->file, a->out, a->kind, std::string("ebom ") + EBOM_VERSION, std::cout);
                       }});
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

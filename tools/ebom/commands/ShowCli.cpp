@@ -4,9 +4,9 @@
 #include <string>
 
 #include "Command.h"
-#include "TreeShow.h"
+#include "ebomkit/TreeShow.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 void AddShowCommand(CLI::App& app, CommandTable& commands) {
   struct Arguments {
@@ -22,4 +22,4 @@ void AddShowCommand(CLI::App& app, CommandTable& commands) {
   commands.push_back({cmd, [a] { TreeShow::Run(a->file, a->format, std::cout); }});
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "ToolError.h"
+#include "ebomkit/ToolError.h"
 
-namespace ebomtool {
+namespace ebomkit {
 namespace {
 
 // Edits that turn a into b: a letter inserted, removed, changed, or two
@@ -131,4 +131,4 @@ void CheckNothingLeft(const CLI::App& command) {
   if (!left.empty()) throw ToolError("unexpected argument \"" + left.front() + "\"", kExitUsage);
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

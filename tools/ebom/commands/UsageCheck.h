@@ -9,7 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
-namespace ebomtool {
+namespace ebomkit {
 
 // The candidate closest to word when it is close enough to be a likely typo
 // (at most a third of its letters wrong, and at most two); empty otherwise.
@@ -29,4 +29,4 @@ void CheckWords(CLI::App& app, int argc, char** argv);
 // "unexpected argument "extra"".
 void CheckNothingLeft(const CLI::App& command);
 
-}  // namespace ebomtool
+}  // namespace ebomkit

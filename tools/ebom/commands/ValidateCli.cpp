@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "Command.h"
-#include "ToolError.h"
-#include "ValidateCommand.h"
+#include "ebomkit/ToolError.h"
+#include "ebomkit/ValidateCommand.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 void AddValidateCommand(CLI::App& app, CommandTable& commands) {
   struct Arguments {
@@ -31,4 +31,4 @@ void AddValidateCommand(CLI::App& app, CommandTable& commands) {
                       }});
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "Command.h"
-#include "WhereUsed.h"
+#include "ebomkit/WhereUsed.h"
 
-namespace ebomtool {
+namespace ebomkit {
 
 void AddWhereUsedCommand(CLI::App& app, CommandTable& commands) {
   struct Arguments {
@@ -24,4 +24,4 @@ void AddWhereUsedCommand(CLI::App& app, CommandTable& commands) {
   commands.push_back({cmd, [a] { WhereUsed::Run(a->file, a->reference, a->format, std::cout); }});
 }
 
-}  // namespace ebomtool
+}  // namespace ebomkit

@@ -1,0 +1,100 @@
+// `ebom bom`: the bills of materials of a file, and the difference of the parts
+// lists of two files (`ebom diff --bom`). The rows are plain data, computed
+// apart from their printing, so that the tool and the Python module list the
+// same.
+//
+// Coordinate systems are no BOM items: they all point to the one shared
+// reference "CoordSysReference" and carry no reference of their own.
+// Instances without a reference are left out as well.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ebomkit/KitApi.h"
+#include "ebomkit/ModelSnapshot.h"
+#include "ebomkit/ProductTree.h"
+
+namespace ebomkit {
+
+enum class BomKind {
+  kSummary,   // one row per reference below the top product, quantity in the whole product
+  kParts,     // the summary's parts only (what to buy)
+  kIndented,  // the multi-level BOM: one row per reference under each parent
+  kTop,       // the first level: the top product's own instances, per reference
+};
+
+// "summary", "parts", "indented", "top"; none for any other text.
+EBOMKIT_API std::optional<BomKind> BomKindFromName(const std::string& name);
+
+struct BomRow {
+  // Stable for a given file: 1, 2, 3 ... in row order; in the indented BOM the
+  // parent's item and the position under it, 1.2.3 (shortened past
+  // LevelPath::kWholeLevels levels).
+  std::string item;
+  // Indented BOM: the depth below the top product (1 for its own instances)
+  // and the reference identifier of the parent. Other kinds: 1 and the top
+  // product's reference.
+  int level = 1;
+  std::string parent;
+  // Summary and parts: the number of instances in the whole product (rolled
+  // up through sub-assemblies). Indented and top: per one parent.
+  Count quantity = 0;
+  bool assembly = false;
+  std::string reference;  // identifier
+  size_t referenceIndex = 0;  // position in the snapshot's references
+  std::string name;
+  std::string document;  // file of the reference's document; empty when none
+  std::vector<ebom::Attribute> attributes;
+};
+
+// The rows of one kind, in a stable order: the summary and the parts list in
+// the order the file first names each reference, the top level and every
+// level of the indented BOM in the order of first use under that parent.
+// The instances below one parent row of the indented BOM are those of the
+// parent reference's first instance under it (all its instances carry the
+// same ones in the files the module writes).
+EBOMKIT_API std::vector<BomRow> BomRows(const ProductTree& tree, BomKind kind);
+
+// CSV (RFC 4180, CRLF line ends): Item, Quantity, Kind, Reference, Name,
+// Document and one column per attribute name in order of first appearance;
+// the indented BOM begins with Level, Item, Parent. JSON: an array of
+// objects with the same fields ("level" and "parent" in the indented BOM).
+EBOMKIT_API void WriteBomCsv(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out);
+EBOMKIT_API void WriteBomJson(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out);
+
+// A reference whose total quantity differs between two files.
+struct BomChange {
+  std::string reference;
+  std::string name;  // in the new file where it is used there
+  bool assembly = false;
+  Count oldQuantity = 0;
+  Count newQuantity = 0;
+  long long delta = 0;  // new - old: positive to order, negative to return
+};
+
+// The changed totals of the two summaries: the old file's references in its
+// order, then those only the new file uses.
+EBOMKIT_API std::vector<BomChange> CompareBoms(const ProductTree& oldTree, const ProductTree& newTree);
+
+// CSV: Reference, Name, Kind, Old, New, Delta (signed, "+2", "-1"). JSON:
+// an array of {"reference", "name", "kind", "old", "new", "delta"}.
+EBOMKIT_API void WriteBomChangesCsv(const std::vector<BomChange>& changes, std::ostream& out);
+EBOMKIT_API void WriteBomChangesJson(const std::vector<BomChange>& changes, std::ostream& out);
+
+// A CSV text field, quoted when it holds a comma, a quote or a line end.
+// A text that a spreadsheet would run as a formula (it begins with =, +, -,
+// @, tab or CR and is no plain number such as -40) is quoted with a single
+// quote before it, '=1+2, so that the spreadsheet shows it as text. Numbers
+// the tool writes (quantities, levels, deltas) do not pass through here.
+EBOMKIT_API std::string CsvField(const std::string& text);
+
+class EBOMKIT_API BillOfMaterials {
+ public:
+  // format is "csv" or "json". Throws ToolError when the file cannot be loaded.
+  static void Run(const std::string& file, BomKind kind, const std::string& format, std::ostream& out);
+};
+
+}  // namespace ebomkit

@@ -1,0 +1,66 @@
+// Checks one E-BOM file and lists every problem found, each with a stable
+// code (FindingCodes.h), its severity, a message naming the thing, its line
+// and column and the path of element names down to it.
+//
+// One streaming pass: a SAX parse in the module's safe settings (no DOCTYPE,
+// no external entity or DTD, nothing fetched) validated against the E-BOM
+// schema built into the tool, the module's own checks in the same handler,
+// and a comparison of the text with the writer's fixed layout as the bytes
+// are read. Only the named file is read; the file's xsi:schemaLocation is
+// never followed. A file the writer made is read first without the schema,
+// held to the schema's shape instead (SchemaShape in EbomValidator.cpp); the
+// schema pass follows only when that cannot vouch for the whole file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "ebomkit/FindingCodes.h"
+#include "ebomkit/KitApi.h"
+
+namespace ebomkit {
+
+struct Finding {
+  FindingCode id;
+  std::string code;  // as in the table
+  Severity severity;
+  std::string message;
+  unsigned long long line = 0;    // 0 when the finding concerns the whole file
+  unsigned long long column = 0;  // 1-based, in characters
+  std::string path;               // "/E-BOM/Document/Exposition/...", empty when none
+};
+
+struct ValidationReport {
+  std::string file;
+  // In the order of the file (line, then column); at most kMaxListedFindings
+  // of them, then a FINDINGS_TRUNCATED note.
+  std::vector<Finding> findings;
+  // Counts of every finding, listed or not.
+  size_t errors = 0;
+  size_t warnings = 0;
+  size_t infos = 0;
+
+  // Errors, or with strict also warnings, make the file fail.
+  bool Failed(bool strict) const { return errors > 0 || (strict && warnings > 0); }
+};
+
+// The most findings one report lists; a hostile file could otherwise make a
+// report grow with every element.
+constexpr size_t kMaxListedFindings = 1000;
+
+class EBOMKIT_API EbomValidator {
+ public:
+  // Checks the file at path. Never throws: a file that cannot be read is a
+  // report with one FILE_UNREADABLE error, and running out of memory ends the
+  // check with what was found so far plus an error saying so.
+  static ValidationReport ValidateFile(const std::string& path);
+  // The same for an input already open (standard input, a pipe): fd stays
+  // the caller's; name stands for it in the report.
+  static ValidationReport ValidateDescriptor(int fd, const std::string& name);
+};
+
+// The E-BOM schema (docs/E-BOM.xsd) as built into the tool.
+EBOMKIT_API const char* EbomSchemaText();
+
+}  // namespace ebomkit

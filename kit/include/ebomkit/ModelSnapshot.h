@@ -1,0 +1,90 @@
+// A copy of everything a VEKPexXMLLoader read from one file, in plain values:
+// the registries in creation order, with links between objects given as
+// positions in those registries, and the attributes and technological
+// objects in the records of the value model (ebom/values.hpp). The loader is
+// destroyed once the copy is made, so the printers walk vectors instead of
+// the model's cursor lists.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <ebom/values.hpp>
+
+#include "ebomkit/KitApi.h"
+#include "ebomkit/TextIndex.h"
+
+namespace ebomkit {
+
+class ReadingInput;
+
+struct ModelDocument {
+  std::string identifier;
+  std::string name;
+  std::string filePath;
+  std::string type;
+  std::string sourceUuid;
+  bool exposition = false;
+  std::vector<size_t> pointsTo;      // positions in documents
+  std::optional<size_t> issuedFrom;  // position in documents
+  std::vector<ebom::Attribute> attributes;
+};
+
+struct ModelShape {
+  std::string id;
+  std::string type;
+};
+
+struct ModelRep {
+  std::string identifier;
+  std::string name;
+  std::optional<ModelShape> shape;
+};
+
+struct ModelReference {
+  std::string identifier;
+  std::string name;
+  std::vector<ModelRep> reps;
+  std::vector<ebom::Attribute> attributes;
+};
+
+struct ModelComponent {
+  std::string identifier;
+  std::string name;
+  ebom::Position position{};
+  std::optional<size_t> reference;  // position in references
+  std::vector<size_t> children;     // positions in components
+};
+
+class EBOMKIT_API ModelSnapshot {
+ public:
+  // Opens the file once ("-": standard input), loads it with a new loader and
+  // copies the model. Throws ToolError naming the file and the reason when it
+  // cannot be loaded.
+  static ModelSnapshot Load(const std::string& file);
+  // The same for an input already open.
+  static ModelSnapshot Load(const ReadingInput& input);
+
+  // The first document whose identifier is id, as the loader's lookup finds it.
+  std::optional<size_t> FindDocument(const std::string& id) const;
+  // The file path of the first document that a rep of the reference names by
+  // its shape Id; empty when there is none.
+  std::string DocumentPathOf(const ModelReference& reference) const;
+
+  std::vector<ModelDocument> documents;
+  std::vector<ModelReference> references;
+  std::vector<ModelComponent> components;
+  // As the file holds them, the version entry that the component writes
+  // first into every object's data included.
+  std::vector<ebom::TechObject> appObjects;
+  std::optional<size_t> root;  // position in components
+
+ private:
+  // The documents' identifiers, and the position of the first document of
+  // each, by the identifier's number there.
+  TextIndex<char> documentIds_;
+  std::vector<size_t> firstDocument_;
+};
+
+}  // namespace ebomkit

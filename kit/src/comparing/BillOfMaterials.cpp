@@ -1,0 +1,357 @@
+#include "ebomkit/BillOfMaterials.h"
+
+#include <algorithm>
+#include <iostream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "checking/ValidateHint.h"
+#include "ebomkit/JsonWriter.h"
+#include "ebomkit/LevelPath.h"
+#include "ebomkit/ToolError.h"
+#include "printing/ModelJson.h"
+
+namespace ebomkit {
+namespace {
+
+// Whether a component is a BOM item: it has a reference and is no coordinate
+// system.
+bool IsItem(const ProductTree& tree, size_t c) {
+  return tree.Snapshot().components[c].reference && !tree.IsCoordinateSystem(c);
+}
+
+BomRow RowOf(const ProductTree& tree, size_t reference, Count quantity) {
+  const ModelSnapshot& s = tree.Snapshot();
+  const ModelReference& r = s.references[reference];
+  BomRow row;
+  row.quantity = quantity;
+  row.assembly = tree.IsAssembly(reference);
+  row.reference = r.identifier;
+  row.referenceIndex = reference;
+  row.name = r.name;
+  row.document = s.DocumentPathOf(r);
+  row.attributes = r.attributes;
+  return row;
+}
+
+std::string TopReference(const ModelSnapshot& s) {
+  if (!s.root || !s.components[*s.root].reference) return std::string();
+  return s.references[*s.components[*s.root].reference].identifier;
+}
+
+std::vector<BomRow> SummaryRows(const ProductTree& tree, bool partsOnly) {
+  const ModelSnapshot& s = tree.Snapshot();
+  std::vector<Count> perReference(s.references.size(), 0);
+  for (size_t c = 0; c < s.components.size(); ++c) {
+    if (s.root && c == *s.root) continue;  // the product itself is not one of its parts
+    if (!IsItem(tree, c)) continue;
+    Count& q = perReference[*s.components[c].reference];
+    q = SaturatingAdd(q, tree.Occurrences(c));
+  }
+  std::vector<BomRow> rows;
+  std::string top = TopReference(s);
+  for (size_t r = 0; r < s.references.size(); ++r) {
+    if (perReference[r] == 0 || (partsOnly && tree.IsAssembly(r))) continue;
+    rows.push_back(RowOf(tree, r, perReference[r]));
+    rows.back().item = std::to_string(rows.size());
+    rows.back().parent = top;
+  }
+  return rows;
+}
+
+// The item instances directly below component c, grouped by reference in the
+// order of first use: (reference, its first component, quantity).
+struct Group {
+  size_t reference;
+  size_t first;
+  Count quantity;
+};
+
+std::vector<Group> GroupChildren(const ProductTree& tree, size_t c) {
+  const ModelSnapshot& s = tree.Snapshot();
+  std::vector<Group> groups;
+  std::unordered_map<size_t, size_t> at;  // reference -> position in groups
+  for (size_t child : s.components[c].children) {
+    if (!IsItem(tree, child)) continue;
+    size_t r = *s.components[child].reference;
+    auto [found, added] = at.emplace(r, groups.size());
+    if (added) {
+      groups.push_back({r, child, 1});
+    } else {
+      groups[found->second].quantity = SaturatingAdd(groups[found->second].quantity, 1);
+    }
+  }
+  return groups;
+}
+
+std::vector<BomRow> TopRows(const ProductTree& tree) {
+  const ModelSnapshot& s = tree.Snapshot();
+  std::vector<BomRow> rows;
+  if (!s.root) return rows;
+  std::string top = TopReference(s);
+  for (const Group& g : GroupChildren(tree, *s.root)) {
+    rows.push_back(RowOf(tree, g.reference, g.quantity));
+    rows.back().item = std::to_string(rows.size());
+    rows.back().parent = top;
+  }
+  return rows;
+}
+
+// Depth first from the top product, without recursion, each row before the
+// rows below it. The item number is grown and cut back as the walk goes down
+// and up, so that a product nested a million levels deep costs no more than
+// a wide one of as many rows.
+std::vector<BomRow> IndentedRows(const ProductTree& tree) {
+  const ModelSnapshot& s = tree.Snapshot();
+  std::vector<BomRow> rows;
+  if (!s.root) return rows;
+  const std::string top = TopReference(s);
+  // The rows below one parent row (the top product for the first frame),
+  // and the parent's reference identifier.
+  struct Frame {
+    std::vector<Group> groups;
+    size_t next;
+    const std::string* parent;
+  };
+  std::vector<Frame> stack;
+  stack.push_back({GroupChildren(tree, *s.root), 0, &top});
+  LevelPath item('.');  // one level per frame below the first
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next == f.groups.size()) {
+      stack.pop_back();
+      item.Pop();
+      continue;
+    }
+    const Group g = f.groups[f.next++];
+    item.Push(std::to_string(f.next));
+    rows.push_back(RowOf(tree, g.reference, g.quantity));
+    BomRow& row = rows.back();
+    row.item = item.Text();
+    row.level = static_cast<int>(stack.size());
+    row.parent = *f.parent;
+    // f is not used after this.
+    stack.push_back({GroupChildren(tree, g.first), 0, &s.references[g.reference].identifier});
+  }
+  return rows;
+}
+
+// The first value of an attribute name on a row.
+const ebom::Attribute* FindAttribute(const BomRow& row, const std::string& name) {
+  for (const ebom::Attribute& a : row.attributes) {
+    if (a.name == name) return &a;
+  }
+  return nullptr;
+}
+
+const char* KindName(bool assembly) { return assembly ? "assembly" : "part"; }
+
+}  // namespace
+
+std::optional<BomKind> BomKindFromName(const std::string& name) {
+  if (name == "summary") return BomKind::kSummary;
+  if (name == "parts") return BomKind::kParts;
+  if (name == "indented") return BomKind::kIndented;
+  if (name == "top") return BomKind::kTop;
+  return std::nullopt;
+}
+
+std::vector<BomRow> BomRows(const ProductTree& tree, BomKind kind) {
+  switch (kind) {
+    case BomKind::kSummary:
+      return SummaryRows(tree, false);
+    case BomKind::kParts:
+      return SummaryRows(tree, true);
+    case BomKind::kIndented:
+      return IndentedRows(tree);
+    case BomKind::kTop:
+      return TopRows(tree);
+  }
+  return {};
+}
+
+namespace {
+
+// A plain decimal number in full: an optional sign, digits, an optional
+// fraction and exponent ("-40", "+1.5", "2e-3"). A spreadsheet reads it as
+// that number and runs nothing.
+bool IsPlainNumber(const std::string& text) {
+  size_t i = 0;
+  auto digits = [&] {
+    const size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (!digits()) return false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == text.size();
+}
+
+// Whether a spreadsheet would take the text as a formula: it begins with
+// one of the characters that start one (tab and CR too, which some strip
+// before looking) and is not a plain number.
+bool RunsAsFormula(const std::string& text) {
+  if (text.empty()) return false;
+  switch (text[0]) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+      return !IsPlainNumber(text);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string CsvField(const std::string& text) {
+  const bool formula = RunsAsFormula(text);
+  if (!formula && text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = formula ? "\"'" : "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+void WriteBomCsv(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out) {
+  std::vector<std::string> names;
+  std::unordered_set<std::string> known;
+  for (const BomRow& row : rows) {
+    for (const ebom::Attribute& a : row.attributes) {
+      if (known.insert(a.name).second) names.push_back(a.name);
+    }
+  }
+  bool indented = kind == BomKind::kIndented;
+  out << (indented ? "Level,Item,Parent," : "Item,") << "Quantity,Kind,Reference,Name,Document";
+  for (const std::string& n : names) out << "," << CsvField(n);
+  out << "\r\n";
+  for (const BomRow& row : rows) {
+    if (indented) out << row.level << ",";
+    out << CsvField(row.item) << ",";
+    if (indented) out << CsvField(row.parent) << ",";
+    out << row.quantity << "," << KindName(row.assembly) << "," << CsvField(row.reference) << ","
+        << CsvField(row.name) << "," << CsvField(row.document);
+    for (const std::string& n : names) {
+      const ebom::Attribute* a = FindAttribute(row, n);
+      out << "," << (a ? CsvField(a->value) : std::string());
+    }
+    out << "\r\n";
+  }
+}
+
+void WriteBomJson(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out) {
+  JsonWriter json(out);
+  json.BeginArray();
+  for (const BomRow& row : rows) {
+    json.BeginObject();
+    if (kind == BomKind::kIndented) {
+      json.Key("level");
+      json.Integer(row.level);
+    }
+    json.Field("item", row.item);
+    if (kind == BomKind::kIndented) json.Field("parent", row.parent);
+    json.Key("quantity");
+    json.Integer(JsonCount(row.quantity));
+    json.Field("kind", KindName(row.assembly));
+    json.Field("reference", row.reference);
+    json.Field("name", row.name);
+    json.Key("document");
+    json.StringOrNull(row.document.empty() ? nullptr : &row.document);
+    WriteAttributesJson(row.attributes, json);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Finish();
+}
+
+std::vector<BomChange> CompareBoms(const ProductTree& oldTree, const ProductTree& newTree) {
+  std::vector<BomRow> oldRows = BomRows(oldTree, BomKind::kSummary);
+  std::vector<BomRow> newRows = BomRows(newTree, BomKind::kSummary);
+  std::unordered_map<std::string, const BomRow*> inNew;
+  for (const BomRow& row : newRows) inNew.emplace(row.reference, &row);
+  std::unordered_set<std::string> inOld;
+  std::vector<BomChange> changes;
+  auto add = [&](const BomRow* oldRow, const BomRow* newRow) {
+    const BomRow& named = newRow ? *newRow : *oldRow;
+    BomChange c;
+    c.reference = named.reference;
+    c.name = named.name;
+    c.assembly = named.assembly;
+    c.oldQuantity = oldRow ? oldRow->quantity : 0;
+    c.newQuantity = newRow ? newRow->quantity : 0;
+    if (c.oldQuantity == c.newQuantity) return;
+    constexpr Count kMax = static_cast<Count>(std::numeric_limits<long long>::max());
+    if (c.newQuantity > c.oldQuantity) {
+      c.delta = static_cast<long long>(std::min(c.newQuantity - c.oldQuantity, kMax));
+    } else {
+      c.delta = -static_cast<long long>(std::min(c.oldQuantity - c.newQuantity, kMax));
+    }
+    changes.push_back(std::move(c));
+  };
+  for (const BomRow& row : oldRows) {
+    inOld.insert(row.reference);
+    auto found = inNew.find(row.reference);
+    add(&row, found == inNew.end() ? nullptr : found->second);
+  }
+  for (const BomRow& row : newRows) {
+    if (!inOld.count(row.reference)) add(nullptr, &row);
+  }
+  return changes;
+}
+
+void WriteBomChangesCsv(const std::vector<BomChange>& changes, std::ostream& out) {
+  out << "Reference,Name,Kind,Old,New,Delta\r\n";
+  for (const BomChange& c : changes) {
+    out << CsvField(c.reference) << "," << CsvField(c.name) << "," << KindName(c.assembly) << "," << c.oldQuantity
+        << "," << c.newQuantity << "," << (c.delta > 0 ? "+" : "") << c.delta << "\r\n";
+  }
+}
+
+void WriteBomChangesJson(const std::vector<BomChange>& changes, std::ostream& out) {
+  JsonWriter json(out);
+  json.BeginArray();
+  for (const BomChange& c : changes) {
+    json.BeginObject();
+    json.Field("reference", c.reference);
+    json.Field("name", c.name);
+    json.Field("kind", KindName(c.assembly));
+    json.Key("old");
+    json.Integer(JsonCount(c.oldQuantity));
+    json.Key("new");
+    json.Integer(JsonCount(c.newQuantity));
+    json.Key("delta");
+    json.Integer(c.delta);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Finish();
+}
+
+void BillOfMaterials::Run(const std::string& file, BomKind kind, const std::string& format, std::ostream& out) {
+  ModelSnapshot snapshot = ModelSnapshot::Load(file);
+  PrintValidateHint(file, std::cerr);
+  if (!snapshot.root) throw ToolError(file + ": no product structure (the file has no \"Root\" element)");
+  ProductTree tree(snapshot, file);
+  std::vector<BomRow> rows = BomRows(tree, kind);
+  if (format == "json") {
+    WriteBomJson(rows, kind, out);
+  } else {
+    WriteBomCsv(rows, kind, out);
+  }
+}
+
+}  // namespace ebomkit

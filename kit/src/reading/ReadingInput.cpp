@@ -1,0 +1,97 @@
+#include "ebomkit/ReadingInput.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "VEKCheckedInput.h"
+#include "VEKUnicodeString.h"
+#include "ebomkit/ToolError.h"
+
+namespace ebomkit {
+
+ReadingInput::ReadingInput(const std::string& argument, VEKInputKinds kinds) {
+  if (argument == "-") {
+    fd_ = STDIN_FILENO;
+    name_ = "standard input";
+    return;
+  }
+  name_ = argument;
+  VEKLoadDiagnostic diagnostic;
+  fd_ = VEKOpenInput(VEKUtf8ToUtf16(argument), kinds, diagnostic);
+  if (fd_ < 0) ThrowLoadFailure(name_, diagnostic, "0.2");
+  owned_ = true;
+}
+
+ReadingInput::~ReadingInput() {
+  if (owned_) ::close(fd_);
+}
+
+std::string ReadToEnd(int descriptor, const std::string& name) {
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<size_t>(got));
+    } else if (got == 0) {
+      return text;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // Opened without blocking: a pipe's writer has not written yet.
+      pollfd ready{descriptor, POLLIN, 0};
+      if (::poll(&ready, 1, -1) < 0 && errno != EINTR) break;
+    } else if (errno != EINTR) {
+      break;
+    }
+  }
+  throw ToolError(name + ": cannot read: " + std::strerror(errno));
+}
+
+void RequireEbomRoot(const std::string& name, const VEKLoadDiagnostic& diagnostic) {
+  if (!diagnostic.rootSeen || diagnostic.rootElement == "E-BOM") return;
+  VEKLoadDiagnostic notEbom = diagnostic;
+  if (!notEbom.Failed()) notEbom.Fail(VEKLoadNotEbom, "the root element is \"" + diagnostic.rootElement + "\"");
+  throw LoadFailure(LoadFailureMessage(name, diagnostic, ""), notEbom);
+}
+
+std::string LoadFailureMessage(const std::string& name, const VEKLoadDiagnostic& d,
+                               const std::string& expectedVersion) {
+  if (d.rootSeen && d.rootElement != "E-BOM") {
+    return name + ": not an E-BOM file (the root element is \"" + d.rootElement + "\")";
+  }
+  std::string where;
+  if (d.line != 0) where = "line " + std::to_string(d.line) + ", column " + std::to_string(d.column) + ": ";
+  switch (d.reason) {
+    case VEKLoadCannotOpen:
+    case VEKLoadNotRegularFile:
+      return name + ": cannot open: " + d.detail;
+    case VEKLoadUnsupportedVersion:
+      return name + ": unsupported E-BOM version " +
+                      (d.hasVersion ? "\"" + d.version + "\"" : std::string("(none given)")) + ", expected \"" +
+                      expectedVersion + "\"";
+    case VEKLoadDoctypeRefused:
+      return name + ": not well-formed XML (" + where + "E-BOM files carry no DOCTYPE and it is refused)";
+    case VEKLoadJsonProduct:
+      return (name + ": this looks like a JSON product; use ebom export");
+    case VEKLoadNotEbom:
+      return name + ": not an E-BOM file (" + d.detail + ")";
+    case VEKLoadNoProductStructure:
+      return name + ": no product structure to show (the file has no \"Root\" element)";
+    case VEKLoadNotWellFormed:
+      return name + ": not well-formed XML (" + where + (d.detail.empty() ? "no root element" : d.detail) +
+                      ")";
+    case VEKLoadReasonNone:
+      return name + ": cannot load the file";
+    default:
+      return name + ": " + d.Describe();
+  }
+}
+
+void ThrowLoadFailure(const std::string& name, const VEKLoadDiagnostic& diagnostic,
+                      const std::string& expectedVersion) {
+  throw LoadFailure(LoadFailureMessage(name, diagnostic, expectedVersion), diagnostic);
+}
+
+}  // namespace ebomkit
