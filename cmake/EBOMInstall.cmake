@@ -25,10 +25,12 @@ target_include_directories(VEKOrbXML INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTA
 
 # The toolkit goes with the tool and the C++ face that run on it; its own
 # headers are not installed.
-set(_ebom_installed_targets VEKOrbXML VEKHost ebomkit)
-if(TARGET ebomcxx)
-  list(APPEND _ebom_installed_targets ebomcxx)
-endif()
+set(_ebom_installed_targets VEKOrbXML VEKHost)
+foreach(_target ebomkit ebomcxx)
+  if(TARGET ${_target})
+    list(APPEND _ebom_installed_targets ${_target})
+  endif()
+endforeach()
 install(TARGETS ${_ebom_installed_targets} EXPORT EBOMTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

@@ -896,6 +896,7 @@ TEST(EbomTool, HelpAndVersion) {
 
 namespace {
 
+#ifdef EBOM_GENERATE
 // ebom_generate follows the conventions of ebom: help on standard output,
 // a reason for every refusal, and a depth given alone is obeyed.
 TEST(EbomGenerate, FollowsTheConventionsOfTheTool) {
@@ -933,6 +934,7 @@ TEST(EbomGenerate, FollowsTheConventionsOfTheTool) {
     EXPECT_EQ(refused.out, "");
   }
 }
+#endif
 
 }  // namespace
 

@@ -135,9 +135,12 @@ run(${_prefix}/bin/ebom --version)
 if(NOT run_output MATCHES "^ebom [0-9]")
   message(FATAL_ERROR "the installed tool printed: ${run_output}")
 endif()
-run(${_prefix}/bin/ebom_generate --help)
-if(NOT run_output MATCHES "^usage: ebom_generate")
-  message(FATAL_ERROR "the installed generator printed: ${run_output}")
+# The generator comes with the benchmarks, when they are built.
+if(EXISTS ${BUILD_DIR}/bench)
+  run(${_prefix}/bin/ebom_generate --help)
+  if(NOT run_output MATCHES "^usage: ebom_generate")
+    message(FATAL_ERROR "the installed generator printed: ${run_output}")
+  endif()
 endif()
 
 # The schema beside the headers; the installed tool validates with its own copy.
