@@ -20,6 +20,7 @@
 #include "VEKPexRepList.h"
 #include "VEKPexShape.h"
 #include "VEKPexXMLLoader.h"
+#include "VEKProbeTable.h"
 #include "ebomkit/Progress.h"
 #include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
@@ -49,59 +50,51 @@ std::vector<void*> Entries(List* list) {
 // slots. An address listed twice is found at its last position.
 class PositionIndex {
  public:
-  PositionIndex() : PositionIndex(std::vector<void*>()) {}
+  PositionIndex() = default;
   explicit PositionIndex(const std::vector<void*>& entries) {
-    size_t capacity = 16;
-    while (capacity < entries.size() * 2) capacity *= 2;
-    slots_.assign(capacity, Slot{});
-    mask_ = capacity - 1;
+    table_.Reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
-      Slot& slot = slots_[Probe(entries[i])];
-      slot.address = entries[i];
+      const void* address = entries[i];
+      bool added = false;
+      Slot& slot = table_.FindOrAdd(VEKPointerHash()(address), [address](const Slot& s) { return s.address == address; },
+                                    added);
+      slot.address = address;
       slot.position = i;
     }
   }
 
   std::optional<size_t> Find(const void* address) const {
     if (!address) return std::nullopt;
-    const Slot& slot = slots_[Probe(address)];
-    if (slot.address != address) return std::nullopt;
-    return slot.position;
+    return Position(table_.Find(VEKPointerHash()(address), [address](const Slot& s) { return s.address == address; }));
   }
 
   // found(k, Find(addresses[k])) for each k in order. A million lookups in a
   // table larger than the cache would each wait for memory in turn; the
-  // slots of the lookups a few ahead are fetched early, so that they wait
-  // together.
+  // table fetches the slots of the lookups a few ahead early, so that they
+  // wait together.
   template <class Found>
   void FindEach(const std::vector<const void*>& addresses, Found found) const {
-    constexpr size_t kAhead = 16;
-    for (size_t k = 0; k < addresses.size(); ++k) {
-      if (k + kAhead < addresses.size()) __builtin_prefetch(&slots_[Home(addresses[k + kAhead])]);
-      found(k, Find(addresses[k]));
-    }
+    table_.FindEach(
+        addresses.size(), [&addresses](size_t k) { return VEKPointerHash()(addresses[k]); },
+        [&addresses](size_t k, const Slot& s) { return s.address == addresses[k]; },
+        [&addresses, &found](size_t k, const Slot* slot) {
+          found(k, addresses[k] ? Position(slot) : std::nullopt);
+        });
   }
 
  private:
   struct Slot {
     const void* address = nullptr;
     size_t position = 0;
+    bool Empty() const { return address == nullptr; }
+    size_t Hash() const { return VEKPointerHash()(address); }
   };
-
-  // The slot where the search for address starts.
-  size_t Home(const void* address) const {
-    auto bits = reinterpret_cast<std::uintptr_t>(address);
-    return static_cast<size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull) & mask_;
-  }
-  // The slot that holds address, or the empty slot where it would go.
-  size_t Probe(const void* address) const {
-    size_t at = Home(address);
-    while (slots_[at].address && slots_[at].address != address) at = (at + 1) & mask_;
-    return at;
+  static std::optional<size_t> Position(const Slot* slot) {
+    if (!slot) return std::nullopt;
+    return slot->position;
   }
 
-  std::vector<Slot> slots_;
-  size_t mask_ = 0;
+  VEKProbeTable<Slot> table_{16};
 };
 
 // The model's texts are read through one scratch string each time, so that
