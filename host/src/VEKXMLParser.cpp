@@ -58,7 +58,7 @@ class VEKSafeSAXParser : private SafetyHolder, public SAXParser {
   VEKSafeSAXParser() {
     // Xerces-C's well-formedness scanner: nothing read through this parser
     // is validated and no DTD is allowed, so the standard scanner's grammar
-    // and validator bookkeeping would be paid for nothing (about 7% of a
+    // and validator bookkeeping would be paid for nothing (a share of a
     // parse). Events and error reports are those of the standard scanner.
     useScanner(XMLUni::fgWFXMLScanner);
     Harden(static_cast<SAXParser&>(*this), *this);
