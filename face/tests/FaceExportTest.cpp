@@ -44,7 +44,7 @@ ebom::Product Bracket() {
 }
 
 TEST(FaceExport, ValuesSurviveExportAndLoad) {
-  FaceScratch dir;
+  VEKScratchDir dir;
   const ebom::Product built = Bracket();
   ASSERT_FALSE(ebom::Export(built, dir / "bracket.xml")) << ebom::Export(built, dir / "bracket.xml").message;
   ebom::LoadResult loaded = ebom::Load(dir / "bracket.xml");
@@ -71,7 +71,7 @@ TEST(FaceExport, ValuesSurviveExportAndLoad) {
 }
 
 TEST(FaceExport, GearboxRoundTrip) {
-  FaceScratch dir;
+  VEKScratchDir dir;
   ebom::LoadResult first = ebom::Load(EBOM_GEARBOX_XML);
   ASSERT_TRUE(first.ok()) << first.error.message;
   ebom::Error e = ebom::Export(first.product, dir / "gearbox.xml");
@@ -90,12 +90,12 @@ TEST(FaceExport, GearboxRoundTrip) {
 }
 
 TEST(FaceExport, TechObjectsToAFileOfTheirOwn) {
-  FaceScratch dir;
+  VEKScratchDir dir;
   ebom::ExportOptions options;
   options.techFile = dir / "tech.xml";
   ASSERT_FALSE(ebom::Export(Bracket(), dir / "bracket.xml", options));
-  EXPECT_EQ(ReadFile(dir / "bracket.xml").find("Seal.1"), std::string::npos);
-  EXPECT_NE(ReadFile(dir / "tech.xml").find("Seal.1"), std::string::npos);
+  EXPECT_EQ(VEKReadWholeFile(dir / "bracket.xml").find("Seal.1"), std::string::npos);
+  EXPECT_NE(VEKReadWholeFile(dir / "tech.xml").find("Seal.1"), std::string::npos);
 }
 
 struct ExportRefusal {
@@ -128,7 +128,7 @@ TEST(FaceExport, RefusalsNameTheItem) {
        },
        ebom::Errc::export_refused, "assemblies nested more than 256 levels deep"},
   };
-  FaceScratch dir;
+  VEKScratchDir dir;
   for (const ExportRefusal& c : cases) {
     SCOPED_TRACE(c.name);
     ebom::Product p = Bracket();

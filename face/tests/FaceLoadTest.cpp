@@ -106,12 +106,12 @@ TEST(FaceLoad, RefusedFilesSayWhyAndWhere) {
        "unsupported version", 0},
       {"too deep", Deep(300), ebom::Errc::not_a_tree, "not a tree of instances", 0},
   };
-  FaceScratch dir;
+  VEKScratchDir dir;
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir / "input.xml";
     std::filesystem::remove(path);
-    if (c.content) WriteFile(path, *c.content);
+    if (c.content) VEKWriteWholeFile(path, *c.content);
     ebom::LoadResult loaded = ebom::Load(path);
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error.code, c.code) << loaded.error.message;

@@ -1,43 +1,13 @@
-// Helpers of the face tests: a scratch directory and whole-file reading.
+// Helpers of the face tests: readable values in failure messages and paths
+// in a tree, beside the shared file helpers.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 
 #include <ebom/ebom.hpp>
 
-class FaceScratch {
- public:
-  FaceScratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ebom-face-XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) path_ = made;
-  }
-  ~FaceScratch() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  FaceScratch(const FaceScratch&) = delete;
-  FaceScratch& operator=(const FaceScratch&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+#include "VEKTestFiles.h"
 
 // Readable values in failure messages.
 namespace ebom {

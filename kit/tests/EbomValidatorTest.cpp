@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ScratchDir.h"
+#include "VEKTestFiles.h"
 #include "ebomkit/DataFileCommand.h"
 #include "ebomkit/EbomValidator.h"
 #include "ebomkit/ExportDriver.h"
@@ -125,8 +125,8 @@ class Xmllint {
 
   static bool Installed() { return std::system("command -v xmllint >/dev/null 2>&1") == 0; }
 
-  explicit Xmllint(const ScratchDir& dir) {
-    const std::string xsd = ReadFileText(EBOM_DOCS_DIR "/E-BOM.xsd");
+  explicit Xmllint(const VEKScratchDir& dir) {
+    const std::string xsd = VEKReadWholeFile(EBOM_DOCS_DIR "/E-BOM.xsd");
     const std::string ns = "http://www.corvane.com/G7/Schema/E-BOM";
     const std::string tech = "http://www.corvane.com/Schema/G7R4/E-BOM";
     auto replaced = [](std::string text, const std::string& from, const std::string& to) {
@@ -141,7 +141,7 @@ class Xmllint {
                                     bound("", "xmlns=\"\"")};
     for (const std::string& text : variants) {
       schemas_.push_back(dir.Path("E-BOM-" + std::to_string(schemas_.size()) + ".xsd"));
-      WriteFileText(schemas_.back(), text);
+      VEKWriteWholeFile(schemas_.back(), text);
     }
   }
 
@@ -174,7 +174,7 @@ TEST(EbomValidator, SchemaFindingsAgreeWithXmllint) {
   if (!Xmllint::Installed())
     GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils, listed in scripts/install-deps.sh): "
                     "the schema findings are not compared with an independent validator";
-  ScratchDir dir;
+  VEKScratchDir dir;
   const Xmllint xmllint(dir);
   for (const FixtureCase& c : FixtureCases()) {
     const std::string file = kFixtures + c.file;
@@ -248,7 +248,7 @@ class WrittenFiles : public ::testing::Test {
     ExportDriver::Run(ProductReader::ReadFile(EBOM_EXAMPLES_DIR "/gearbox.json"), options, "gearbox.json");
     return options.output;
   }
-  ScratchDir dir_;
+  VEKScratchDir dir_;
 };
 
 TEST_F(WrittenFiles, EveryFileTheModuleWritesHasNoFindingAtAll) {
@@ -268,7 +268,7 @@ TEST_F(WrittenFiles, EveryFileTheModuleWritesHasNoFindingAtAll) {
 }
 
 TEST_F(WrittenFiles, ValuesWithMarkupControlAndWideCharactersKeepTheLayout) {
-  std::string product = ReadFileText(EBOM_EXAMPLES_DIR "/gearbox.json");
+  std::string product = VEKReadWholeFile(EBOM_EXAMPLES_DIR "/gearbox.json");
   const std::string from = "{ \"name\": \"Material\", \"value\": \"EN-GJL-250\", \"type\": \"String\" }";
   size_t at = product.find(from);
   ASSERT_NE(at, std::string::npos);
@@ -292,7 +292,7 @@ TEST(EbomValidator, HandWrittenClientTreeFixturesHaveNoErrors) {
 }
 
 TEST_F(WrittenFiles, LayoutReportsTheFirstPlaceThatDiffersOnce) {
-  std::string text = ReadFileText(Export("gearbox.xml", false));
+  std::string text = VEKReadWholeFile(Export("gearbox.xml", false));
   struct Edit {
     const char* name;
     std::string from, to;
@@ -318,7 +318,7 @@ TEST_F(WrittenFiles, LayoutReportsTheFirstPlaceThatDiffersOnce) {
     at = edited.find(e.from);
     if (at != std::string::npos) edited.replace(at, e.from.size(), e.to);
     std::string path = dir_.Path("edited.xml");
-    WriteFileText(path, edited);
+    VEKWriteWholeFile(path, edited);
     ValidationReport r = EbomValidator::ValidateFile(path);
     size_t layouts = std::count_if(r.findings.begin(), r.findings.end(),
                                    [](const Finding& f) { return f.id == FindingCode::kLayout; });
@@ -332,7 +332,7 @@ TEST_F(WrittenFiles, LayoutReportsTheFirstPlaceThatDiffersOnce) {
   }
   // Cut after the root's end tag: the two final line feeds are missing.
   std::string path = dir_.Path("cut.xml");
-  WriteFileText(path, text.substr(0, text.size() - 2));
+  VEKWriteWholeFile(path, text.substr(0, text.size() - 2));
   ValidationReport r = EbomValidator::ValidateFile(path);
   ASSERT_EQ(r.findings.size(), 1u) << Describe(r);
   EXPECT_EQ(r.findings[0].id, FindingCode::kLayout);
@@ -340,7 +340,7 @@ TEST_F(WrittenFiles, LayoutReportsTheFirstPlaceThatDiffersOnce) {
 }
 
 TEST(EbomValidator, UnreadableFilesAndLongReports) {
-  ScratchDir dir;
+  VEKScratchDir dir;
   for (const std::string& path : {dir.Path("missing.xml"), dir.Path("")}) {
     ValidationReport r = EbomValidator::ValidateFile(path);
     ASSERT_EQ(r.findings.size(), 1u) << path;
@@ -363,9 +363,9 @@ TEST(EbomValidator, UnreadableFilesAndLongReports) {
   const size_t n = kMaxListedFindings + 200;
   for (size_t i = 0; i < n; ++i)
     children += "<Child Identifier=\"C" + std::to_string(i) + "\" Name=\"c\"><RefLink Id=\"Nowhere\"/></Child>\n";
-  std::string text = ReadFileText(kFixtures + "structure_without_root.xml");
+  std::string text = VEKReadWholeFile(kFixtures + "structure_without_root.xml");
   text.replace(text.find("<Structure>") + 11, 0, "\n<Root Identifier=\"R\" Name=\"R\">\n" + children + "</Root>");
-  WriteFileText(dir.Path("many.xml"), text);
+  VEKWriteWholeFile(dir.Path("many.xml"), text);
   ValidationReport many = EbomValidator::ValidateFile(dir.Path("many.xml"));
   EXPECT_EQ(many.errors, n);
   ASSERT_EQ(many.findings.size(), kMaxListedFindings + 1);
@@ -375,7 +375,7 @@ TEST(EbomValidator, UnreadableFilesAndLongReports) {
   // Nesting past the limit stops the check there, in time.
   std::string nested = "<?xml version=\"1.0\"?>\n<E-BOM Version=\"0.2\">";
   for (int i = 0; i < 5000; ++i) nested += "<Child Identifier=\"c\" Name=\"c\">";
-  WriteFileText(dir.Path("deep.xml"), nested);
+  VEKWriteWholeFile(dir.Path("deep.xml"), nested);
   ValidationReport deep = EbomValidator::ValidateFile(dir.Path("deep.xml"));
   ASSERT_FALSE(deep.findings.empty());
   EXPECT_EQ(deep.findings.back().id, FindingCode::kDepthLimit) << Describe(deep);
@@ -384,14 +384,14 @@ TEST(EbomValidator, UnreadableFilesAndLongReports) {
 TEST(EbomValidator, TheFileNamesNoSchemaThatIsRead) {
   // A schemaLocation in the current instance namespace, pointing at a file
   // that would make every element valid: it is not followed.
-  ScratchDir dir;
-  WriteFileText(dir.Path("other.xsd"),
+  VEKScratchDir dir;
+  VEKWriteWholeFile(dir.Path("other.xsd"),
                 "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"E-BOM\"/></xs:schema>");
-  std::string text = ReadFileText(kFixtures + "schema.xml");
+  std::string text = VEKReadWholeFile(kFixtures + "schema.xml");
   text.replace(text.find("<E-BOM Version=\"0.2\""), 20,
                "<E-BOM Version=\"0.2\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                "xsi:noNamespaceSchemaLocation=\"" + dir.Path("other.xsd") + "\"");
-  WriteFileText(dir.Path("hinted.xml"), text);
+  VEKWriteWholeFile(dir.Path("hinted.xml"), text);
   ValidationReport r = EbomValidator::ValidateFile(dir.Path("hinted.xml"));
   std::vector<std::pair<std::string, unsigned long long>> expected = {{"SCHEMA", 7}};
   EXPECT_EQ(CodesAndLines(r), expected) << Describe(r);
@@ -420,7 +420,7 @@ ValidationReport ThroughPipe(const std::string& text, const std::string& name) {
 }
 
 TEST(EbomValidator, TheShapeWithoutTheSchemaReportsAsTheSchemaDoes) {
-  const std::string text = ReadFileText(EBOM_SOURCE_DIR "/export/tests/data/gearbox_export.xml");
+  const std::string text = VEKReadWholeFile(EBOM_SOURCE_DIR "/export/tests/data/gearbox_export.xml");
   struct Edit {
     const char* name;
     std::string from, to;
@@ -470,7 +470,7 @@ TEST(EbomValidator, TheShapeWithoutTheSchemaReportsAsTheSchemaDoes) {
       {"Data first in an AppObject", "<Data Application = \"VEKTarnexVersion\" Data = \"0.2\"/>\n<PtdLink",
        "<PtdLink Name = \"x\"/>\n<Data Application = \"VEKTarnexVersion\" Data = \"0.2\"/>\n<PtdLink", false},
   };
-  ScratchDir dir;
+  VEKScratchDir dir;
   for (const Edit& e : edits) {
     std::string edited = text;
     if (!e.from.empty()) {
@@ -479,7 +479,7 @@ TEST(EbomValidator, TheShapeWithoutTheSchemaReportsAsTheSchemaDoes) {
       edited.replace(at, e.from.size(), e.to);
     }
     const std::string path = dir.Path("edited.xml");
-    WriteFileText(path, edited);
+    VEKWriteWholeFile(path, edited);
     ValidationReport fromFile = EbomValidator::ValidateFile(path);
     ValidationReport withSchema = ThroughPipe(edited, path);
     EXPECT_EQ(Describe(fromFile), Describe(withSchema)) << e.name;
@@ -496,7 +496,7 @@ TEST(EbomValidator, TheShapeWithoutTheSchemaReportsAsTheSchemaDoes) {
   // A regular file as standard input is read again for the pass with the
   // schema, from where it stood.
   const std::string path = dir.Path("invalid.xml");
-  WriteFileText(path, "some bytes before the file\n" + text.substr(0, text.find("<Structure>")) + "<Structure>x" +
+  VEKWriteWholeFile(path, "some bytes before the file\n" + text.substr(0, text.find("<Structure>")) + "<Structure>x" +
                           text.substr(text.find("<Structure>") + 11));
   int fd = ::open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
@@ -510,16 +510,16 @@ TEST(EbomValidator, TheShapeWithoutTheSchemaReportsAsTheSchemaDoes) {
 // A missing position value breaks the schema; its warning says what the
 // reader, which fills the values by name, puts in its place.
 TEST(EbomValidator, AMissingPositionValueIsASchemaErrorAndSaysWhatTheReaderTakes) {
-  const std::string text = ReadFileText(EBOM_SOURCE_DIR "/export/tests/data/gearbox_export.xml");
+  const std::string text = VEKReadWholeFile(EBOM_SOURCE_DIR "/export/tests/data/gearbox_export.xml");
   const size_t child = text.find("<Child Identifier = \"Housing.1\"");
   ASSERT_NE(child, std::string::npos);
-  ScratchDir dir;
+  VEKScratchDir dir;
   const std::vector<std::pair<std::string, std::string>> cases = {{"V1", "1"}, {"V2", "0"}, {"T3", "0"}};
   for (const auto& [name, taken] : cases) {
     std::string edited = text;
     const size_t from = edited.find("<" + name + ">", child);
     edited.erase(from, edited.find("</" + name + ">", from) + name.size() + 3 - from);
-    WriteFileText(dir.Path("missing.xml"), edited);
+    VEKWriteWholeFile(dir.Path("missing.xml"), edited);
     ValidationReport r = EbomValidator::ValidateFile(dir.Path("missing.xml"));
     std::vector<std::string> codes;
     for (const Finding& f : r.findings) {
@@ -541,7 +541,7 @@ TEST(EbomValidator, AMissingPositionValueIsASchemaErrorAndSaysWhatTheReaderTakes
 // text that is no xs:decimal breaks the schema too, wherever it goes wrong,
 // also past the part of a long text that is kept for the message.
 TEST(EbomValidator, PositionValuesReadTheSameWhateverTheirForm) {
-  const std::string text = ReadFileText(EBOM_SOURCE_DIR "/export/tests/data/gearbox_export.xml");
+  const std::string text = VEKReadWholeFile(EBOM_SOURCE_DIR "/export/tests/data/gearbox_export.xml");
   const std::string v1 = "<V1>1.000000000000000</V1>";
   struct Value {
     std::string text;
@@ -556,11 +556,11 @@ TEST(EbomValidator, PositionValuesReadTheSameWhateverTheirForm) {
       {"--1", false}, {"0x1", false}, {"1 .0", false},
       {"1." + longZeros + "x", false}, {"1." + longZeros + " 0", false},
   };
-  ScratchDir dir;
+  VEKScratchDir dir;
   for (const Value& v : values) {
     std::string edited = text;
     edited.replace(edited.find(v1), v1.size(), std::string("<V1>") + v.text + "</V1>");
-    WriteFileText(dir.Path("value.xml"), edited);
+    VEKWriteWholeFile(dir.Path("value.xml"), edited);
     ValidationReport r = EbomValidator::ValidateFile(dir.Path("value.xml"));
     std::vector<std::string> codes;
     for (const Finding& f : r.findings) {

@@ -72,6 +72,7 @@ class VEKScratchDir {
   VEKScratchDir& operator=(const VEKScratchDir&) = delete;
 
   const std::string& Path() const { return path_; }
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
   // The path of name inside the directory.
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
   // Writes a file of that name inside the directory and returns its path.

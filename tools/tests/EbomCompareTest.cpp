@@ -152,13 +152,13 @@ class DiffTest : public ::testing::Test {
  protected:
   // Exports a product to NAME.xml in the scratch directory.
   std::string Export(const json& product, const std::string& name) {
-    WriteFileText(dir_.Path(name + ".json"), product.dump());
+    VEKWriteWholeFile(dir_.Path(name + ".json"), product.dump());
     ToolResult r = RunTool({"export", dir_.Path(name + ".json"), "-o", dir_.Path(name + ".xml")});
     EXPECT_EQ(r.status, 0) << r.err;
     return dir_.Path(name + ".xml");
   }
 
-  ScratchDir dir_;
+  VEKScratchDir dir_;
 };
 
 TEST_F(DiffTest, EachKindOfChangeIsOneReviewLine) {
@@ -178,13 +178,13 @@ TEST_F(DiffTest, EachKindOfChangeIsOneReviewLine) {
 // file is matched with the k-th of the new one, both ways.
 TEST_F(DiffTest, RepeatedIdentifiersMatchInTheirOrder) {
   std::string base = Export(BaseProduct(), "base");
-  std::string text = ReadFileText(base);
+  std::string text = VEKReadWholeFile(base);
   const std::string second = "Identifier = \"TopScrew.2\"";
   size_t at = text.find(second);
   ASSERT_NE(at, std::string::npos) << text;
   text.replace(at, second.size(), "Identifier = \"TopScrew.1\"");
   const std::string repeated = dir_.Path("repeated.xml");
-  WriteFileText(repeated, text);
+  VEKWriteWholeFile(repeated, text);
   ToolResult r = RunTool({"diff", base, repeated});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(Lines(r.out), std::vector<std::string>{"~ instance Top.1/TopScrew.1 renamed from Top.1/TopScrew.2"});
@@ -357,8 +357,8 @@ TEST_F(DiffTest, TolerancesOnBothSidesOfTheLimit) {
 }
 
 TEST_F(DiffTest, SameFileAndSameProductExportedAgainReportNothing) {
-  std::string once = Export(json::parse(ReadFileText(kExample)), "once");
-  std::string again = Export(json::parse(ReadFileText(kExample)), "again");
+  std::string once = Export(json::parse(VEKReadWholeFile(kExample)), "once");
+  std::string again = Export(json::parse(VEKReadWholeFile(kExample)), "again");
   struct Case {
     std::vector<std::string> options;
     std::string out;  // empty for JSON: checked by its list of changes
@@ -384,7 +384,7 @@ TEST_F(DiffTest, SameFileAndSameProductExportedAgainReportNothing) {
 
 TEST_F(DiffTest, TroubleExitsWithTwo) {
   std::string base = Export(BaseProduct(), "base");
-  WriteFileText(dir_.Path("other.xml"), "<?xml version=\"1.0\"?>\n<BOM Version=\"0.2\"/>\n");
+  VEKWriteWholeFile(dir_.Path("other.xml"), "<?xml version=\"1.0\"?>\n<BOM Version=\"0.2\"/>\n");
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -468,11 +468,11 @@ std::string ChainPath(const std::string& prefix, int last) {
 // count of those between, so that no output grows with the square of the
 // depth.
 TEST(DeepProduct, PathsAndItemNumbersPastAThousandLevelsAreShortened) {
-  ScratchDir dir;
+  VEKScratchDir dir;
   const int levels = 1010;
   const std::string file = dir.Path("deep.xml"), renamed = dir.Path("renamed.xml");
-  WriteFileText(file, Chain(levels, "N"));
-  WriteFileText(renamed, Chain(levels, "M"));
+  VEKWriteWholeFile(file, Chain(levels, "N"));
+  VEKWriteWholeFile(renamed, Chain(levels, "M"));
 
   ToolResult bom = RunTool({"bom", file, "--kind", "indented"});
   ASSERT_EQ(bom.status, 0) << bom.err;
@@ -522,7 +522,7 @@ class GearboxListTest : public ::testing::Test {
     ASSERT_EQ(r.status, 0) << r.err;
   }
 
-  ScratchDir dir_;
+  VEKScratchDir dir_;
   std::string exported_;
 };
 
@@ -532,12 +532,12 @@ TEST_F(GearboxListTest, EveryKindOfBomMatchesTheReviewedOutput) {
       SCOPED_TRACE(kind + " " + format);
       ToolResult r = RunTool({"bom", exported_, "--kind", kind, "--format", format});
       ASSERT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(r.out, ReadFileText(kData + "/gearbox.bom." + kind + "." + format));
+      EXPECT_EQ(r.out, VEKReadWholeFile(kData + "/gearbox.bom." + kind + "." + format));
     }
   }
   // The summary is the default, and no BOM lists the coordinate system.
   ToolResult plain = RunTool({"bom", exported_});
-  EXPECT_EQ(plain.out, ReadFileText(kData + "/gearbox.bom.summary.csv"));
+  EXPECT_EQ(plain.out, VEKReadWholeFile(kData + "/gearbox.bom.summary.csv"));
   EXPECT_EQ(plain.out.find("CoordSys"), std::string::npos);
 }
 

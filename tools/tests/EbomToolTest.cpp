@@ -45,7 +45,7 @@ class GearboxTest : public ::testing::Test {
     ASSERT_EQ(r.err, "");  // no progress or summary when standard error is no terminal
   }
 
-  ScratchDir dir_;
+  VEKScratchDir dir_;
   std::string exported_;
 };
 
@@ -53,18 +53,18 @@ TEST_F(GearboxTest, ShowAndBomMatchTheReviewedOutput) {
   ToolResult show = RunTool({"show", exported_});
   ASSERT_EQ(show.status, 0) << show.err;
   EXPECT_EQ(show.err, "");
-  EXPECT_EQ(show.out, ReadFileText(kData + "/gearbox.show.txt"));
+  EXPECT_EQ(show.out, VEKReadWholeFile(kData + "/gearbox.show.txt"));
 
   ToolResult bom = RunTool({"bom", exported_});
   ASSERT_EQ(bom.status, 0) << bom.err;
-  EXPECT_EQ(bom.out, ReadFileText(kData + "/gearbox.bom.summary.csv"));
+  EXPECT_EQ(bom.out, VEKReadWholeFile(kData + "/gearbox.bom.summary.csv"));
 
   // The whole model: the document tree with its "PointsTo" links, the
   // Exposition under the top-level document, the qualified source key, the
   // issued drawing and the technological objects.
   ToolResult inspect = RunTool({"inspect", exported_});
   ASSERT_EQ(inspect.status, 0) << inspect.err;
-  EXPECT_EQ(inspect.out, ReadFileText(kData + "/gearbox.inspect.txt"));
+  EXPECT_EQ(inspect.out, VEKReadWholeFile(kData + "/gearbox.inspect.txt"));
 }
 
 // One instance of the product as the client tree should show it.
@@ -131,7 +131,7 @@ void ExpectAgrees(const ExpectedNode& expected, const json& shown, const std::st
 }
 
 TEST_F(GearboxTest, ShowJsonAgreesWithTheProductInstanceByInstance) {
-  json product = json::parse(ReadFileText(kExample));
+  json product = json::parse(VEKReadWholeFile(kExample));
   ExpectedNode expected = Expand(product, product.at("product"), true);
   ToolResult show = RunTool({"show", exported_, "--format", "json"});
   ASSERT_EQ(show.status, 0) << show.err;
@@ -221,10 +221,10 @@ TEST_F(GearboxTest, BomJsonRollsQuantitiesUpThroughSubAssemblies) {
 }
 
 TEST(EbomTool, TechFileTakesTheTechnologicalObjects) {
-  ScratchDir dir;
+  VEKScratchDir dir;
   ToolResult r = RunTool({"export", kExample, "-o", dir.Path("g.xml"), "--tech-file", dir.Path("tech.xml")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadFileText(dir.Path("g.xml")).find("TechObjects"), std::string::npos);
+  EXPECT_EQ(VEKReadWholeFile(dir.Path("g.xml")).find("TechObjects"), std::string::npos);
   ToolResult tech = RunTool({"inspect", dir.Path("tech.xml"), "--json"});
   ASSERT_EQ(tech.status, 0) << tech.err;
   EXPECT_EQ(json::parse(tech.out).at("techObjects").size(), 2u);
@@ -259,10 +259,10 @@ std::string DoublingProduct(int levels) {
 }
 
 TEST(EbomTool, AProductThatExpandsBeyondTwoMillionInstancesIsRefused) {
-  ScratchDir dir;
+  VEKScratchDir dir;
   // 4,194,303 instances: refused before anything is written, at the entry
   // that crossed the bound. A million-instance product stays well inside it.
-  WriteFileText(dir.Path("huge.json"), DoublingProduct(21));
+  VEKWriteWholeFile(dir.Path("huge.json"), DoublingProduct(21));
   ToolResult r = RunTool({"export", dir.Path("huge.json"), "-o", dir.Path("huge.xml")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("huge.json: /references/"), std::string::npos) << r.err;
@@ -271,21 +271,21 @@ TEST(EbomTool, AProductThatExpandsBeyondTwoMillionInstancesIsRefused) {
 }
 
 TEST(EbomTool, DashWritesToStandardOutput) {
-  ScratchDir dir;
+  VEKScratchDir dir;
   ASSERT_EQ(RunTool({"export", kExample, "-o", dir.Path("g.xml"), "--tech-file", dir.Path("t.xml")}).status, 0);
   ToolResult r = RunTool({"export", kExample, "-o", "-", "--tech-file", dir.Path("t2.xml")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, ReadFileText(dir.Path("g.xml")));
-  EXPECT_EQ(ReadFileText(dir.Path("t2.xml")), ReadFileText(dir.Path("t.xml")));
+  EXPECT_EQ(r.out, VEKReadWholeFile(dir.Path("g.xml")));
+  EXPECT_EQ(VEKReadWholeFile(dir.Path("t2.xml")), VEKReadWholeFile(dir.Path("t.xml")));
   EXPECT_FALSE(std::ifstream(dir.Path("-")).good());
   r = RunTool({"export", kExample, "-o", dir.Path("g2.xml"), "--tech-file", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, ReadFileText(dir.Path("t.xml")));
+  EXPECT_EQ(r.out, VEKReadWholeFile(dir.Path("t.xml")));
 
   ASSERT_EQ(RunTool({"datafile", dir.Path("d.xml"), "--document", "C:/p/a.VEKPart", "--set", "Gx=1"}).status, 0);
   r = RunTool({"datafile", "-", "--document", "C:/p/a.VEKPart", "--set", "Gx=1"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, ReadFileText(dir.Path("d.xml")));
+  EXPECT_EQ(r.out, VEKReadWholeFile(dir.Path("d.xml")));
 }
 
 // --- temporary files ---
@@ -332,14 +332,14 @@ bool SaveUnderWay(const std::string& dir) {
 }
 
 // A product whose export takes a while to save (about 50 MB).
-std::string SlowProduct(const ScratchDir& dir) {
+std::string SlowProduct(const VEKScratchDir& dir) {
   const std::string path = dir.Path("slow.json");
-  WriteFileText(path, DoublingProduct(16));
+  VEKWriteWholeFile(path, DoublingProduct(16));
   return path;
 }
 
 TEST(EbomTool, SignalsDuringASaveRemoveItsFilesAndEndTheToolAsTheyWould) {
-  ScratchDir dir;
+  VEKScratchDir dir;
   const std::string product = SlowProduct(dir);
   const struct {
     int signal;
@@ -352,13 +352,13 @@ TEST(EbomTool, SignalsDuringASaveRemoveItsFilesAndEndTheToolAsTheyWould) {
     const std::string out = dir.Path("out-" + std::to_string(n));
     const std::string tmp = dir.Path("tmp-" + std::to_string(n++));
     std::filesystem::create_directory(out);
-    WriteFileText(out + "/e.xml", "previous\n");
+    VEKWriteWholeFile(out + "/e.xml", "previous\n");
     TemporaryDirectoryOfTools tools(tmp);
     ToolResult r = RunToolUntil({"export", product, "-o", c.toStandardOutput ? "-" : out + "/e.xml"},
                                 [&] { return SaveUnderWay(c.toStandardOutput ? tmp : out); }, c.signal);
     EXPECT_EQ(r.signal, c.signal) << "exit status " << r.status << ": " << r.err;
     EXPECT_EQ(Names(out), std::set<std::string>{"e.xml"});
-    EXPECT_EQ(ReadFileText(out + "/e.xml"), "previous\n");
+    EXPECT_EQ(VEKReadWholeFile(out + "/e.xml"), "previous\n");
     EXPECT_EQ(Names(tmp), std::set<std::string>{}) << "the temporary directory of standard output is left";
   }
 }
@@ -367,7 +367,7 @@ TEST(EbomTool, SignalsDuringASaveRemoveItsFilesAndEndTheToolAsTheyWould) {
 // makes one removes it, but nothing that another process holds, that is not
 // old enough, not a directory of this user or not named as the tool names it.
 TEST(EbomTool, ALaterRunRemovesTheTemporaryDirectoryOfAKilledRunAndNothingElse) {
-  ScratchDir dir;
+  VEKScratchDir dir;
   const std::string tmp = dir.Path("tmp");
   TemporaryDirectoryOfTools tools(tmp);
   ToolResult killed = RunToolUntil({"export", SlowProduct(dir), "-o", "-"}, [&] { return SaveUnderWay(tmp); },
@@ -387,7 +387,7 @@ TEST(EbomTool, ALaterRunRemovesTheTemporaryDirectoryOfAKilledRunAndNothingElse) 
   };
   auto makeDirectory = [&](const std::string& name) {
     ASSERT_EQ(::mkdir((tmp + "/" + name).c_str(), 0700), 0) << name;
-    WriteFileText(tmp + "/" + name + "/output.xml", "kept");
+    VEKWriteWholeFile(tmp + "/" + name + "/output.xml", "kept");
   };
   backdate(leftover);
   const std::string fresh = "ebom-" + deadPid + "-fresh1";
@@ -401,9 +401,9 @@ TEST(EbomTool, ALaterRunRemovesTheTemporaryDirectoryOfAKilledRunAndNothingElse) 
   makeDirectory(held);
   makeDirectory(alive);
   std::filesystem::create_directory(dir.Path("elsewhere"));
-  WriteFileText(dir.Path("elsewhere/output.xml"), "kept");
+  VEKWriteWholeFile(dir.Path("elsewhere/output.xml"), "kept");
   ASSERT_EQ(::symlink(dir.Path("elsewhere").c_str(), (tmp + "/" + link).c_str()), 0);
-  WriteFileText(tmp + "/" + file, "kept");
+  VEKWriteWholeFile(tmp + "/" + file, "kept");
   std::set<std::string> expected = {fresh, held, alive, link, file};
   for (const std::string& name : otherNames) {
     makeDirectory(name);
@@ -426,14 +426,14 @@ TEST(EbomTool, ALaterRunRemovesTheTemporaryDirectoryOfAKilledRunAndNothingElse) 
   ::close(lock);
   EXPECT_EQ(later.status, 0) << later.err;
   EXPECT_EQ(Names(tmp), expected);
-  EXPECT_EQ(ReadFileText(dir.Path("elsewhere/output.xml")), "kept");
-  EXPECT_EQ(ReadFileText(tmp + "/" + held + "/output.xml"), "kept");
+  EXPECT_EQ(VEKReadWholeFile(dir.Path("elsewhere/output.xml")), "kept");
+  EXPECT_EQ(VEKReadWholeFile(tmp + "/" + held + "/output.xml"), "kept");
 }
 
 // "-" reads standard input, and a pipe or /dev/stdin is read as a file is,
 // for every reading command; a file: URI names a local file.
 TEST_F(GearboxTest, ReadingCommandsReadStandardInputPipesAndFileUris) {
-  const std::string text = ReadFileText(exported_);
+  const std::string text = VEKReadWholeFile(exported_);
   const std::string expected = RunTool({"show", exported_}).out;
   ASSERT_NE(expected, "");
   for (std::string command : {"show", "inspect", "bom"}) {
@@ -462,8 +462,8 @@ TEST_F(GearboxTest, ReadingCommandsReadStandardInputPipesAndFileUris) {
 // but opens no level, so its entries link from the level still open and
 // nothing is closed for it.
 TEST(EbomTool, DocumentTreeLinksEachLevelToItsEntries) {
-  ScratchDir dir;
-  WriteFileText(dir.Path("tree.json"), R"({
+  VEKScratchDir dir;
+  VEKWriteWholeFile(dir.Path("tree.json"), R"({
     "product": {"reference": "A"},
     "references": {"A": {"kind": "assembly", "instances": [{"reference": "P"}]}, "P": {"kind": "part"}},
     "documents": [{"kind": "assembly", "path": "d/A.VEKProduct", "documents": [
@@ -491,14 +491,14 @@ TEST(EbomTool, DocumentTreeLinksEachLevelToItsEntries) {
 }
 
 TEST(EbomTool, DataFileIsCreatedAndExtended) {
-  ScratchDir dir;
+  VEKScratchDir dir;
   std::string file = dir.Path("data.xml");
   ToolResult r = RunTool({"datafile", file, "--document", "C:/parts/bolt.VEKPart", "--set", "OriginalVolume=12.5",
                           "--set", "COGx=0.25"});
   ASSERT_EQ(r.status, 0) << r.err;
   r = RunTool({"datafile", file, "--document", "C:/parts/nut.VEKPart", "--append", "--set", "Gx=1"});
   ASSERT_EQ(r.status, 0) << r.err;
-  std::string text = ReadFileText(file);
+  std::string text = VEKReadWholeFile(file);
   EXPECT_NE(text.find("Version=\"0.1\""), std::string::npos) << text;
 
   // show and inspect read it as the data file it is.
@@ -534,55 +534,55 @@ struct ErrorCase {
 };
 
 // Files each error case may name.
-void WriteFixtures(const ScratchDir& dir) {
-  WriteFileText(dir.Path("malformed.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.2\">\n<Document></E-BOM>\n");
-  WriteFileText(dir.Path("late-error.xml"),
+void WriteFixtures(const VEKScratchDir& dir) {
+  VEKWriteWholeFile(dir.Path("malformed.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.2\">\n<Document></E-BOM>\n");
+  VEKWriteWholeFile(dir.Path("late-error.xml"),
                 "<?xml version='1.0'?>\n<E-BOM Version=\"0.2\">\n<Document Identifier=\"a\"/>\n<Child>\n</E-BOM>\n");
-  WriteFileText(dir.Path("doctype.xml"),
+  VEKWriteWholeFile(dir.Path("doctype.xml"),
                 "<?xml version='1.0'?>\n<!DOCTYPE E-BOM [<!ENTITY a \"a\">]>\n<E-BOM Version=\"0.2\">&a;</E-BOM>\n");
-  WriteFileText(dir.Path("other.xml"), "<?xml version='1.0'?>\n<Catalogue/>\n");
-  WriteFileText(dir.Path("old.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.1\"/>\n");
-  WriteFileText(dir.Path("data01.xml"),
+  VEKWriteWholeFile(dir.Path("other.xml"), "<?xml version='1.0'?>\n<Catalogue/>\n");
+  VEKWriteWholeFile(dir.Path("old.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.1\"/>\n");
+  VEKWriteWholeFile(dir.Path("data01.xml"),
                 "<?xml version='1.0'?>\n<E-BOM Version=\"0.1\">\n<Document FilePath=\"C:/p/a.VEKPart\"/>\n</E-BOM>\n");
-  WriteFileText(dir.Path("empty-ebom.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.2\"/>\n");
-  WriteFileText(dir.Path("bad.json"), "{\"product\": ");
-  WriteFileText(dir.Path("typo.json"),
+  VEKWriteWholeFile(dir.Path("empty-ebom.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.2\"/>\n");
+  VEKWriteWholeFile(dir.Path("bad.json"), "{\"product\": ");
+  VEKWriteWholeFile(dir.Path("typo.json"),
                 R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part", "atributes": []}}})");
-  WriteFileText(dir.Path("twice.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part",
+  VEKWriteWholeFile(dir.Path("twice.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part",
       "attributes": [{"name": "N", "value": "1"}, {"name": "N", "value": "2"}]}}})");
-  WriteFileText(dir.Path("doc-attribute-twice.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
+  VEKWriteWholeFile(dir.Path("doc-attribute-twice.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
       "issuedDocuments": [{"path": "C:/d/A.pdf", "issuedFrom": "C:/d/A.VEKPart",
         "attributes": [{"name": "Rev", "value": "A"}, {"name": "Rev", "value": "B"}]}]})");
-  WriteFileText(dir.Path("cycle.json"), R"({"product": {"reference": "A"}, "references": {
+  VEKWriteWholeFile(dir.Path("cycle.json"), R"({"product": {"reference": "A"}, "references": {
       "A": {"kind": "assembly", "instances": [{"reference": "B"}]},
       "B": {"kind": "assembly", "instances": [{"reference": "A"}]}}})");
-  WriteFileText(dir.Path("issued-in-tree.json"), R"({"product": {"reference": "A"}, "references": {
+  VEKWriteWholeFile(dir.Path("issued-in-tree.json"), R"({"product": {"reference": "A"}, "references": {
       "A": {"kind": "part", "document": "C:/d/A.VEKPart", "issuedFrom": "C:/d/Master.VEKPart"}},
       "documents": [{"kind": "part", "path": "C:/d/A.VEKPart"}]})");
-  WriteFileText(dir.Path("source-not-exported.json"), R"({"product": {"reference": "A"}, "references": {
+  VEKWriteWholeFile(dir.Path("source-not-exported.json"), R"({"product": {"reference": "A"}, "references": {
       "A": {"kind": "part", "document": "C:/d/A.VEKPart"}},
       "issuedDocuments": [{"path": "C:/d/A.pdf", "issuedFrom": "C:/d/A.VEKPart"},
                           {"path": "C:/d/B.pdf", "issuedFrom": "C:/d/Gone.VEKPart"}]})");
-  WriteFileText(dir.Path("two-owners.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
+  VEKWriteWholeFile(dir.Path("two-owners.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
       "techObjects": {"appObjects": [{"identifier": "T", "name": "", "application": "",
         "owners": [{"id": "a"}, {"id": "b"}]}]}})");
-  WriteFileText(dir.Path("two-data.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
+  VEKWriteWholeFile(dir.Path("two-data.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
       "techObjects": {"appObjects": [{"identifier": "T", "name": "", "application": "",
         "ptdLinks": [{"name": "L", "data": [{"application": "a", "data": "1"}, {"application": "a", "data": "2"}]}]}]}})");
-  WriteFileText(dir.Path("bad-utf8.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.2\">\n<Document Identifier=\"b\xF5\x80\x80\x80t\"/>\n</E-BOM>\n");
-  WriteFileText(dir.Path("ok.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}}})");
+  VEKWriteWholeFile(dir.Path("bad-utf8.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.2\">\n<Document Identifier=\"b\xF5\x80\x80\x80t\"/>\n</E-BOM>\n");
+  VEKWriteWholeFile(dir.Path("ok.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}}})");
   std::filesystem::create_hard_link(dir.Path("ok.json"), dir.Path("ok-link.json"));
-  WriteFileText(dir.Path("huge.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
+  VEKWriteWholeFile(dir.Path("huge.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
       "techObjects": {"coordinateSystemConstraints": [{"id": "C", "name": "", "firstLink": {"name": "", "data": ""},
         "secondLink": {"name": "", "data": ""}, "offset": 1e400}]}})");
-  WriteFileText(dir.Path("tech-twice.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
+  VEKWriteWholeFile(dir.Path("tech-twice.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}},
       "techObjects": {"coordinateSystemConstraints": [{"id": "C", "name": "", "firstLink": {"name": "", "data": ""},
         "secondLink": {"name": "", "data": ""}}], "appObjects": [{"identifier": "C", "name": "", "application": ""}]}})");
-  WriteFileText(dir.Path("nul.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part",
+  VEKWriteWholeFile(dir.Path("nul.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part",
       "attributes": [{"name": "N", "value": "cut\u0000here"}]}}})");
-  WriteFileText(dir.Path("control.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part",
+  VEKWriteWholeFile(dir.Path("control.json"), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part",
       "representations": [{"path": "/p/a\u0007.model"}]}}})");
-  WriteFileText(dir.Path("control-name.json"), R"({"product": {"reference": "A"},
+  VEKWriteWholeFile(dir.Path("control-name.json"), R"({"product": {"reference": "A"},
       "references": {"A": {"kind": "part"}, "B\u001b": {"kind": "part"}}})");
   // Targets that are not files: a named pipe nobody reads, a socket.
   ASSERT_EQ(::mkfifo(dir.Path("pipe.xml").c_str(), 0600), 0);
@@ -598,7 +598,7 @@ void WriteFixtures(const ScratchDir& dir) {
 }
 
 TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
-  ScratchDir dir;
+  VEKScratchDir dir;
   WriteFixtures(dir);
   const std::vector<ErrorCase> cases = {
       {"missing file", {"show", "@missing.xml"}, 1, "@missing.xml: cannot open: No such file or directory"},
@@ -745,7 +745,7 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
   }
   EXPECT_FALSE(std::ifstream(dir.Path("d.xml")).good()) << "a refused property must not write the file";
   EXPECT_FALSE(std::ifstream(dir.Path("o.xml")).good()) << "a refused export must not write the file";
-  EXPECT_EQ(ReadFileText(dir.Path("ok.json")), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}}})");
+  EXPECT_EQ(VEKReadWholeFile(dir.Path("ok.json")), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}}})");
   EXPECT_FALSE(std::ifstream(dir.Path("o\xff.xml")).good());
   EXPECT_FALSE(std::ifstream(dir.Path("d\xff.xml")).good());
   EXPECT_FALSE(std::ifstream(dir.Path("p\xff.html")).good());
@@ -804,7 +804,7 @@ TEST(EbomTool, ValidatePrintsOneLinePerFindingThenASummary) {
 }
 
 TEST(EbomTool, ValidateReadsStandardInput) {
-  ToolResult r = RunToolWithInput({"validate", "-"}, ReadFileText(kFixtures + "reflink_unresolved.xml"));
+  ToolResult r = RunToolWithInput({"validate", "-"}, VEKReadWholeFile(kFixtures + "reflink_unresolved.xml"));
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.out.find("standard input:8:199: error REFLINK_UNRESOLVED: "), std::string::npos) << r.out;
 }
@@ -905,7 +905,7 @@ TEST(EbomGenerate, FollowsTheConventionsOfTheTool) {
   EXPECT_EQ(help.out.rfind("usage: ebom_generate", 0), 0u) << help.out;
   EXPECT_EQ(help.err, "");
 
-  ScratchDir dir;
+  VEKScratchDir dir;
   const std::string file = dir.Path("g.xml");
   ToolResult r = RunProgram(EBOM_GENERATE, {"--instances", "200", "--depth", "4", file});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -943,8 +943,8 @@ namespace {
 // A line break, tab or quotation mark in a value is escaped in the text
 // output, so that each value stays on its line and its end can be told.
 TEST(EbomTool, TextOutputKeepsEachValueOnItsLine) {
-  ScratchDir dir;
-  WriteFileText(dir.Path("p.json"), R"({"product": {"reference": "A", "name": "Top\tname"}, "references": {
+  VEKScratchDir dir;
+  VEKWriteWholeFile(dir.Path("p.json"), R"({"product": {"reference": "A", "name": "Top\tname"}, "references": {
     "A": {"kind": "part", "document": "C:\\d\\A.VEKPart",
           "attributes": [{"name": "Note", "value": "line 1\nline 2 \"quoted\" \\ end", "type": "String"}]}}})");
   ASSERT_EQ(RunTool({"export", dir.Path("p.json"), "-o", dir.Path("p.xml")}).status, 0);
@@ -969,7 +969,7 @@ namespace {
 // Progress and the summary of an export go to standard error, and only when
 // asked for here, where standard error is no terminal; --quiet silences them.
 TEST(EbomTool, ProgressAndSummaryWhenAskedFor) {
-  ScratchDir dir;
+  VEKScratchDir dir;
   const std::string out = dir.Path("g.xml");
   ToolResult r = RunTool({"export", kExample, "-o", out, "--progress"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -43,12 +43,12 @@ json PageData(const std::string& page) {
 }
 
 // Writes the page of an E-BOM text and returns it.
-std::string Report(const ScratchDir& dir, const std::string& name, const std::string& ebom) {
-  WriteFileText(dir.Path(name), ebom);
+std::string Report(const VEKScratchDir& dir, const std::string& name, const std::string& ebom) {
+  VEKWriteWholeFile(dir.Path(name), ebom);
   ToolResult r = RunTool({"report", dir.Path(name), "-o", dir.Path("page.html")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  return ReadFileText(dir.Path("page.html"));
+  return VEKReadWholeFile(dir.Path("page.html"));
 }
 
 const char kHead[] =
@@ -56,11 +56,11 @@ const char kHead[] =
     "<E-BOM Version = \"0.2\" xmlns = \"http://www.corvane.com/G7/Schema/E-BOM\">\n";
 
 TEST(ReportPage, GearboxCarriesItsTreeAndTheSameBomAsTheBomCommand) {
-  ScratchDir dir;
+  VEKScratchDir dir;
   ASSERT_EQ(RunTool({"export", kExample, "-o", dir.Path("gearbox.xml")}).status, 0);
   ToolResult r = RunTool({"report", dir.Path("gearbox.xml"), "-o", dir.Path("gearbox.html")});
   ASSERT_EQ(r.status, 0) << r.err;
-  std::string page = ReadFileText(dir.Path("gearbox.html"));
+  std::string page = VEKReadWholeFile(dir.Path("gearbox.html"));
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_NE(page.find("<title>E-BOM report: gearbox.xml</title>"), std::string::npos);
   // Self-contained: nothing is fetched when the page opens.
@@ -135,7 +135,7 @@ TEST(ReportPage, GearboxCarriesItsTreeAndTheSameBomAsTheBomCommand) {
 }
 
 TEST(ReportPage, ValuesOfTheFileCannotEndTheScriptOrTheTitle) {
-  ScratchDir dir;
+  VEKScratchDir dir;
   const std::string hostile = "</script><script>alert(1)</script><!--";
   std::string page = Report(dir, "a<b>&.xml",
                             std::string(kHead) +
@@ -165,7 +165,7 @@ TEST(ReportPage, ValuesOfTheFileCannotEndTheScriptOrTheTitle) {
 // The validator's findings, each linked to the instance or reference in whose
 // element it lies.
 TEST(ReportPage, FindingsNameTheInstanceOrReferenceTheyConcern) {
-  ScratchDir dir;
+  VEKScratchDir dir;
   json data = PageData(Report(dir, "faulty.xml",
                               std::string(kHead) +
                                   "<Exposition Version = \"0.2\">\n<Structure>\n"
@@ -194,7 +194,7 @@ TEST(ReportPage, FindingsNameTheInstanceOrReferenceTheyConcern) {
 // Products with nothing to draw still make a page: no structure at all, and
 // a structure whose instances carry no position.
 TEST(ReportPage, ProductsWithoutStructureOrPositionsStillMakeAPage) {
-  ScratchDir dir;
+  VEKScratchDir dir;
   json empty = PageData(Report(dir, "empty.xml", std::string(kHead) + "</E-BOM>\n"));
   EXPECT_EQ(empty.at("root"), -1);
   EXPECT_TRUE(empty.at("components").empty());
@@ -216,7 +216,7 @@ TEST(ReportPage, ProductsWithoutStructureOrPositionsStillMakeAPage) {
 // bom command's shortened item numbers, and the page learns how the tool
 // shortens a path, so that it writes an instance's path the same way.
 TEST(ReportPage, DeepProductCarriesTheShortenedItemNumbersAndThePathForm) {
-  ScratchDir dir;
+  VEKScratchDir dir;
   std::string open, close;
   for (int i = 0; i < 1010; ++i) {
     open += "<Child Identifier = \"N" + std::to_string(i) + "\" Name = \"n\"><RefLink Id = \"P\"/>\n";
@@ -238,8 +238,8 @@ TEST(ReportPage, DeepProductCarriesTheShortenedItemNumbersAndThePathForm) {
 }
 
 TEST(ReportPage, RefusalsNameTheFileAndTheReason) {
-  ScratchDir dir;
-  WriteFileText(dir.Path("ok.xml"), std::string(kHead) + "</E-BOM>\n");
+  VEKScratchDir dir;
+  VEKWriteWholeFile(dir.Path("ok.xml"), std::string(kHead) + "</E-BOM>\n");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -258,7 +258,7 @@ TEST(ReportPage, RefusalsNameTheFileAndTheReason) {
     EXPECT_EQ(r.status, c.status) << c.args.back() << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
-  EXPECT_EQ(ReadFileText(dir.Path("ok.xml")), std::string(kHead) + "</E-BOM>\n");
+  EXPECT_EQ(VEKReadWholeFile(dir.Path("ok.xml")), std::string(kHead) + "</E-BOM>\n");
 
   // "-" writes the page to standard output.
   ToolResult out = RunTool({"report", dir.Path("ok.xml"), "-o", "-"});

@@ -32,7 +32,7 @@ std::vector<char*> RawArguments(std::vector<std::string>& argv) {
 // Spawns program; with ready, sends it signal once ready() holds.
 ToolResult Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& input,
                  const std::string& stdinPath, const std::function<bool()>& ready = nullptr, int signal = 0) {
-  ScratchDir capture;
+  VEKScratchDir capture;
   std::string outPath = capture.Path("out");
   std::string errPath = capture.Path("err");
   std::vector<std::string> argv = CommandLine(program, args);
@@ -97,8 +97,8 @@ ToolResult Spawn(const std::string& program, const std::vector<std::string>& arg
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  result.out = ReadFileText(outPath);
-  result.err = ReadFileText(errPath);
+  result.out = VEKReadWholeFile(outPath);
+  result.err = VEKReadWholeFile(errPath);
   return result;
 }
 
@@ -128,7 +128,7 @@ ToolResult RunToolAtTerminal(const std::vector<std::string>& args) {
     return result;
   }
   std::string terminal = ptsname(master);
-  ScratchDir capture;
+  VEKScratchDir capture;
   std::string outPath = capture.Path("out");
   std::vector<std::string> argv = CommandLine(EBOM_TOOL, args);
   std::vector<char*> raw = RawArguments(argv);
@@ -163,6 +163,6 @@ ToolResult RunToolAtTerminal(const std::vector<std::string>& args) {
     if (errno != EINTR) return result;
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadFileText(outPath);
+  result.out = VEKReadWholeFile(outPath);
   return result;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ScratchDir.h"
+#include "VEKTestFiles.h"
 
 struct ToolResult {
   int status = -1;  // exit status; -1 when the tool did not exit normally
