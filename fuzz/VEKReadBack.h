@@ -15,6 +15,7 @@
 #include "VEKOrbXMLDataFileGeneration.h"
 #include "VEKPexXMLFactory.h"
 #include "VEKPexXMLLoader.h"
+#include "VEKTestFiles.h"
 #include "VEKUnicodeString.h"
 #include "VEKXmlServer.h"
 #include "ebomkit/EbomValidator.h"
@@ -121,17 +122,6 @@ inline void TechObjectFile(const std::string& path, bool hostDriven = false) {
 // what went in had errors of its own (a loaded file is saved as it was
 // read). The module's LoadFile and LoadXmlFile read Version "0.2" only and
 // refuse a data file by design.
-inline std::string Bytes(const std::string& path) {
-  std::string out;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-    std::fclose(f);
-  }
-  return out;
-}
-
 inline void DataFile(const std::string& path, const std::string& againPath, bool expectValid = true) {
   if (!Exists(path)) return;
   {
@@ -139,7 +129,7 @@ inline void DataFile(const std::string& path, const std::string& againPath, bool
     if (FAILED(again.LoadDocument(path.c_str()))) {
       Refused(path, "LoadDocument", again.GetLoadDiagnostic().Describe());
     }
-    if (SUCCEEDED(again.SaveDocument(againPath.c_str())) && Bytes(againPath) != Bytes(path)) {
+    if (SUCCEEDED(again.SaveDocument(againPath.c_str())) && VEKReadWholeFile(againPath) != VEKReadWholeFile(path)) {
       Refused(path, "LoadDocument and SaveDocument", "saved again, the bytes differ");
     }
   }
