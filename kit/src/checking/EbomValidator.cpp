@@ -31,6 +31,7 @@
 #include "VEKXMLParser.h"
 #include "checking/LayoutComparator.h"
 #include "ebomkit/JsonWriter.h"
+#include "ebomkit/LevelPath.h"
 #include "ebomkit/TextIndex.h"
 
 namespace ebomkit {
@@ -43,9 +44,10 @@ constexpr char16_t kTechObjectNamespace[] = u"http://www.corvane.com/Schema/G7R4
 constexpr char kSchemaNamespaceText[] = "http://www.corvane.com/G7/Schema/E-BOM";
 
 // Elements deeper than this show in a path as their first and last levels
-// only: a path per finding must not grow with a hostile nesting depth.
-constexpr size_t kPathHead = 6;
-constexpr size_t kPathTail = 12;
+// only: a path per finding must not grow with a hostile nesting depth. The
+// same levels as a shortened instance path keeps.
+constexpr size_t kPathHead = LevelPath::kHeadLevels;
+constexpr size_t kPathTail = LevelPath::kTailLevels;
 // The longest position text kept for a message; longer ones are not numbers
 // the writer makes anyway.
 constexpr size_t kValueTextCap = 256;
