@@ -127,7 +127,9 @@
   }
 
   function unpack(packed, size) {
-    if (typeof DecompressionStream === 'function' && typeof Response === 'function') {
+    var native = typeof DecompressionStream === 'function' && typeof Response === 'function';
+    document.body.dataset.inflate = native ? 'browser' : 'script';  // which one opened the data
+    if (native) {
       var stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate'));
       return new Response(stream).arrayBuffer().then(function (b) { return new Uint8Array(b); });
     }
