@@ -26,7 +26,7 @@ BomRow RowOf(const ProductTree& tree, size_t reference, Count quantity) {
   BomRow row;
   row.quantity = quantity;
   row.assembly = tree.IsAssembly(reference);
-  row.reference = r.identifier;
+  row.reference = r.id;
   row.referenceIndex = reference;
   row.name = r.name;
   row.document = s.DocumentPathOf(r);
@@ -36,7 +36,7 @@ BomRow RowOf(const ProductTree& tree, size_t reference, Count quantity) {
 
 std::string TopReference(const ModelSnapshot& s) {
   if (!s.root || !s.components[*s.root].reference) return std::string();
-  return s.references[*s.components[*s.root].reference].identifier;
+  return s.references[*s.components[*s.root].reference].id;
 }
 
 std::vector<BomRow> SummaryRows(const ProductTree& tree, bool partsOnly) {
@@ -131,7 +131,7 @@ std::vector<BomRow> IndentedRows(const ProductTree& tree) {
     row.level = static_cast<int>(stack.size());
     row.parent = *f.parent;
     // f is not used after this.
-    stack.push_back({GroupChildren(tree, g.first), 0, &s.references[g.reference].identifier});
+    stack.push_back({GroupChildren(tree, g.first), 0, &s.references[g.reference].id});
   }
   return rows;
 }

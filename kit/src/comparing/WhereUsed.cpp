@@ -13,7 +13,7 @@ std::optional<WhereUsedPlaces> FindWhereUsed(const ProductTree& tree, const std:
   const ModelSnapshot& s = tree.Snapshot();
   std::optional<size_t> target;
   for (size_t r = 0; r < s.references.size() && !target; ++r) {
-    if (s.references[r].identifier == reference) target = r;
+    if (s.references[r].id == reference) target = r;
   }
   if (!target) return std::nullopt;
   WhereUsedPlaces places;
@@ -24,7 +24,7 @@ std::optional<WhereUsedPlaces> FindWhereUsed(const ProductTree& tree, const std:
   // The paths: the expanded tree depth first, the path grown and cut back
   // as the walk goes down and up.
   LevelPath path('/');
-  path.Push(s.components[*s.root].identifier);
+  path.Push(s.components[*s.root].id);
   std::vector<std::pair<size_t, size_t>> stack{{*s.root, 0}};  // component, next child
   while (!stack.empty()) {
     auto& [c, next] = stack.back();
@@ -35,7 +35,7 @@ std::optional<WhereUsedPlaces> FindWhereUsed(const ProductTree& tree, const std:
       continue;
     }
     size_t child = children[next++];
-    path.Push(s.components[child].identifier);
+    path.Push(s.components[child].id);
     if (s.components[child].reference == target) places.paths.push_back(path.Text());
     stack.push_back({child, 0});
   }

@@ -199,9 +199,9 @@ class Copier {
  private:
   ModelDocument CopyDocument(VEKPexDocument& d) {
     ModelDocument m;
-    m.identifier = Text(scratch_, [&](VEKUnicodeString& t) { d.GetIdentifier(t); });
+    m.id = Text(scratch_, [&](VEKUnicodeString& t) { d.GetIdentifier(t); });
     m.name = Text(scratch_, [&](VEKUnicodeString& t) { d.GetName(t); });
-    m.filePath = Text(scratch_, [&](VEKUnicodeString& t) { d.GetFilePath(t); });
+    m.path = Text(scratch_, [&](VEKUnicodeString& t) { d.GetFilePath(t); });
     m.type = Text(scratch_, [&](VEKUnicodeString& t) { d.GetType(t); });
     m.sourceUuid = Text(scratch_, [&](VEKUnicodeString& t) { d.GetSourceUuid(t); });
     m.exposition = d.IsExposition();
@@ -219,7 +219,7 @@ class Copier {
 
   ModelReference CopyReference(VEKPexReference& r) {
     ModelReference m;
-    m.identifier = Utf8(*r.GetIdentifier());
+    m.id = Utf8(*r.GetIdentifier());
     m.name = Utf8(*r.GetName());
     VEKPexRepList* reps = nullptr;
     if (r.GetReps(&reps) && reps) {
@@ -244,7 +244,7 @@ class Copier {
   ModelComponent CopyComponent(VEKPexComponent& c, std::vector<const void*>& referenceOf,
                                std::vector<const void*>& children) {
     ModelComponent m;
-    m.identifier = Text(scratch_, [&](VEKUnicodeString& t) { c.GetIdentifier(t); });
+    m.id = Text(scratch_, [&](VEKUnicodeString& t) { c.GetIdentifier(t); });
     m.name = Text(scratch_, [&](VEKUnicodeString& t) { c.GetName(t); });
     c.GetPosition(m.position.data());
     VEKPexReference* reference = nullptr;
@@ -317,7 +317,7 @@ ModelSnapshot ModelSnapshot::Load(const ReadingInput& input) {
   RequireEbomRoot(input.Name(), loader->GetLoadDiagnostic());
   ModelSnapshot snapshot = Copier(*loader).Copy();
   for (size_t i = 0; i < snapshot.documents.size(); ++i) {
-    if (snapshot.documentIds_.Insert(snapshot.documents[i].identifier).second) snapshot.firstDocument_.push_back(i);
+    if (snapshot.documentIds_.Insert(snapshot.documents[i].id).second) snapshot.firstDocument_.push_back(i);
   }
   return snapshot;
 }
@@ -332,7 +332,7 @@ std::optional<size_t> ModelSnapshot::FindDocument(const std::string& id) const {
 std::string ModelSnapshot::DocumentPathOf(const ModelReference& reference) const {
   for (const ModelRep& rep : reference.reps) {
     if (!rep.shape) continue;
-    if (auto d = FindDocument(rep.shape->id)) return documents[*d].filePath;
+    if (auto d = FindDocument(rep.shape->id)) return documents[*d].path;
   }
   return std::string();
 }

@@ -53,7 +53,7 @@ void Components(JsonWriter& json, const ModelSnapshot& s) {
   json.BeginArray();
   for (const ModelComponent& c : s.components) {
     json.BeginArray();
-    json.String(c.identifier);
+    json.String(c.id);
     json.String(c.name);
     Index(json, c.reference);
     json.BeginArray();
@@ -74,7 +74,7 @@ void References(JsonWriter& json, const ModelSnapshot& s) {
   json.BeginArray();
   for (const ModelReference& r : s.references) {
     json.BeginObject();
-    json.Field("id", r.identifier);
+    json.Field("id", r.id);
     json.Field("name", r.name);
     json.Field("document", s.DocumentPathOf(r));  // the parts lists' Document column
     // [identifier, level, shape Id, shape type, document or -1]
@@ -102,9 +102,9 @@ void Documents(JsonWriter& json, const ModelSnapshot& s) {
   json.BeginArray();
   for (const ModelDocument& d : s.documents) {
     json.BeginObject();
-    json.Field("id", d.identifier);
+    json.Field("id", d.id);
     json.Field("name", d.name);
-    json.Field("path", d.filePath);
+    json.Field("path", d.path);
     json.Field("type", d.type);
     json.Field("source", d.sourceUuid);
     json.Key("pointsTo");
@@ -130,7 +130,7 @@ void Documents(JsonWriter& json, const ModelSnapshot& s) {
 // hundred thousand rows does not repeat them.
 void PartsLists(JsonWriter& json, const ModelSnapshot& s, const std::string& file) {
   std::unordered_map<std::string, size_t> referenceIndex;
-  for (size_t r = 0; r < s.references.size(); ++r) referenceIndex.emplace(s.references[r].identifier, r);
+  for (size_t r = 0; r < s.references.size(); ++r) referenceIndex.emplace(s.references[r].id, r);
   ProductTree tree(s, file);
   json.Key("partsLists");
   json.BeginArray();
@@ -192,7 +192,7 @@ void Findings(JsonWriter& json, const ModelSnapshot& s, const std::string& file)
       // order of the file; the identifier confirms the match.
       if (!owner->instance) {
         json.Field("reference", owner->identifier);
-      } else if (owner->ordinal < s.components.size() && s.components[owner->ordinal].identifier == owner->identifier) {
+      } else if (owner->ordinal < s.components.size() && s.components[owner->ordinal].id == owner->identifier) {
         json.Key("component");
         json.Integer(static_cast<long long>(owner->ordinal));
       }
