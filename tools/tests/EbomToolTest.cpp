@@ -57,7 +57,7 @@ TEST_F(GearboxTest, ShowAndBomMatchTheReviewedOutput) {
 
   ToolResult bom = RunTool({"bom", exported_});
   ASSERT_EQ(bom.status, 0) << bom.err;
-  EXPECT_EQ(bom.out, VEKReadWholeFile(kData + "/gearbox.bom.summary.csv"));
+  EXPECT_EQ(bom.out, VEKReadWholeFile(kData + "/gearbox.bom.summary.txt"));
 
   // The whole model: the document tree with its "PointsTo" links, the
   // Exposition under the top-level document, the qualified source key, the
@@ -451,6 +451,9 @@ TEST_F(GearboxTest, ReadingCommandsReadStandardInputPipesAndFileUris) {
     ToolResult uri = RunTool({command, "file://" + exported_});
     EXPECT_EQ(uri.status, 0) << uri.err;
     EXPECT_EQ(uri.out, reference);
+    ToolResult afterDashes = RunTool({command, "--", exported_});  // "--" ends the options
+    EXPECT_EQ(afterDashes.status, 0) << afterDashes.err;
+    EXPECT_EQ(afterDashes.out, reference);
   }
   ToolResult bad = RunToolWithInput({"show", "-"}, "<E-BOM Version=\"0.2\">\n<a></b>");
   EXPECT_EQ(bad.status, 1);
@@ -724,6 +727,20 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
       {"mistyped option with its value", {"export", "@ok.json", "-o", "@o.xml", "--tech-flie=t.xml"}, 2,
        "unknown option \"--tech-flie\" for export; did you mean --tech-file?"},
       {"mistyped option of the tool", {"--verison"}, 2, "unknown option \"--verison\"; did you mean --version?"},
+      {"a single letter names the long option of that letter", {"show", "@old.xml", "-f", "json"}, 2,
+       "unknown option \"-f\" for show; did you mean --format?\n"},
+      {"an option of other commands", {"show", "@old.xml", "-o", "x"}, 2,
+       "unknown option \"-o\" for show; -o is an option of export, report\n"},
+      {"mistyped option before the command", {"--formt", "json", "show", "@old.xml"}, 2,
+       "ebom: unknown option \"--formt\"; did you mean --format?\n"},
+      {"an option of the command before it", {"--format", "json", "show", "@old.xml"}, 2,
+       "ebom: --format is an option of show: give it after the command\n"},
+      {"mistyped value", {"show", "@old.xml", "--format", "jsn"}, 2,
+       "ebom: --format: \"jsn\" is none of text, json, dot; did you mean json?\n"},
+      {"mistyped kind", {"bom", "@old.xml", "--kind", "part"}, 2,
+       "--kind: \"part\" is none of summary, parts, indented, top; did you mean parts?"},
+      {"a value in capitals", {"inspect", "@old.xml", "--format", "JSON"}, 2, "did you mean json?"},
+      {"help of a mistyped command", {"help", "shwo"}, 2, "unknown command \"shwo\"; did you mean show?"},
       {"unexpected arguments", {"bom", "@old.xml", "extra", "more"}, 2,
        "ebom: unexpected argument \"extra\"\nRun 'ebom bom --help' for usage.\n"},
   };
@@ -889,6 +906,10 @@ TEST(EbomTool, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: ebom" + (command.empty() ? "" : " " + command)), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
+    // "ebom help COMMAND" is "ebom COMMAND --help".
+    args.pop_back();
+    args.insert(args.begin(), "help");
+    EXPECT_EQ(RunTool(args).out, help.out);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "UsageCheck.h"
 #include "ebomkit/ToolError.h"
 #include "ebomkit/ValidateCommand.h"
 
@@ -21,7 +22,7 @@ void AddValidateCommand(CLI::App& app, CommandTable& commands) {
       "validate", "Check E-BOM files against the E-BOM schema and the module's rules; list every finding.");
   cmd->add_option("FILE", a->files, "E-BOM files (\"-\": standard input)")->required();
   cmd->add_option("--format", a->format, "text or json")
-      ->check(CLI::IsMember({"text", "json"}))
+      ->check(OneOf({"text", "json"}))
       ->capture_default_str();
   cmd->add_flag("--strict", a->strict, "count warnings as errors");
   commands.push_back({cmd, [a] {
