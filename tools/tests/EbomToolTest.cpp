@@ -818,6 +818,11 @@ TEST(EbomTool, ValidatePrintsOneLinePerFindingThenASummary) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(lines.back(), file + ": 4 errors, 2 warnings, 1 info");
+
+  // A finding about the whole file names the file alone, as compilers do.
+  const std::string missing = kFixtures + "no-such-file.xml";
+  r = RunTool({"validate", missing});
+  EXPECT_EQ(Lines(r.out).at(0), missing + ": error FILE_UNREADABLE: cannot open: No such file or directory");
 }
 
 TEST(EbomTool, ValidateReadsStandardInput) {
@@ -835,6 +840,9 @@ TEST(EbomTool, ValidateJsonIsOneReportPerFile) {
   ASSERT_TRUE(reports.is_array());
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0]["file"], several);
+  // The tool that wrote the report, as --version names it ("ebom 0.2.0\n").
+  const std::string version = RunTool({"--version"}).out;
+  EXPECT_EQ(reports[0]["tool"], json({{"name", "ebom"}, {"version", version.substr(5, version.size() - 6)}}));
   EXPECT_EQ(reports[0]["valid"], false);
   EXPECT_EQ(reports[0]["counts"], json({{"error", 4}, {"warning", 2}, {"info", 1}}));
   ASSERT_EQ(reports[0]["findings"].size(), 7u);

@@ -9,6 +9,10 @@
 #include "ebomkit/ToolError.h"
 #include "ebomkit/ValidateCommand.h"
 
+#ifndef EBOM_VERSION
+#define EBOM_VERSION "unknown"
+#endif
+
 namespace ebomkit {
 
 void AddValidateCommand(CLI::App& app, CommandTable& commands) {
@@ -26,7 +30,7 @@ void AddValidateCommand(CLI::App& app, CommandTable& commands) {
       ->capture_default_str();
   cmd->add_flag("--strict", a->strict, "count warnings as errors");
   commands.push_back({cmd, [a] {
-                        int status = ValidateCommand::Run(a->files, a->format, a->strict, std::cout);
+                        int status = ValidateCommand::Run(a->files, a->format, a->strict, EBOM_VERSION, std::cout);
                         // The reports said it all: fail without a message.
                         if (status != kExitOk) throw ToolError::Silent(status);
                       }});
