@@ -593,10 +593,21 @@ TEST_F(GearboxListTest, WhereUsedFindsAPartAtEveryLevel) {
             "  Shaft \"Shaft\": 2 in each, 4 in all\n"
             "Total: 4\n");
 
-  ToolResult none = RunTool({"where-used", exported_, "Bolt"});
-  EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.out, "");
-  EXPECT_NE(none.err.find("gearbox.xml: no reference \"Bolt\""), std::string::npos) << none.err;
+  // An unknown reference names the identifiers it may have meant: the same
+  // but for case first, then a typo away, then those it begins.
+  const std::pair<std::string, std::string> unknown[] = {
+      {"Bolt", "no reference \"Bolt\"; did you mean BoltM8x25?\n"},
+      {"boltm8x25", "no reference \"boltm8x25\"; did you mean BoltM8x25?\n"},
+      {"Bearing6024", "no reference \"Bearing6024\"; did you mean Bearing6204?\n"},
+      {"Sh", "no reference \"Sh\"; did you mean Shaft or ShaftBody?\n"},
+      {"Washer", "no reference \"Washer\"\n"},
+  };
+  for (const auto& [reference, message] : unknown) {
+    ToolResult none = RunTool({"where-used", exported_, reference});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "ebom: " + exported_ + ": " + message);
+  }
 }
 
 }  // namespace

@@ -980,7 +980,7 @@ TEST(EbomTool, TextOutputKeepsEachValueOnItsLine) {
   ToolResult show = RunTool({"show", dir.Path("p.xml")});
   ASSERT_EQ(show.status, 0) << show.err;
   EXPECT_EQ(show.out,
-            "- Top\\tname @ (0, 0, 0) [C:\\d\\A.VEKPart]\n"
+            "- A.1: Top\\tname @ (0, 0, 0) [C:\\d\\A.VEKPart]\n"
             "    Note: line 1\\nline 2 \\\"quoted\\\" \\ end (String)\n");
   ToolResult inspect = RunTool({"inspect", dir.Path("p.xml")});
   ASSERT_EQ(inspect.status, 0) << inspect.err;

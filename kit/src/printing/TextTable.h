@@ -1,7 +1,10 @@
 // An aligned table for a terminal: each column as wide as its widest cell
-// (counted in characters, not bytes), columns two spaces apart, numbers
-// right-aligned; a cell keeps to its line as in show's text (OneLine). The
-// readable counterpart of a CSV of the same rows.
+// (counted in characters, not bytes) up to kWidestColumn, columns two spaces
+// apart, numbers right-aligned; a cell keeps to its line as in show's text
+// (OneLine). A longer cell pushes the rest of its row along instead of
+// widening its column for every row, so that one long item number of a deep
+// product does not pad a million rows. The readable counterpart of a CSV of
+// the same rows.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +18,8 @@ namespace ebomkit {
 
 class TextTable {
  public:
+  static constexpr size_t kWidestColumn = 60;
+
   // rightAligned[i]: column i holds numbers.
   TextTable(std::vector<std::string> header, std::vector<bool> rightAligned)
       : right_(std::move(rightAligned)) {
@@ -30,13 +35,14 @@ class TextTable {
     std::vector<size_t> widths;
     for (const auto& row : rows_) {
       if (widths.size() < row.size()) widths.resize(row.size(), 0);
-      for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Width(row[i]));
+      for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], std::min(Width(row[i]), kWidestColumn));
     }
     std::string line;
     for (const auto& row : rows_) {
       line.clear();
       for (size_t i = 0; i < row.size(); ++i) {
-        const std::string pad(widths[i] - Width(row[i]), ' ');
+        const size_t width = Width(row[i]);
+        const std::string pad(widths[i] > width ? widths[i] - width : 0, ' ');
         const bool last = i + 1 == row.size();
         if (i != 0) line += "  ";
         if (i < right_.size() && right_[i]) {

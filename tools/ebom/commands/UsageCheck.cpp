@@ -10,23 +10,6 @@
 namespace ebomkit {
 namespace {
 
-// Edits that turn a into b: a letter inserted, removed, changed, or two
-// neighbours swapped ("shwo" is one edit from "show").
-size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    for (size_t j = 1; j <= b.size(); ++j) {
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-      }
-    }
-  }
-  return d[a.size()][b.size()];
-}
-
 // Every name of the options of app that take part in parsing, as written on
 // the command line ("--format", "-o").
 std::vector<std::string> OptionNames(const CLI::App& app) {
@@ -95,30 +78,13 @@ std::string OwnersOf(const CLI::App& app, const CLI::App* named, const std::stri
 
 }  // namespace
 
-std::string ClosestWord(const std::string& word, const std::vector<std::string>& candidates) {
-  std::string best;
-  size_t bestDistance = 0;
-  for (const std::string& c : candidates) {
-    size_t d = EditDistance(word, c);
-    if (best.empty() || d < bestDistance) {
-      best = c;
-      bestDistance = d;
-    }
-  }
-  size_t allowed = std::min<size_t>(2, std::max<size_t>(1, word.size() / 3));
-  return !best.empty() && bestDistance <= allowed ? best : std::string();
-}
-
 CLI::Validator OneOf(const std::vector<std::string>& choices) {
   const std::string list = Joined(choices, ", ");
   return CLI::Validator(
       [choices, list](std::string& value) -> std::string {
         if (std::find(choices.begin(), choices.end(), value) != choices.end()) return std::string();
-        std::string lower = value;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::string suggestion =
-            std::find(choices.begin(), choices.end(), lower) != choices.end() ? lower : ClosestWord(value, choices);
-        return "\"" + value + "\" is none of " + list + DidYouMean(suggestion);
+        const std::vector<std::string> nearest = NearestWords(value, choices, 1);
+        return "\"" + value + "\" is none of " + list + DidYouMean(nearest.empty() ? std::string() : nearest[0]);
       },
       "{" + Joined(choices, ",") + "}");
 }

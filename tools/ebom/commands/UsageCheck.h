@@ -9,11 +9,9 @@
 
 #include <CLI/CLI.hpp>
 
-namespace ebomkit {
+#include "ebomkit/NearestWords.h"
 
-// The candidate closest to word when it is close enough to be a likely typo
-// (at most a third of its letters wrong, and at most two); empty otherwise.
-std::string ClosestWord(const std::string& word, const std::vector<std::string>& candidates);
+namespace ebomkit {
 
 // The check of an option whose value is one of choices, exactly as written:
 // "--format: "jsn" is none of text, json, dot; did you mean json?".
