@@ -501,6 +501,15 @@ TEST(EbomTool, DataFileIsCreatedAndExtended) {
   ASSERT_EQ(r.status, 0) << r.err;
   r = RunTool({"datafile", file, "--document", "C:/parts/nut.VEKPart", "--append", "--set", "Gx=1"});
   ASSERT_EQ(r.status, 0) << r.err;
+  // Replaced only when asked: the first entry stays until --force.
+  const std::string extended = VEKReadWholeFile(file);
+  ASSERT_EQ(RunTool({"datafile", file, "--document", "C:/parts/washer.VEKPart"}).status, 2);
+  EXPECT_EQ(VEKReadWholeFile(file), extended);
+  r = RunTool({"datafile", dir.Path("other.xml"), "--document", "C:/parts/washer.VEKPart", "--force"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunTool({"datafile", dir.Path("other.xml"), "--document", "C:/parts/bolt.VEKPart", "--force"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(VEKReadWholeFile(dir.Path("other.xml")).find("washer"), std::string::npos);
   std::string text = VEKReadWholeFile(file);
   EXPECT_NE(text.find("Version=\"0.1\""), std::string::npos) << text;
 
@@ -620,12 +629,18 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
       {"no structure", {"show", "@empty-ebom.xml"}, 1, "@empty-ebom.xml: no product structure to show"},
       {"data file of version 0.2", {"datafile", "@empty-ebom.xml", "--document", "x", "--append"}, 1,
        "unsupported E-BOM version \"0.2\", expected \"0.1\""},
-      {"refused property", {"datafile", "@d.xml", "--document", "x", "--set", "Volume=3"}, 1,
+      {"refused property", {"datafile", "@d.xml", "--document", "x", "--set", "Volume=3"}, 2,
        "property \"Volume\" is not accepted; the accepted names are OriginalVolume, OriginalArea"},
-      {"refused value", {"datafile", "@d.xml", "--document", "x", "--set", "OriginalType=a\x01b"}, 1,
+      {"mistyped property", {"datafile", "@d.xml", "--document", "x", "--set", "cogx=3"}, 2,
+       "property \"cogx\" is not accepted; did you mean COGx?; the accepted names are OriginalVolume"},
+      {"refused value", {"datafile", "@d.xml", "--document", "x", "--set", "OriginalType=a\x01b"}, 2,
        "the value of property \"OriginalType\" is refused"},
       {"non-numeric volume", {"datafile", "@d.xml", "--document", "x", "--set", "OriginalVolume=big"}, 2,
-       "--set \"OriginalVolume=big\": OriginalVolume takes a number"},
+       "--set \"OriginalVolume=big\": OriginalVolume takes a number (such as 12.5); \"big\" is not a number"},
+      {"an existing data file without --append or --force", {"datafile", "@data01.xml", "--document", "y"}, 2,
+       "@data01.xml exists; give --append to add the entry to it or --force to replace it"},
+      {"--force with --append", {"datafile", "@data01.xml", "--document", "y", "--append", "--force"}, 2,
+       "--append excludes --force"},
       {"number with a tail", {"datafile", "@d.xml", "--document", "x", "--set", "COGz=1.5mm"}, 2,
        "COGz takes a number"},
       {"empty document path", {"datafile", "@d.xml", "--document", ""}, 2, "--document must not be empty"},
