@@ -651,6 +651,8 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
       {"drawing a data file", {"show", "@data01.xml", "--format", "dot"}, 1,
        "@data01.xml: a data file (Version 0.1) has no product structure to draw"},
       {"invalid JSON", {"export", "@bad.json", "-o", "@o.xml"}, 1, "@bad.json: not valid JSON: parse error at line 1"},
+      {"an E-BOM file as the product", {"export", "@empty-ebom.xml", "-o", "@o.xml"}, 1,
+       "@empty-ebom.xml: this is an E-BOM file, not a JSON product; to read it use ebom show"},
       {"unknown member", {"export", "@typo.json", "-o", "@o.xml"}, 1,
        "@typo.json: /references/A/atributes: unknown member \"atributes\""},
       {"attribute twice", {"export", "@twice.json", "-o", "@o.xml"}, 1,
