@@ -112,7 +112,7 @@ void WhereUsed::Run(const std::string& file, const std::string& reference, const
   if (!places) {
     std::vector<std::string> identifiers;
     identifiers.reserve(snapshot.references.size());
-    for (const ModelReference& r : snapshot.references) identifiers.push_back(r.identifier);
+    for (const ModelReference& r : snapshot.references) identifiers.push_back(r.id);
     const std::vector<std::string> nearest = NearestWords(reference, identifiers, 3);
     std::string hint;
     for (size_t i = 0; i < nearest.size(); ++i) {

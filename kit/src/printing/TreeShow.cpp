@@ -6,16 +6,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
+#include <future>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "VEKXmlServer.h"
-#include "ebomkit/ModelSnapshot.h"
 #include "checking/ValidateHint.h"
 #include "ebomkit/JsonWriter.h"
+#include "ebomkit/ModelSnapshot.h"
 #include "ebomkit/Progress.h"
 #include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
@@ -127,11 +128,11 @@ void PrintText(const VEKXmlComponent& root, const ModelSnapshot* ids, std::ostre
     out << "- ";
     if (model != kNone) {
       const ModelComponent& m = ids->components[model];
-      out.OneLine(m.identifier);
+      out.OneLine(m.id);
       // The top product is its own reference: named once.
-      if (m.reference && ids->references[*m.reference].identifier != m.identifier) {
+      if (m.reference && ids->references[*m.reference].id != m.id) {
         out << " -> ";
-        out.OneLine(ids->references[*m.reference].identifier);
+        out.OneLine(ids->references[*m.reference].id);
       }
       out << ": ";
     }
@@ -331,13 +332,26 @@ void MakeRereadable(const ReadingInput& input) {
   if (!kept) throw ToolError(input.Name() + ": cannot keep the input to read it: " + std::strerror(errno));
 }
 
+// The loader's reading of the same input, for the identifiers that the
+// client tree does not carry, made on a thread of its own while the server
+// reads: through a descriptor of its own, so that the two readings do not
+// share a file offset.
+std::future<ModelSnapshot> ReadIdentifiers(const ReadingInput& input) {
+  MakeRereadable(input);
+  const std::string again = "/proc/self/fd/" + std::to_string(input.Descriptor());
+  return std::async(std::launch::async, [again] {
+    ReadingInput second(again);
+    return ModelSnapshot::Load(second, false);
+  });
+}
+
 }  // namespace
 
 void TreeShow::Run(const std::string& file, const std::string& format, std::ostream& out) {
   ReadingInput input(file);
   // The text tree names identifiers from a second reading, by the loader.
-  const bool withIds = format == "text";
-  if (withIds) MakeRereadable(input);
+  std::optional<std::future<ModelSnapshot>> ids;
+  if (format == "text") ids = ReadIdentifiers(input);
   ServerReference holder;
   if (!holder.server) throw ToolError("cannot create the XML server");
   std::u16string name = VEKUtf8ToUtf16(input.Name());
@@ -373,9 +387,8 @@ void TreeShow::Run(const std::string& file, const std::string& format, std::ostr
   } else if (format == "dot") {
     PrintDot(*root, out);
   } else {
-    std::optional<ModelSnapshot> ids;
-    if (::lseek(input.Descriptor(), 0, SEEK_SET) == 0) ids = ModelSnapshot::Load(input);
-    PrintText(*root, ids ? &*ids : nullptr, out);
+    ModelSnapshot snapshot = ids->get();
+    PrintText(*root, &snapshot, out);
   }
 }
 
