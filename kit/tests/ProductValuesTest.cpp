@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ebomkit/ProductValues.h"
@@ -66,6 +68,49 @@ TEST(ProductValues, EveryMemberAtEveryLevelCountsForEquality) {
     EXPECT_FALSE(ProductValues::Equal(sample, changed)) << what;
     EXPECT_FALSE(ProductValues::Equal(changed, sample)) << what;
   }
+}
+
+// The number of members of an aggregate: the most initializers that
+// T{...} takes, each converting to any member type.
+struct AnyMember {
+  template <class T>
+  operator T() const {
+    return T{};
+  }
+};
+template <class T, class... A>
+constexpr auto Initializable(int) -> decltype(T{std::declval<A>()...}, true) {
+  return true;
+}
+template <class T, class... A>
+constexpr bool Initializable(...) {
+  return false;
+}
+template <class T, class... A>
+constexpr size_t MemberCount() {
+  if constexpr (sizeof...(A) < 32 && Initializable<T, A..., AnyMember>(0)) {
+    return MemberCount<T, A..., AnyMember>();
+  } else {
+    return sizeof...(A);
+  }
+}
+
+template <class Record>
+constexpr bool EveryMemberListed() {
+  return MemberCount<Record>() == std::tuple_size_v<std::decay_t<decltype(ebom::FieldsOf<Record>::list)>>;
+}
+
+// A member added to a record but not to its list would be missing from
+// Python and from equality.
+TEST(ProductValues, EveryMemberOfARecordIsInItsFieldList) {
+  EXPECT_TRUE(EveryMemberListed<ebom::InstanceFields>());
+  EXPECT_TRUE(EveryMemberListed<ebom::ReferenceFields>());
+  EXPECT_TRUE(EveryMemberListed<ebom::DocumentFields>());
+  EXPECT_TRUE(EveryMemberListed<ebom::Attribute>());
+  EXPECT_TRUE(EveryMemberListed<ebom::ObjectLink>());
+  EXPECT_TRUE(EveryMemberListed<ebom::Data>());
+  EXPECT_TRUE(EveryMemberListed<ebom::PtdLink>());
+  EXPECT_TRUE(EveryMemberListed<ebom::TechObject>());
 }
 
 }  // namespace

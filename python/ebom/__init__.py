@@ -31,6 +31,7 @@ from ._ebom import (
 )
 from ._api import (Error, ExportError, LoadError, bom, diff, export, finding_codes, load, validate,
                    where_used)
+from ._plain import plain
 
 __all__ = [
     "Attribute",
@@ -57,6 +58,7 @@ __all__ = [
     "export",
     "finding_codes",
     "load",
+    "plain",
     "validate",
     "where_used",
 ]

@@ -93,10 +93,31 @@ std::vector<V> AllViews(const Snapshot& s, size_t count) {
   return out;
 }
 
-py::tuple PositionTuple(const ModelComponent& c) {
+// A field's value as Python gets it: as it is, a position as a tuple.
+template <class T>
+const T& ToPython(const T& value) {
+  return value;
+}
+py::tuple ToPython(const ebom::Position& position) {
   py::tuple t(12);
-  for (size_t i = 0; i < 12; ++i) t[i] = py::float_(c.position[i]);
+  for (size_t i = 0; i < 12; ++i) t[i] = py::float_(position[i]);
   return t;
+}
+
+// Binds the listed fields of Record (ebom/values.hpp), read from the value.
+template <class Record, class Class>
+void BindFields(Class& c) {
+  ebom::ForEachField<Record>([&c](const auto& field) { c.def_readonly(field.name, field.member, field.doc); });
+}
+
+// Binds the listed fields of Record, read through a view of a snapshot's
+// registry entry.
+template <class Record, class View, class Class>
+void BindViewFields(Class& c) {
+  ebom::ForEachField<Record>([&c](const auto& field) {
+    auto member = field.member;
+    c.def_property_readonly(field.name, [member](const View& v) { return ToPython(Of(v).*member); }, field.doc);
+  });
 }
 
 // What ebom.load returns.
@@ -118,7 +139,7 @@ py::list Walk(const Product& p) {
   std::vector<std::pair<size_t, size_t>> stack;  // component, next child
   auto visit = [&](size_t index) {
     seen[index] = true;
-    path.Push(s.components[index].identifier);
+    path.Push(s.components[index].id);
     out.append(py::make_tuple(path.Text(), InstanceView{p.snapshot, index}));
     stack.emplace_back(index, 0);
   };
@@ -276,30 +297,24 @@ void ViewIdentity(Class& c) {
 PYBIND11_MODULE(_ebom, m) {
   m.doc() = "Binding of the E-BOM module; use the package `ebom`.";
 
-  py::class_<ebom::Attribute>(m, "Attribute")
-      .def_readonly("name", &ebom::Attribute::name)
-      .def_readonly("value", &ebom::Attribute::value)
-      .def_readonly("type", &ebom::Attribute::type)
-      .def("__eq__", [](const ebom::Attribute& a, const ebom::Attribute& b) { return ProductValues::Equal(a, b); },
+  auto attribute = py::class_<ebom::Attribute>(m, "Attribute");
+  BindFields<ebom::Attribute>(attribute);
+  attribute.def("__eq__", [](const ebom::Attribute& a, const ebom::Attribute& b) { return ProductValues::Equal(a, b); },
            py::is_operator())
       .def("__repr__", [](const ebom::Attribute& a) {
         return "Attribute(name=" + Quoted(a.name) + ", value=" + Quoted(a.value) + ", type=" + Quoted(a.type) + ")";
       });
 
-  py::class_<ebom::ObjectLink>(m, "ObjectLink")
-      .def_readonly("id", &ebom::ObjectLink::id)
-      .def_readonly("source_id", &ebom::ObjectLink::sourceId)
-      .def_readonly("relative_id", &ebom::ObjectLink::relativeId)
-      .def_readonly("type", &ebom::ObjectLink::type)
-      .def("__repr__", [](const ebom::ObjectLink& l) {
+  auto objectLink = py::class_<ebom::ObjectLink>(m, "ObjectLink");
+  BindFields<ebom::ObjectLink>(objectLink);
+  objectLink.def("__repr__", [](const ebom::ObjectLink& l) {
         return "ObjectLink(id=" + Quoted(l.id) + ", source_id=" + Quoted(l.sourceId) +
                ", relative_id=" + Quoted(l.relativeId) + ", type=" + Quoted(l.type) + ")";
       });
 
-  py::class_<ebom::Data>(m, "Data")
-      .def_readonly("application", &ebom::Data::application)
-      .def_readonly("data", &ebom::Data::data)
-      .def("__repr__", [](const ebom::Data& d) {
+  auto data = py::class_<ebom::Data>(m, "Data");
+  BindFields<ebom::Data>(data);
+  data.def("__repr__", [](const ebom::Data& d) {
         return "Data(application=" + Quoted(d.application) + ", data=" + Quoted(d.data) + ")";
       });
 
@@ -317,34 +332,20 @@ PYBIND11_MODULE(_ebom, m) {
                ", shape_id=" + (r.shape ? Quoted(r.shape->id) : "None") + ")";
       });
 
-  py::class_<ebom::PtdLink>(m, "PtdLink")
-      .def_readonly("name", &ebom::PtdLink::name)
-      .def_readonly("pointed_object", &ebom::PtdLink::pointedObject)
-      .def_readonly("data", &ebom::PtdLink::data)
-      .def_readonly("doc_link", &ebom::PtdLink::docLink)
-      .def("__repr__", [](const ebom::PtdLink& l) { return "PtdLink(name=" + Quoted(l.name) + ")"; });
+  auto ptdLink = py::class_<ebom::PtdLink>(m, "PtdLink");
+  BindFields<ebom::PtdLink>(ptdLink);
+  ptdLink.def("__repr__", [](const ebom::PtdLink& l) { return "PtdLink(name=" + Quoted(l.name) + ")"; });
 
-  py::class_<ebom::TechObject>(m, "TechObject")
-      .def_readonly("identifier", &ebom::TechObject::id)
-      .def_readonly("name", &ebom::TechObject::name)
-      .def_readonly("application", &ebom::TechObject::application)
-      .def_readonly("owner", &ebom::TechObject::owner)
-      .def_readonly("data", &ebom::TechObject::data)
-      .def_readonly("attributes", &ebom::TechObject::attributes)
-      .def_readonly("ptd_links", &ebom::TechObject::ptdLinks)
-      .def("__repr__", [](const ebom::TechObject& o) {
+  auto techObject = py::class_<ebom::TechObject>(m, "TechObject");
+  BindFields<ebom::TechObject>(techObject);
+  techObject.def("__repr__", [](const ebom::TechObject& o) {
         return "TechObject(identifier=" + Quoted(o.id) + ", name=" + Quoted(o.name) +
                ", application=" + Quoted(o.application) + ")";
       });
 
   auto document = py::class_<DocumentView>(m, "Document");
-  document.def_property_readonly("identifier", [](const DocumentView& d) { return Of(d).identifier; })
-      .def_property_readonly("name", [](const DocumentView& d) { return Of(d).name; })
-      .def_property_readonly("file_path", [](const DocumentView& d) { return Of(d).filePath; })
-      .def_property_readonly("type", [](const DocumentView& d) { return Of(d).type; })
-      .def_property_readonly("source_uuid", [](const DocumentView& d) { return Of(d).sourceUuid; })
-      .def_property_readonly("exposition", [](const DocumentView& d) { return Of(d).exposition; })
-      .def_property_readonly("attributes", [](const DocumentView& d) { return Of(d).attributes; })
+  BindViewFields<ebom::DocumentFields, DocumentView>(document);
+  document.def_property_readonly("exposition", [](const DocumentView& d) { return Of(d).exposition; })
       .def_property_readonly("points_to", [](const DocumentView& d) {
         return ViewsAt<DocumentView>(d.snapshot, Of(d).pointsTo);
       })
@@ -353,32 +354,28 @@ PYBIND11_MODULE(_ebom, m) {
       })
       .def("__repr__", [](const DocumentView& d) {
         const ModelDocument& x = Of(d);
-        return "Document(identifier=" + Quoted(x.identifier) + ", type=" + Quoted(x.type) +
-               ", file_path=" + Quoted(x.filePath) + ")";
+        return "Document(identifier=" + Quoted(x.id) + ", type=" + Quoted(x.type) + ", file_path=" + Quoted(x.path) +
+               ")";
       });
   ViewIdentity<DocumentView>(document);
 
   auto reference = py::class_<ReferenceView>(m, "Reference");
-  reference.def_property_readonly("identifier", [](const ReferenceView& r) { return Of(r).identifier; })
+  BindViewFields<ebom::ReferenceFields, ReferenceView>(reference);
+  reference.def_property_readonly("identifier", [](const ReferenceView& r) { return Of(r).id; })
       .def_property_readonly("name", [](const ReferenceView& r) { return Of(r).name; })
-      .def_property_readonly("attributes", [](const ReferenceView& r) { return Of(r).attributes; })
       .def_property_readonly("representations", [](const ReferenceView& r) { return Of(r).reps; })
       .def_property_readonly("document_path", [](const ReferenceView& r) -> std::optional<std::string> {
         std::string path = r.snapshot->DocumentPathOf(Of(r));
         return path.empty() ? std::nullopt : std::optional<std::string>(path);
       })
       .def("__repr__", [](const ReferenceView& r) {
-        return "Reference(identifier=" + Quoted(Of(r).identifier) + ", name=" + Quoted(Of(r).name) + ")";
+        return "Reference(identifier=" + Quoted(Of(r).id) + ", name=" + Quoted(Of(r).name) + ")";
       });
   ViewIdentity<ReferenceView>(reference);
 
   auto instance = py::class_<InstanceView>(m, "Instance");
-  instance.def_property_readonly("identifier", [](const InstanceView& i) { return Of(i).identifier; })
-      .def_property_readonly("name", [](const InstanceView& i) { return Of(i).name; })
-      .def_property_readonly("position", [](const InstanceView& i) { return PositionTuple(Of(i)); },
-                             "The twelve values of the position matrix: 0-8 the rotation, 9-11 the "
-                             "translation, relative to the parent.")
-      .def_property_readonly("matrix", [](const InstanceView& i) {
+  BindViewFields<ebom::InstanceFields, InstanceView>(instance);
+  instance.def_property_readonly("matrix", [](const InstanceView& i) {
         const auto& p = Of(i).position;
         py::list rows;
         for (size_t r = 0; r < 4; ++r) rows.append(py::make_tuple(p[3 * r], p[3 * r + 1], p[3 * r + 2]));
@@ -392,8 +389,8 @@ PYBIND11_MODULE(_ebom, m) {
       })
       .def("__repr__", [](const InstanceView& i) {
         const ModelComponent& c = Of(i);
-        return "Instance(identifier=" + Quoted(c.identifier) + ", name=" + Quoted(c.name) + ", reference=" +
-               (c.reference ? Quoted(i.snapshot->references[*c.reference].identifier) : "None") +
+        return "Instance(identifier=" + Quoted(c.id) + ", name=" + Quoted(c.name) + ", reference=" +
+               (c.reference ? Quoted(i.snapshot->references[*c.reference].id) : "None") +
                ", children=" + std::to_string(c.children.size()) + ")";
       });
   ViewIdentity<InstanceView>(instance);

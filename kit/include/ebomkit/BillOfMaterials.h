@@ -64,6 +64,8 @@ EBOMKIT_API std::vector<BomRow> BomRows(const ProductTree& tree, BomKind kind);
 // objects with the same fields ("level" and "parent" in the indented BOM).
 EBOMKIT_API void WriteBomCsv(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out);
 EBOMKIT_API void WriteBomJson(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out);
+// The CSV's columns as an aligned table for a terminal, numbers right-aligned.
+EBOMKIT_API void WriteBomText(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out);
 
 // A reference whose total quantity differs between two files.
 struct BomChange {
@@ -83,6 +85,9 @@ EBOMKIT_API std::vector<BomChange> CompareBoms(const ProductTree& oldTree, const
 // an array of {"reference", "name", "kind", "old", "new", "delta"}.
 EBOMKIT_API void WriteBomChangesCsv(const std::vector<BomChange>& changes, std::ostream& out);
 EBOMKIT_API void WriteBomChangesJson(const std::vector<BomChange>& changes, std::ostream& out);
+// The CSV's columns as an aligned table for a terminal; nothing at all when
+// nothing changed.
+EBOMKIT_API void WriteBomChangesText(const std::vector<BomChange>& changes, std::ostream& out);
 
 // A CSV text field, quoted when it holds a comma, a quote or a line end.
 // A text that a spreadsheet would run as a formula (it begins with =, +, -,
@@ -93,7 +98,7 @@ EBOMKIT_API std::string CsvField(const std::string& text);
 
 class EBOMKIT_API BillOfMaterials {
  public:
-  // format is "csv" or "json". Throws ToolError when the file cannot be loaded.
+  // format is "text" (an aligned table), "csv" or "json". Throws ToolError when the file cannot be loaded.
   static void Run(const std::string& file, BomKind kind, const std::string& format, std::ostream& out);
 };
 

@@ -1,9 +1,9 @@
-// A copy of everything a VEKPexXMLLoader read from one file, in plain values:
-// the registries in creation order, with links between objects given as
-// positions in those registries, and the attributes and technological
-// objects in the records of the value model (ebom/values.hpp). The loader is
-// destroyed once the copy is made, so the printers walk vectors instead of
-// the model's cursor lists.
+// A copy of everything a VEKPexXMLLoader read from one file, in the records
+// of the value model (ebom/values.hpp): the registries in creation order,
+// each entry a record's own fields with its links to other objects given as
+// positions in those registries, and the technological objects as they are.
+// The loader is destroyed once the copy is made, so the printers walk
+// vectors instead of the model's cursor lists.
 #pragma once
 
 #include <optional>
@@ -19,16 +19,10 @@ namespace ebomkit {
 
 class ReadingInput;
 
-struct ModelDocument {
-  std::string identifier;
-  std::string name;
-  std::string filePath;
-  std::string type;
-  std::string sourceUuid;
+struct ModelDocument : ebom::DocumentFields {
   bool exposition = false;
   std::vector<size_t> pointsTo;      // positions in documents
   std::optional<size_t> issuedFrom;  // position in documents
-  std::vector<ebom::Attribute> attributes;
 };
 
 struct ModelShape {
@@ -42,17 +36,13 @@ struct ModelRep {
   std::optional<ModelShape> shape;
 };
 
-struct ModelReference {
-  std::string identifier;
+struct ModelReference : ebom::ReferenceFields {
+  std::string id;  // its Identifier, the key instances use
   std::string name;
   std::vector<ModelRep> reps;
-  std::vector<ebom::Attribute> attributes;
 };
 
-struct ModelComponent {
-  std::string identifier;
-  std::string name;
-  ebom::Position position{};
+struct ModelComponent : ebom::InstanceFields {
   std::optional<size_t> reference;  // position in references
   std::vector<size_t> children;     // positions in components
 };
@@ -63,8 +53,9 @@ class EBOMKIT_API ModelSnapshot {
   // copies the model. Throws ToolError naming the file and the reason when it
   // cannot be loaded.
   static ModelSnapshot Load(const std::string& file);
-  // The same for an input already open.
-  static ModelSnapshot Load(const ReadingInput& input);
+  // The same for an input already open; without progress, the reading shows
+  // none (a second reading of an input whose first one shows it).
+  static ModelSnapshot Load(const ReadingInput& input, bool progress = true);
 
   // The first document whose identifier is id, as the loader's lookup finds it.
   std::optional<size_t> FindDocument(const std::string& id) const;

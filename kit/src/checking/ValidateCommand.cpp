@@ -15,8 +15,10 @@ std::string Counted(size_t n, const char* what) {
 
 void ValidateCommand::PrintText(const ValidationReport& report, std::ostream& out) {
   for (const Finding& f : report.findings) {
-    out << report.file << ":" << f.line << ":" << f.column << ": " << SeverityName(f.severity) << " " << f.code
-        << ": " << f.message << "\n";
+    // A finding about the whole file has no place in it: "FILE: error ...".
+    out << report.file << ":";
+    if (f.line != 0) out << f.line << ":" << f.column << ":";
+    out << " " << SeverityName(f.severity) << " " << f.code << ": " << f.message << "\n";
   }
   out << report.file << ": " << Counted(report.errors, "error") << ", " << Counted(report.warnings, "warning")
       << ", " << Counted(report.infos, "info") << "\n";
@@ -44,12 +46,18 @@ void ValidateCommand::WriteFindingFieldsJson(const Finding& f, JsonWriter& json)
   json.Field("path", f.path);
 }
 
-void ValidateCommand::PrintJson(const std::vector<ValidationReport>& reports, bool strict, std::ostream& out) {
+void ValidateCommand::PrintJson(const std::vector<ValidationReport>& reports, bool strict,
+                                const std::string& version, std::ostream& out) {
   JsonWriter json(out);
   json.BeginArray();
   for (const ValidationReport& report : reports) {
     json.BeginObject();
     json.Field("file", report.file);
+    json.Key("tool");
+    json.BeginObject();
+    json.Field("name", "ebom");
+    json.Field("version", version);
+    json.EndObject();
     json.Key("valid");
     json.Bool(!report.Failed(strict));
     json.Key("counts");
@@ -69,7 +77,7 @@ void ValidateCommand::PrintJson(const std::vector<ValidationReport>& reports, bo
 }
 
 int ValidateCommand::Run(const std::vector<std::string>& files, const std::string& format, bool strict,
-                         std::ostream& out) {
+                         const std::string& version, std::ostream& out) {
   bool failed = false;
   std::vector<ValidationReport> reports;
   for (const std::string& file : files) {
@@ -87,7 +95,7 @@ int ValidateCommand::Run(const std::vector<std::string>& files, const std::strin
       PrintText(report, out);  // as each file is done
     }
   }
-  if (format == "json") PrintJson(reports, strict, out);
+  if (format == "json") PrintJson(reports, strict, version, out);
   return failed ? kExitFailed : kExitOk;
 }
 

@@ -10,6 +10,7 @@
 #include "ebomkit/LevelPath.h"
 #include "ebomkit/ToolError.h"
 #include "printing/ModelJson.h"
+#include "printing/TextTable.h"
 
 namespace ebomkit {
 namespace {
@@ -26,7 +27,7 @@ BomRow RowOf(const ProductTree& tree, size_t reference, Count quantity) {
   BomRow row;
   row.quantity = quantity;
   row.assembly = tree.IsAssembly(reference);
-  row.reference = r.identifier;
+  row.reference = r.id;
   row.referenceIndex = reference;
   row.name = r.name;
   row.document = s.DocumentPathOf(r);
@@ -36,7 +37,7 @@ BomRow RowOf(const ProductTree& tree, size_t reference, Count quantity) {
 
 std::string TopReference(const ModelSnapshot& s) {
   if (!s.root || !s.components[*s.root].reference) return std::string();
-  return s.references[*s.components[*s.root].reference].identifier;
+  return s.references[*s.components[*s.root].reference].id;
 }
 
 std::vector<BomRow> SummaryRows(const ProductTree& tree, bool partsOnly) {
@@ -131,7 +132,7 @@ std::vector<BomRow> IndentedRows(const ProductTree& tree) {
     row.level = static_cast<int>(stack.size());
     row.parent = *f.parent;
     // f is not used after this.
-    stack.push_back({GroupChildren(tree, g.first), 0, &s.references[g.reference].identifier});
+    stack.push_back({GroupChildren(tree, g.first), 0, &s.references[g.reference].id});
   }
   return rows;
 }
@@ -227,7 +228,10 @@ std::string CsvField(const std::string& text) {
   return out + "\"";
 }
 
-void WriteBomCsv(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out) {
+namespace {
+
+// The attribute names of the rows, in order of first appearance: one column each.
+std::vector<std::string> AttributeColumns(const std::vector<BomRow>& rows) {
   std::vector<std::string> names;
   std::unordered_set<std::string> known;
   for (const BomRow& row : rows) {
@@ -235,6 +239,45 @@ void WriteBomCsv(const std::vector<BomRow>& rows, BomKind kind, std::ostream& ou
       if (known.insert(a.name).second) names.push_back(a.name);
     }
   }
+  return names;
+}
+
+std::string SignedDelta(long long delta) { return (delta > 0 ? "+" : "") + std::to_string(delta); }
+
+}  // namespace
+
+void WriteBomText(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out) {
+  const std::vector<std::string> names = AttributeColumns(rows);
+  const bool indented = kind == BomKind::kIndented;
+  std::vector<std::string> header;
+  std::vector<bool> right;
+  if (indented) header = {"Level", "Item", "Parent"};
+  if (!indented) header = {"Item"};
+  right.assign(header.size(), false);
+  if (indented) right[0] = true;
+  for (const char* h : {"Quantity", "Kind", "Reference", "Name", "Document"}) {
+    header.push_back(h);
+    right.push_back(header.back() == "Quantity");
+  }
+  header.insert(header.end(), names.begin(), names.end());
+  TextTable table(header, right);
+  for (const BomRow& row : rows) {
+    std::vector<std::string> cells;
+    if (indented) cells = {std::to_string(row.level), row.item, row.parent};
+    if (!indented) cells = {row.item};
+    cells.insert(cells.end(), {std::to_string(row.quantity), KindName(row.assembly), row.reference, row.name,
+                               row.document});
+    for (const std::string& n : names) {
+      const ebom::Attribute* a = FindAttribute(row, n);
+      cells.push_back(a ? a->value : std::string());
+    }
+    table.Add(std::move(cells));
+  }
+  table.Write(out);
+}
+
+void WriteBomCsv(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out) {
+  const std::vector<std::string> names = AttributeColumns(rows);
   bool indented = kind == BomKind::kIndented;
   out << (indented ? "Level,Item,Parent," : "Item,") << "Quantity,Kind,Reference,Name,Document";
   for (const std::string& n : names) out << "," << CsvField(n);
@@ -317,8 +360,18 @@ void WriteBomChangesCsv(const std::vector<BomChange>& changes, std::ostream& out
   out << "Reference,Name,Kind,Old,New,Delta\r\n";
   for (const BomChange& c : changes) {
     out << CsvField(c.reference) << "," << CsvField(c.name) << "," << KindName(c.assembly) << "," << c.oldQuantity
-        << "," << c.newQuantity << "," << (c.delta > 0 ? "+" : "") << c.delta << "\r\n";
+        << "," << c.newQuantity << "," << SignedDelta(c.delta) << "\r\n";
   }
+}
+
+void WriteBomChangesText(const std::vector<BomChange>& changes, std::ostream& out) {
+  if (changes.empty()) return;  // as diff's text: nothing when nothing changed
+  TextTable table({"Reference", "Name", "Kind", "Old", "New", "Delta"}, {false, false, false, true, true, true});
+  for (const BomChange& c : changes) {
+    table.Add({c.reference, c.name, KindName(c.assembly), std::to_string(c.oldQuantity),
+               std::to_string(c.newQuantity), SignedDelta(c.delta)});
+  }
+  table.Write(out);
 }
 
 void WriteBomChangesJson(const std::vector<BomChange>& changes, std::ostream& out) {
@@ -349,8 +402,10 @@ void BillOfMaterials::Run(const std::string& file, BomKind kind, const std::stri
   std::vector<BomRow> rows = BomRows(tree, kind);
   if (format == "json") {
     WriteBomJson(rows, kind, out);
-  } else {
+  } else if (format == "csv") {
     WriteBomCsv(rows, kind, out);
+  } else {
+    WriteBomText(rows, kind, out);
   }
 }
 

@@ -109,8 +109,8 @@ std::vector<Keyed> KeyedAttributes(const std::vector<ebom::Attribute>& attribute
 }
 
 // The identifier an entry of a registry is matched by.
-const std::string& IdentifierOf(const ModelDocument& d) { return d.identifier; }
-const std::string& IdentifierOf(const ModelReference& r) { return r.identifier; }
+const std::string& IdentifierOf(const ModelDocument& d) { return d.id; }
+const std::string& IdentifierOf(const ModelReference& r) { return r.id; }
 const std::string& IdentifierOf(const ebom::TechObject& t) { return t.id; }
 
 // Calls emit(old, new) for the entries of two registries matched by
@@ -248,11 +248,11 @@ class InstanceDiff {
   void Run() {
     if (!o_.root && !n_.root) return;
     if (!o_.root) {
-      Added(*n_.root, n_.components[*n_.root].identifier);
+      Added(*n_.root, n_.components[*n_.root].id);
       return;
     }
     if (!n_.root) {
-      Removed(*o_.root, o_.components[*o_.root].identifier);
+      Removed(*o_.root, o_.components[*o_.root].id);
       return;
     }
     // The two top products are the same product whatever their identifiers.
@@ -272,9 +272,9 @@ class InstanceDiff {
   };
 
   void Walk(size_t oldRoot, size_t newRoot) {
-    oldPath_.Push(o_.components[oldRoot].identifier);
-    newPath_.Push(n_.components[newRoot].identifier);
-    if (o_.components[oldRoot].identifier != n_.components[newRoot].identifier) Renamed();
+    oldPath_.Push(o_.components[oldRoot].id);
+    newPath_.Push(n_.components[newRoot].id);
+    if (o_.components[oldRoot].id != n_.components[newRoot].id) Renamed();
     Compare(oldRoot, newRoot);
     std::vector<Frame> stack;
     stack.push_back({Match(oldRoot, newRoot), 0});
@@ -288,19 +288,19 @@ class InstanceDiff {
       }
       Step step = f.steps[f.next++];
       if (step.type == Step::kRemoved) {
-        oldPath_.Push(o_.components[step.oldChild].identifier);
+        oldPath_.Push(o_.components[step.oldChild].id);
         Removed(step.oldChild, oldPath_.Text());
         oldPath_.Pop();
         continue;
       }
       if (step.type == Step::kAdded) {
-        newPath_.Push(n_.components[step.newChild].identifier);
+        newPath_.Push(n_.components[step.newChild].id);
         Added(step.newChild, newPath_.Text());
         newPath_.Pop();
         continue;
       }
-      oldPath_.Push(o_.components[step.oldChild].identifier);
-      newPath_.Push(n_.components[step.newChild].identifier);
+      oldPath_.Push(o_.components[step.oldChild].id);
+      newPath_.Push(n_.components[step.newChild].id);
       if (step.type == Step::kRenamed) Renamed();
       Compare(step.oldChild, step.newChild);
       Frame child{Match(step.oldChild, step.newChild), 0};
@@ -319,7 +319,7 @@ class InstanceDiff {
     // an identifier is then at the same place in both): the common case,
     // told without sorting.
     if (std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](size_t x, size_t y) {
-          return o_.components[x].identifier == n_.components[y].identifier;
+          return o_.components[x].id == n_.components[y].id;
         })) {
       steps.reserve(b.size());
       for (size_t j = 0; j < b.size(); ++j) steps.push_back({Step::kMatched, a[j], b[j]});
@@ -328,7 +328,7 @@ class InstanceDiff {
     // The old children's positions sorted by identifier, each identifier's
     // in their order, and how many of each identifier are taken (counted at
     // the first of them): no map and no heap node per child.
-    auto idOf = [&](size_t i) -> const std::string& { return o_.components[a[i]].identifier; };
+    auto idOf = [&](size_t i) -> const std::string& { return o_.components[a[i]].id; };
     byId_.resize(a.size());
     for (size_t i = 0; i < a.size(); ++i) byId_[i] = i;
     std::sort(byId_.begin(), byId_.end(), [&](size_t x, size_t y) {
@@ -340,7 +340,7 @@ class InstanceDiff {
     std::vector<std::optional<size_t>> partner(b.size());  // position in a
     bool unmatchedNew = false;
     for (size_t j = 0; j < b.size(); ++j) {
-      const std::string& id = n_.components[b[j]].identifier;
+      const std::string& id = n_.components[b[j]].id;
       auto first = std::lower_bound(byId_.begin(), byId_.end(), id,
                                     [&](size_t x, const std::string& key) { return idOf(x) < key; });
       size_t group = static_cast<size_t>(first - byId_.begin());
@@ -460,13 +460,13 @@ void DiffReferences(const ModelSnapshot& o, const ModelSnapshot& n, std::vector<
   DiffById(o.references, n.references, [&](const ModelReference* a, const ModelReference* b) {
     if (!a || !b) {
       ModelChange c = Change(a ? ChangeKind::kReferenceRemoved : ChangeKind::kReferenceAdded,
-                             (a ? a : b)->identifier);
+                             (a ? a : b)->id);
       (a ? c.oldValue : c.newValue) = (a ? a : b)->name;
       out.push_back(std::move(c));
       return;
     }
     if (a->name != b->name) {
-      ModelChange c = Change(ChangeKind::kReferenceName, a->identifier);
+      ModelChange c = Change(ChangeKind::kReferenceName, a->id);
       c.oldValue = a->name;
       c.newValue = b->name;
       out.push_back(std::move(c));
@@ -475,7 +475,7 @@ void DiffReferences(const ModelSnapshot& o, const ModelSnapshot& n, std::vector<
       DiffKeyed(KeyedAttributes(a->attributes), KeyedAttributes(b->attributes), [&](const Keyed* x, const Keyed* y) {
         ModelChange c = Change(!x ? ChangeKind::kAttributeAdded
                                   : (!y ? ChangeKind::kAttributeRemoved : ChangeKind::kAttributeChanged),
-                               a->identifier);
+                               a->id);
         c.field = (x ? x : y)->label;
         c.oldValue = Maybe(x);
         c.newValue = Maybe(y);
@@ -499,7 +499,7 @@ void DiffReferences(const ModelSnapshot& o, const ModelSnapshot& n, std::vector<
     DiffKeyed(reps(*a), reps(*b), [&](const Keyed* x, const Keyed* y) {
       ModelChange c = Change(!x ? ChangeKind::kRepresentationAdded
                                 : (!y ? ChangeKind::kRepresentationRemoved : ChangeKind::kRepresentationChanged),
-                             a->identifier);
+                             a->id);
       c.field = (x ? x : y)->label;
       c.oldValue = Maybe(x);  // the shape file
       c.newValue = Maybe(y);
@@ -540,27 +540,27 @@ std::string Joined(const std::vector<std::string>& texts) {
 void DiffDocuments(const ModelSnapshot& o, const ModelSnapshot& n, std::vector<ModelChange>& out) {
   auto pointsTo = [](const ModelSnapshot& s, const ModelDocument& d) {
     std::vector<std::string> ids;
-    for (size_t t : d.pointsTo) ids.push_back(s.documents[t].identifier);
+    for (size_t t : d.pointsTo) ids.push_back(s.documents[t].id);
     return Joined(ids);
   };
   auto issuedFrom = [](const ModelSnapshot& s, const ModelDocument& d) -> std::optional<std::string> {
     if (!d.issuedFrom) return std::nullopt;
-    return s.documents[*d.issuedFrom].identifier;
+    return s.documents[*d.issuedFrom].id;
   };
   DiffById(o.documents, n.documents, [&](const ModelDocument* a, const ModelDocument* b) {
     if (!a || !b) {
       const ModelDocument& d = a ? *a : *b;
-      ModelChange c = Change(a ? ChangeKind::kDocumentRemoved : ChangeKind::kDocumentAdded, d.identifier);
+      ModelChange c = Change(a ? ChangeKind::kDocumentRemoved : ChangeKind::kDocumentAdded, d.id);
       c.field = d.type;
-      (a ? c.oldValue : c.newValue) = d.filePath;
+      (a ? c.oldValue : c.newValue) = d.path;
       out.push_back(std::move(c));
       return;
     }
     const ChangeKind k = ChangeKind::kDocumentChanged;
-    const std::string& id = a->identifier;
+    const std::string& id = a->id;
     FieldChanged(k, id, "type", a->type, b->type, out);
     FieldChanged(k, id, "name", a->name, b->name, out);
-    FieldChanged(k, id, "filePath", a->filePath, b->filePath, out);
+    FieldChanged(k, id, "filePath", a->path, b->path, out);
     FieldChanged(k, id, "sourceKey", a->sourceUuid, b->sourceUuid, out);
     FieldChanged(k, id, "pointsTo", pointsTo(o, *a), pointsTo(n, *b), out);
     FieldChanged(k, id, "issuedFrom", issuedFrom(o, *a), issuedFrom(n, *b), out);
@@ -836,14 +836,15 @@ int ModelDiff::Run(const std::string& oldFile, const std::string& newFile, const
       std::vector<BomChange> changes = CompareBoms(oldTree, newTree);
       differ = !changes.empty();
       if (!quiet && output == Output::kJson) WriteBomChangesJson(changes, out);
-      if (!quiet && output != Output::kJson) WriteBomChangesCsv(changes, out);
+      if (!quiet && output == Output::kCsv) WriteBomChangesCsv(changes, out);
+      if (!quiet && output == Output::kText) WriteBomChangesText(changes, out);
     } else {
       oldTree.CheckExpansion(oldFile);
       newTree.CheckExpansion(newFile);
       std::vector<ModelChange> changes = DiffModels(oldTree, newTree, options);
       differ = !changes.empty();
       if (!quiet && output == Output::kJson) WriteChangesJson(changes, oldFile, newFile, out);
-      if (!quiet && output != Output::kJson) WriteChangesText(changes, out);
+      if (!quiet && output == Output::kText) WriteChangesText(changes, out);
     }
     out.flush();
     if (!out) throw ToolError("cannot write to standard output");

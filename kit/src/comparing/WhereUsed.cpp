@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "ebomkit/JsonWriter.h"
+#include "ebomkit/NearestWords.h"
 #include "ebomkit/LevelPath.h"
 #include "ebomkit/ToolError.h"
 #include "printing/TextEscape.h"
@@ -13,7 +14,7 @@ std::optional<WhereUsedPlaces> FindWhereUsed(const ProductTree& tree, const std:
   const ModelSnapshot& s = tree.Snapshot();
   std::optional<size_t> target;
   for (size_t r = 0; r < s.references.size() && !target; ++r) {
-    if (s.references[r].identifier == reference) target = r;
+    if (s.references[r].id == reference) target = r;
   }
   if (!target) return std::nullopt;
   WhereUsedPlaces places;
@@ -24,7 +25,7 @@ std::optional<WhereUsedPlaces> FindWhereUsed(const ProductTree& tree, const std:
   // The paths: the expanded tree depth first, the path grown and cut back
   // as the walk goes down and up.
   LevelPath path('/');
-  path.Push(s.components[*s.root].identifier);
+  path.Push(s.components[*s.root].id);
   std::vector<std::pair<size_t, size_t>> stack{{*s.root, 0}};  // component, next child
   while (!stack.empty()) {
     auto& [c, next] = stack.back();
@@ -35,7 +36,7 @@ std::optional<WhereUsedPlaces> FindWhereUsed(const ProductTree& tree, const std:
       continue;
     }
     size_t child = children[next++];
-    path.Push(s.components[child].identifier);
+    path.Push(s.components[child].id);
     if (s.components[child].reference == target) places.paths.push_back(path.Text());
     stack.push_back({child, 0});
   }
@@ -108,7 +109,17 @@ void WhereUsed::Run(const std::string& file, const std::string& reference, const
   ProductTree tree(snapshot, file);
   tree.CheckExpansion(file);
   std::optional<WhereUsedPlaces> places = FindWhereUsed(tree, reference);
-  if (!places) throw ToolError(file + ": no reference \"" + reference + "\"");
+  if (!places) {
+    std::vector<std::string> identifiers;
+    identifiers.reserve(snapshot.references.size());
+    for (const ModelReference& r : snapshot.references) identifiers.push_back(r.id);
+    const std::vector<std::string> nearest = NearestWords(reference, identifiers, 3);
+    std::string hint;
+    for (size_t i = 0; i < nearest.size(); ++i) {
+      hint += (i == 0 ? "; did you mean " : i + 1 == nearest.size() ? " or " : ", ") + nearest[i];
+    }
+    throw ToolError(file + ": no reference \"" + reference + "\"" + hint + (hint.empty() ? "" : "?"));
+  }
   if (format == "json") {
     WriteWhereUsedJson(*places, out);
   } else {

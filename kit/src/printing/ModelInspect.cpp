@@ -49,7 +49,7 @@ void PrintAttributes(const std::vector<ebom::Attribute>& attributes, std::string
 
 void DocumentRef(const ModelSnapshot& s, size_t i, TextOutput& out) {
   out << '#' << i << ' ';
-  out.OneLine(s.documents[i].identifier);
+  out.OneLine(s.documents[i].id);
 }
 
 // The component tree from the root, depth first. A component reached a second
@@ -67,7 +67,7 @@ void PrintTree(const ModelSnapshot& s, TextOutput& out) {
     stack.pop_back();
     const ModelComponent& c = s.components[i];
     out.Indent(depth);
-    out.OneLine(c.identifier);
+    out.OneLine(c.id);
     out << ' ';
     out.Quoted(c.name);
     if (shown[i]) {
@@ -78,7 +78,7 @@ void PrintTree(const ModelSnapshot& s, TextOutput& out) {
     shown[i] = true;
     out << " -> ";
     if (c.reference) {
-      out.OneLine(s.references[*c.reference].identifier);
+      out.OneLine(s.references[*c.reference].id);
     } else {
       out << "(no reference)";
     }
@@ -104,7 +104,7 @@ void PrintText(const ModelSnapshot& s, std::ostream& stream) {
     out << "  SourceUuid ";
     out.Quoted(d.sourceUuid);
     out << (d.exposition ? "  holds the Exposition" : "") << "\n    FilePath ";
-    out.Quoted(d.filePath);
+    out.Quoted(d.path);
     out << '\n';
     for (size_t target : d.pointsTo) {
       out << "    PointsTo ";
@@ -123,7 +123,7 @@ void PrintText(const ModelSnapshot& s, std::ostream& stream) {
   for (size_t i = 0; i < s.references.size(); ++i) {
     const ModelReference& r = s.references[i];
     out << "  #" << i << ' ';
-    out.OneLine(r.identifier);
+    out.OneLine(r.id);
     out << ' ';
     out.Quoted(r.name);
     out << '\n';
@@ -232,9 +232,9 @@ void PrintJson(const ModelSnapshot& s, std::ostream& out) {
   json.BeginArray();
   for (const ModelDocument& d : s.documents) {
     json.BeginObject();
-    json.Field("identifier", d.identifier);
+    json.Field("identifier", d.id);
     json.Field("name", d.name);
-    json.Field("filePath", d.filePath);
+    json.Field("filePath", d.path);
     json.Field("type", d.type);
     json.Field("sourceUuid", d.sourceUuid);
     json.Key("exposition");
@@ -254,7 +254,7 @@ void PrintJson(const ModelSnapshot& s, std::ostream& out) {
   json.BeginArray();
   for (const ModelReference& r : s.references) {
     json.BeginObject();
-    json.Field("identifier", r.identifier);
+    json.Field("identifier", r.id);
     json.Field("name", r.name);
     json.Key("reps");
     json.BeginArray();
@@ -283,7 +283,7 @@ void PrintJson(const ModelSnapshot& s, std::ostream& out) {
   json.BeginArray();
   for (const ModelComponent& c : s.components) {
     json.BeginObject();
-    json.Field("identifier", c.identifier);
+    json.Field("identifier", c.id);
     json.Field("name", c.name);
     json.Key("reference");
     WriteIndex(c.reference, json);

@@ -199,9 +199,9 @@ class Copier {
  private:
   ModelDocument CopyDocument(VEKPexDocument& d) {
     ModelDocument m;
-    m.identifier = Text(scratch_, [&](VEKUnicodeString& t) { d.GetIdentifier(t); });
+    m.id = Text(scratch_, [&](VEKUnicodeString& t) { d.GetIdentifier(t); });
     m.name = Text(scratch_, [&](VEKUnicodeString& t) { d.GetName(t); });
-    m.filePath = Text(scratch_, [&](VEKUnicodeString& t) { d.GetFilePath(t); });
+    m.path = Text(scratch_, [&](VEKUnicodeString& t) { d.GetFilePath(t); });
     m.type = Text(scratch_, [&](VEKUnicodeString& t) { d.GetType(t); });
     m.sourceUuid = Text(scratch_, [&](VEKUnicodeString& t) { d.GetSourceUuid(t); });
     m.exposition = d.IsExposition();
@@ -219,7 +219,7 @@ class Copier {
 
   ModelReference CopyReference(VEKPexReference& r) {
     ModelReference m;
-    m.identifier = Utf8(*r.GetIdentifier());
+    m.id = Utf8(*r.GetIdentifier());
     m.name = Utf8(*r.GetName());
     VEKPexRepList* reps = nullptr;
     if (r.GetReps(&reps) && reps) {
@@ -244,7 +244,7 @@ class Copier {
   ModelComponent CopyComponent(VEKPexComponent& c, std::vector<const void*>& referenceOf,
                                std::vector<const void*>& children) {
     ModelComponent m;
-    m.identifier = Text(scratch_, [&](VEKUnicodeString& t) { c.GetIdentifier(t); });
+    m.id = Text(scratch_, [&](VEKUnicodeString& t) { c.GetIdentifier(t); });
     m.name = Text(scratch_, [&](VEKUnicodeString& t) { c.GetName(t); });
     c.GetPosition(m.position.data());
     VEKPexReference* reference = nullptr;
@@ -305,19 +305,20 @@ ModelSnapshot ModelSnapshot::Load(const std::string& file) {
   return Load(input);
 }
 
-ModelSnapshot ModelSnapshot::Load(const ReadingInput& input) {
+ModelSnapshot ModelSnapshot::Load(const ReadingInput& input, bool progress) {
   std::unique_ptr<VEKPexXMLLoader> loader(VEKPexXMLLoader::GetXMLLoaderInstance());
   if (!loader) throw ToolError("cannot create a loader");
-  ReadProgress progress(input.Descriptor(), input.Name());
+  std::optional<ReadProgress> shown;
+  if (progress) shown.emplace(input.Descriptor(), input.Name());
   bool loaded = loader->LoadDescriptor(input.Descriptor(), VEKUnicodeString(input.Name().c_str()));
-  progress.Stop();
+  if (shown) shown->Stop();
   if (!loaded) {
     ThrowLoadFailure(input.Name(), loader->GetLoadDiagnostic(), "0.2");
   }
   RequireEbomRoot(input.Name(), loader->GetLoadDiagnostic());
   ModelSnapshot snapshot = Copier(*loader).Copy();
   for (size_t i = 0; i < snapshot.documents.size(); ++i) {
-    if (snapshot.documentIds_.Insert(snapshot.documents[i].identifier).second) snapshot.firstDocument_.push_back(i);
+    if (snapshot.documentIds_.Insert(snapshot.documents[i].id).second) snapshot.firstDocument_.push_back(i);
   }
   return snapshot;
 }
@@ -332,7 +333,7 @@ std::optional<size_t> ModelSnapshot::FindDocument(const std::string& id) const {
 std::string ModelSnapshot::DocumentPathOf(const ModelReference& reference) const {
   for (const ModelRep& rep : reference.reps) {
     if (!rep.shape) continue;
-    if (auto d = FindDocument(rep.shape->id)) return documents[*d].filePath;
+    if (auto d = FindDocument(rep.shape->id)) return documents[*d].path;
   }
   return std::string();
 }

@@ -26,7 +26,7 @@ std::vector<size_t> PostOrder(const ModelSnapshot& s, const std::string& file, s
     if (next < children.size()) {
       size_t child = children[next++];
       if (mark[child] == kOpen) {
-        throw ToolError(file + ": the component \"" + s.components[child].identifier + "\" lies below itself");
+        throw ToolError(file + ": the component \"" + s.components[child].id + "\" lies below itself");
       }
       if (mark[child] == kNew) {
         mark[child] = kOpen;
@@ -79,7 +79,7 @@ Count ProductTree::Total() const { return s_.root ? SaturatingAdd(1, below_[*s_.
 
 const std::string& ProductTree::ReferenceIdOf(size_t c) const {
   const std::optional<size_t>& r = s_.components[c].reference;
-  return r ? s_.references[*r].identifier : kNoReference;
+  return r ? s_.references[*r].id : kNoReference;
 }
 
 bool ProductTree::IsCoordinateSystem(size_t c) const { return ReferenceIdOf(c) == ebom::kCoordinateSystemReference; }

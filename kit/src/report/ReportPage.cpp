@@ -62,7 +62,7 @@ void Components(PageBlocks& b, const ModelSnapshot& s) {
   start.reserve(n + 1);
   for (size_t c = 0; c < n; ++c) {
     const ModelComponent& m = s.components[c];
-    id[c] = b.Text(m.identifier);
+    id[c] = b.Text(m.id);
     name[c] = b.Text(m.name);
     reference[c] = IndexOrNone(m.reference);
     for (size_t child : m.children) children.push_back(static_cast<uint32_t>(child));
@@ -91,7 +91,7 @@ void References(PageBlocks& b, const ModelSnapshot& s, AttributeTable& attribute
   std::vector<uint32_t> id, name, document, repStart{0}, repId, repName, shapeId, shapeType;
   std::vector<int32_t> repDocument;
   for (const ModelReference& r : s.references) {
-    id.push_back(b.Text(r.identifier));
+    id.push_back(b.Text(r.id));
     name.push_back(b.Text(r.name));
     document.push_back(b.Text(s.DocumentPathOf(r)));
     attributes.Add(b, r.attributes);
@@ -119,9 +119,9 @@ void Documents(PageBlocks& b, const ModelSnapshot& s, AttributeTable& attributes
   std::vector<uint32_t> id, name, path, type, source, pointsStart{0}, points;
   std::vector<int32_t> issuedFrom;
   for (const ModelDocument& d : s.documents) {
-    id.push_back(b.Text(d.identifier));
+    id.push_back(b.Text(d.id));
     name.push_back(b.Text(d.name));
-    path.push_back(b.Text(d.filePath));
+    path.push_back(b.Text(d.path));
     type.push_back(b.Text(d.type));
     source.push_back(b.Text(d.sourceUuid));
     for (size_t target : d.pointsTo) points.push_back(static_cast<uint32_t>(target));
@@ -149,7 +149,7 @@ void Documents(PageBlocks& b, const ModelSnapshot& s, AttributeTable& attributes
 // does not repeat them.
 void PartsLists(JsonWriter& json, PageBlocks& b, const ModelSnapshot& s, const std::string& file) {
   std::unordered_map<std::string, size_t> referenceIndex;
-  for (size_t r = 0; r < s.references.size(); ++r) referenceIndex.emplace(s.references[r].identifier, r);
+  for (size_t r = 0; r < s.references.size(); ++r) referenceIndex.emplace(s.references[r].id, r);
   ProductTree tree(s, file);
   json.Key("partsLists");
   json.BeginArray();
@@ -221,7 +221,7 @@ void Findings(JsonWriter& json, const ModelSnapshot& s, const std::string& file)
       // order of the file; the identifier confirms the match.
       if (!owner->instance) {
         json.Field("reference", owner->identifier);
-      } else if (owner->ordinal < s.components.size() && s.components[owner->ordinal].identifier == owner->identifier) {
+      } else if (owner->ordinal < s.components.size() && s.components[owner->ordinal].id == owner->identifier) {
         json.Key("component");
         json.Integer(static_cast<long long>(owner->ordinal));
       }

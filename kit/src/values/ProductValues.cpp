@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -13,16 +14,34 @@
 namespace ebomkit {
 namespace {
 
+template <class T, class = void>
+struct HasFields : std::false_type {};
 template <class T>
-bool EqualLists(const std::vector<T>& a, const std::vector<T>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const T& x, const T& y) { return ProductValues::Equal(x, y); });
-}
+struct HasFields<T, std::void_t<decltype(ebom::FieldsOf<T>::list)>> : std::true_type {};
 
-template <class T>
-bool EqualOptionals(const std::optional<T>& a, const std::optional<T>& b) {
-  return a.has_value() == b.has_value() && (!a || ProductValues::Equal(*a, *b));
-}
+// Whether two values are the same: lists in order, records field by field
+// as their FieldsOf lists them, the records with links by ProductValues.
+struct Same {
+  template <class T>
+  bool operator()(const std::vector<T>& a, const std::vector<T>& b) const {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), *this);
+  }
+  template <class T>
+  bool operator()(const std::optional<T>& a, const std::optional<T>& b) const {
+    return a.has_value() == b.has_value() && (!a || (*this)(*a, *b));
+  }
+  template <class T>
+  bool operator()(const T& a, const T& b) const {
+    if constexpr (HasFields<T>::value) {
+      return ebom::FieldsEqual<T>(a, b, *this);
+    } else if constexpr (std::is_same_v<T, ebom::Instance> || std::is_same_v<T, ebom::Reference> ||
+                         std::is_same_v<T, ebom::Document> || std::is_same_v<T, ebom::Product>) {
+      return ProductValues::Equal(a, b);
+    } else {
+      return a == b;
+    }
+  }
+};
 
 // --- from a loaded file ---
 
@@ -47,9 +66,10 @@ class FromSnapshotConverter {
 
  private:
   ebom::Document ConvertDocument(const ModelDocument& d) const {
-    ebom::Document out{d.identifier, d.name, d.filePath, d.type, d.sourceUuid, {}, {}, d.attributes};
-    for (size_t target : d.pointsTo) out.pointsTo.push_back(s_.documents[target].identifier);
-    if (d.issuedFrom) out.issuedFrom = s_.documents[*d.issuedFrom].identifier;
+    ebom::Document out;
+    static_cast<ebom::DocumentFields&>(out) = d;
+    for (size_t target : d.pointsTo) out.pointsTo.push_back(s_.documents[target].id);
+    if (d.issuedFrom) out.issuedFrom = s_.documents[*d.issuedFrom].id;
     return out;
   }
 
@@ -58,17 +78,19 @@ class FromSnapshotConverter {
   // representation files.
   ebom::Reference ConvertReference(size_t index) const {
     const ModelReference& r = s_.references[index];
-    ebom::Reference out{r.identifier, false, {}, r.attributes, {}};
+    ebom::Reference out;
+    static_cast<ebom::ReferenceFields&>(out) = r;
+    out.name = r.id;
     for (const ModelRep& rep : r.reps) {
       if (!rep.shape) continue;
       std::optional<size_t> d = s_.FindDocument(rep.shape->id);
       if (!d) continue;
       const ModelDocument& document = s_.documents[*d];
       if (out.document.empty() && (document.type == "Assembly" || document.type == "Part")) {
-        out.document = document.filePath;
+        out.document = document.path;
         out.assembly = document.type == "Assembly";
       } else {
-        out.representations.push_back(document.filePath);
+        out.representations.push_back(document.path);
       }
     }
     return out;
@@ -82,12 +104,12 @@ class FromSnapshotConverter {
   long Measure(size_t index, int depth) {
     const ModelComponent& c = s_.components[index];
     if (depth > ProductReader::kMaxDepth) {
-      throw NotATree(path_ + ": instance \"" + c.identifier + "\": " + ProductReader::TooDeep("assemblies"));
+      throw NotATree(path_ + ": instance \"" + c.id + "\": " + ProductReader::TooDeep("assemblies"));
     }
     auto known = size_.find(index);
     if (known != size_.end()) return known->second;
     if (!open_.insert(index).second) {
-      throw NotATree(path_ + ": instance \"" + c.identifier + "\" contains itself");
+      throw NotATree(path_ + ": instance \"" + c.id + "\" contains itself");
     }
     long size = 1;
     for (size_t child : c.children) {
@@ -104,9 +126,10 @@ class FromSnapshotConverter {
 
   ebom::Instance ConvertInstance(size_t index) {
     const ModelComponent& c = s_.components[index];
-    ebom::Instance out{c.identifier, c.name, c.position, {}, {}};
+    ebom::Instance out;
+    static_cast<ebom::InstanceFields&>(out) = c;
     if (c.reference) {
-      out.reference = s_.references[*c.reference].identifier;
+      out.reference = s_.references[*c.reference].id;
       if (!c.children.empty()) withChildren_.insert(*c.reference);
     }
     out.children.reserve(c.children.size());
@@ -259,7 +282,7 @@ class ToDescriptionConverter {
     if (in.children.empty()) return out;
     auto first = firstWithChildren_.find(in.reference);
     if (first != firstWithChildren_.end()) {
-      if (!EqualLists(first->second.first->children, in.children)) {
+      if (!Same()(first->second.first->children, in.children)) {
         Refuse(where + "/children: the instances of \"" + in.reference +
                "\" differ from those below its first instance at " + first->second.second +
                "; the file holds the instances of a reference once");
@@ -375,46 +398,35 @@ ProductDescription ProductValues::ToDescription(const ebom::Product& product, co
   return ToDescriptionConverter(product, name).Convert();
 }
 
-bool ProductValues::Equal(const ebom::Attribute& a, const ebom::Attribute& b) {
-  return a.name == b.name && a.value == b.value && a.type == b.type;
-}
+bool ProductValues::Equal(const ebom::Attribute& a, const ebom::Attribute& b) { return Same()(a, b); }
 
 bool ProductValues::Equal(const ebom::Instance& a, const ebom::Instance& b) {
-  return a.id == b.id && a.name == b.name && a.position == b.position && a.reference == b.reference &&
-         EqualLists(a.children, b.children);
+  return ebom::FieldsEqual<ebom::InstanceFields>(a, b, Same()) && a.reference == b.reference &&
+         Same()(a.children, b.children);
 }
 
 bool ProductValues::Equal(const ebom::Reference& a, const ebom::Reference& b) {
-  return a.name == b.name && a.assembly == b.assembly && a.document == b.document &&
-         EqualLists(a.attributes, b.attributes) && a.representations == b.representations;
+  return ebom::FieldsEqual<ebom::ReferenceFields>(a, b, Same()) && a.name == b.name && a.assembly == b.assembly &&
+         a.document == b.document && a.representations == b.representations;
 }
 
 bool ProductValues::Equal(const ebom::Document& a, const ebom::Document& b) {
-  return a.id == b.id && a.name == b.name && a.path == b.path && a.type == b.type && a.sourceUuid == b.sourceUuid &&
-         a.pointsTo == b.pointsTo && a.issuedFrom == b.issuedFrom && EqualLists(a.attributes, b.attributes);
+  return ebom::FieldsEqual<ebom::DocumentFields>(a, b, Same()) && a.pointsTo == b.pointsTo &&
+         a.issuedFrom == b.issuedFrom;
 }
 
-bool ProductValues::Equal(const ebom::ObjectLink& a, const ebom::ObjectLink& b) {
-  return a.id == b.id && a.sourceId == b.sourceId && a.relativeId == b.relativeId && a.type == b.type;
-}
+bool ProductValues::Equal(const ebom::ObjectLink& a, const ebom::ObjectLink& b) { return Same()(a, b); }
 
-bool ProductValues::Equal(const ebom::Data& a, const ebom::Data& b) {
-  return a.application == b.application && a.data == b.data;
-}
+bool ProductValues::Equal(const ebom::Data& a, const ebom::Data& b) { return Same()(a, b); }
 
-bool ProductValues::Equal(const ebom::PtdLink& a, const ebom::PtdLink& b) {
-  return a.name == b.name && a.pointedObject == b.pointedObject && EqualOptionals(a.data, b.data) &&
-         EqualOptionals(a.docLink, b.docLink);
-}
+bool ProductValues::Equal(const ebom::PtdLink& a, const ebom::PtdLink& b) { return Same()(a, b); }
 
-bool ProductValues::Equal(const ebom::TechObject& a, const ebom::TechObject& b) {
-  return a.id == b.id && a.name == b.name && a.application == b.application && EqualOptionals(a.owner, b.owner) &&
-         EqualLists(a.data, b.data) && EqualLists(a.attributes, b.attributes) && EqualLists(a.ptdLinks, b.ptdLinks);
-}
+bool ProductValues::Equal(const ebom::TechObject& a, const ebom::TechObject& b) { return Same()(a, b); }
 
 bool ProductValues::Equal(const ebom::Product& a, const ebom::Product& b) {
-  return EqualOptionals(a.root, b.root) && EqualLists(a.references, b.references) &&
-         EqualLists(a.documents, b.documents) && EqualLists(a.techObjects, b.techObjects);
+  Same same;
+  return same(a.root, b.root) && same(a.references, b.references) && same(a.documents, b.documents) &&
+         same(a.techObjects, b.techObjects);
 }
 
 }  // namespace ebomkit

@@ -1,9 +1,10 @@
-// `ebom bom FILE [--kind summary|parts|indented|top] [--format csv|json]`
+// `ebom bom FILE [--kind summary|parts|indented|top] [--format text|csv|json]`
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "Command.h"
+#include "UsageCheck.h"
 #include "ebomkit/BillOfMaterials.h"
 
 namespace ebomkit {
@@ -12,7 +13,7 @@ void AddBomCommand(CLI::App& app, CommandTable& commands) {
   struct Arguments {
     std::string file;
     std::string kind = "summary";
-    std::string format = "csv";
+    std::string format = "text";
   };
   auto a = std::make_shared<Arguments>();
   CLI::App* cmd = app.add_subcommand("bom", "Print a bill of materials of an E-BOM file.");
@@ -20,10 +21,10 @@ void AddBomCommand(CLI::App& app, CommandTable& commands) {
   cmd->add_option("--kind", a->kind,
                   "summary (every reference, quantity in the whole product), parts (leaf parts only), "
                   "indented (multi-level) or top (first level)")
-      ->check(CLI::IsMember({"summary", "parts", "indented", "top"}))
+      ->check(OneOf({"summary", "parts", "indented", "top"}))
       ->capture_default_str();
-  cmd->add_option("--format", a->format, "csv or json")
-      ->check(CLI::IsMember({"csv", "json"}))
+  cmd->add_option("--format", a->format, "text (an aligned table), csv or json")
+      ->check(OneOf({"text", "csv", "json"}))
       ->capture_default_str();
   commands.push_back({cmd, [a] { BillOfMaterials::Run(a->file, *BomKindFromName(a->kind), a->format, std::cout); }});
 }

@@ -5,8 +5,13 @@
 #include <vector>
 
 #include "Command.h"
+#include "UsageCheck.h"
 #include "ebomkit/ToolError.h"
 #include "ebomkit/ValidateCommand.h"
+
+#ifndef EBOM_VERSION
+#define EBOM_VERSION "unknown"
+#endif
 
 namespace ebomkit {
 
@@ -21,11 +26,11 @@ void AddValidateCommand(CLI::App& app, CommandTable& commands) {
       "validate", "Check E-BOM files against the E-BOM schema and the module's rules; list every finding.");
   cmd->add_option("FILE", a->files, "E-BOM files (\"-\": standard input)")->required();
   cmd->add_option("--format", a->format, "text or json")
-      ->check(CLI::IsMember({"text", "json"}))
+      ->check(OneOf({"text", "json"}))
       ->capture_default_str();
   cmd->add_flag("--strict", a->strict, "count warnings as errors");
   commands.push_back({cmd, [a] {
-                        int status = ValidateCommand::Run(a->files, a->format, a->strict, std::cout);
+                        int status = ValidateCommand::Run(a->files, a->format, a->strict, EBOM_VERSION, std::cout);
                         // The reports said it all: fail without a message.
                         if (status != kExitOk) throw ToolError::Silent(status);
                       }});
