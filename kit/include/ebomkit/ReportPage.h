@@ -1,8 +1,8 @@
 // `ebom report`: one self-contained HTML page of a file: the instance tree
 // with a search, the parts lists, the details of an instance, a 3D view of
 // the placements and the validation findings. The page carries everything it
-// shows as one JSON blob, and its script renders from that blob lazily; it
-// needs no network and works from file://.
+// shows as a small JSON header and deflated typed blocks, and its script
+// renders from them lazily; it needs no network and works from file://.
 #pragma once
 
 #include <ostream>

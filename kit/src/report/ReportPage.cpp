@@ -356,7 +356,7 @@ void ReportPage::Write(const ModelSnapshot& snapshot, const std::string& file, c
   PageData data = MakePageData(snapshot, file, info);
   std::string page = kReportPageHtml;
   // Style and script are the project's own sources, put in as they are; the
-  // title is the only text of the file outside the blob.
+  // title is the only text of the file outside the data.
   // The markers in the order they stand in the template.
   size_t at = Fill(page, 0, "<!--EBOM:TITLE-->", HtmlEscaped("E-BOM report: " + info.fileName));
   at = Fill(page, at, "/*EBOM:STYLE*/", kReportPageCss);

@@ -1,7 +1,9 @@
-// The E-BOM report page. Everything it shows comes from the JSON blob in the
-// element #ebom-data, which `ebom report` writes: the components of the model
-// (a graph: a component shared by several parents is written once), the
-// references, documents, parts lists and validation findings. The script
+// The E-BOM report page. Everything it shows comes from what `ebom report`
+// writes into the page: a JSON header in #ebom-data (the facts, the parts
+// lists' columns, the findings, the table of blocks) and the typed blocks in
+// #ebom-blocks: the components of the model (a graph: a component shared by
+// several parents is written once), the references, documents and parts
+// lists. The script
 // expands the instance paths once into flat typed arrays and renders only
 // what is on screen: the tree is a virtual list, the 3D view draws all
 // placements from one buffer. Texts of the file only ever reach the page
