@@ -2,7 +2,7 @@
 # Builds the benchmarks in Release (a build directory of their own) and runs
 # them: export through the five interfaces and Save, LoadFile, LoadXmlFile, the
 # tool's reading commands (show, inspect, bom), its load of a file, its diff of
-# two and validate's check, the input checks alone, a bare Xerces-C SAX parse
+# two, validate's check and the report page (with its size beside the file's), the input checks alone, a bare Xerces-C SAX parse
 # of the same file and pugixml's parse of it, at 10,000 and 100,000 instances
 # (--million adds 1,000,000). Progress goes to standard error; standard output
 # gets one table with time per instance, each case's ratio to the bare parse
