@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake g++ make libxerces-c-dev libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libcli11-dev locales python3-dev pybind11-dev python3-pytest pkgconf
           libpugixml-dev libxml2-utils python3-dask python3-distributed zlib1g-dev
-          python3-build python3-venv mypy)
+          python3-setuptools python3-wheel python3-build python3-venv mypy)
 # Extra packages for the sanitizer and fuzzing jobs: EBOM_EXTRA_PACKAGES="clang ..."
 read -r -a extra <<< "${EBOM_EXTRA_PACKAGES:-}"
 packages+=("${extra[@]}")
