@@ -9,7 +9,9 @@
 # warm and cold (fresh processes) and peak memory, then the targets met or
 # missed. Arguments go to ebom_bench (e.g. --sizes=1000,10000 --million
 # --cold-runs=5 --benchmark_repetitions=5). A second table follows: the Python
-# module's ebom.load beside LoadFile (python/bench/load_bench.py).
+# module's ebom.load beside LoadFile (python/bench/load_bench.py), and a third:
+# a vault of files checked one process at a time, with -j and with Dask
+# (python/bench/vault_bench.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -28,4 +30,10 @@ if cmake --build "$build" -j"$jobs" --target _ebom >&2 2>/dev/null; then
   python3_for_module=$(sed -n 's/^_Python3_EXECUTABLE:INTERNAL=//p' "$build/CMakeCache.txt")
   "${python3_for_module:-python3}" python/bench/load_bench.py --build "$build" \
     --sizes "${EBOM_PYTHON_BENCH_SIZES:-10000,100000}"
+fi
+# A vault of 100 files of 10,000 instances: one process per file, validate
+# -j on all cores, and the Dask example (EBOM_VAULT_BENCH=0 leaves it out).
+if [ "${EBOM_VAULT_BENCH:-1}" != 0 ] && cmake --build "$build" -j"$jobs" --target ebom _ebom >&2 2>/dev/null &&
+   "${python3_for_module:-python3}" -c "import dask.bag, distributed" 2>/dev/null; then
+  "${python3_for_module:-python3}" python/bench/vault_bench.py --build "$build"
 fi

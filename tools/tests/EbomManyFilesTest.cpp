@@ -64,9 +64,10 @@ TEST_F(VaultTest, ValidateOfADirectoryIsEachFileInOrderOnAnyNumberOfThreads) {
   ToolResult valid = RunTool({"validate", files_[0], files_[2], "-j", "2"});
   EXPECT_EQ(valid.status, 0) << valid.out;
 
+  // Without --recursive a directory is refused as any command refuses one.
   ToolResult directory = RunTool({"validate", dir_ / "vault"});
-  EXPECT_EQ(directory.status, 2);
-  EXPECT_NE(directory.err.find("is a directory; give --recursive"), std::string::npos) << directory.err;
+  EXPECT_EQ(directory.status, 1);
+  EXPECT_NE(directory.out.find("cannot open: it is a directory"), std::string::npos) << directory.out;
   EXPECT_EQ(RunTool({"validate"}).status, 2);
 }
 

@@ -758,8 +758,8 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
        "--kind: \"part\" is none of summary, parts, indented, top; did you mean parts?"},
       {"a value in capitals", {"inspect", "@old.xml", "--format", "JSON"}, 2, "did you mean json?"},
       {"help of a mistyped command", {"help", "shwo"}, 2, "unknown command \"shwo\"; did you mean show?"},
-      {"unexpected arguments", {"bom", "@old.xml", "extra", "more"}, 2,
-       "ebom: unexpected argument \"extra\"\nRun 'ebom bom --help' for usage.\n"},
+      {"unexpected arguments", {"inspect", "@old.xml", "extra", "more"}, 2,
+       "ebom: unexpected argument \"extra\"\nRun 'ebom inspect --help' for usage.\n"},
   };
   auto expand = [&](std::string text) {
     for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
