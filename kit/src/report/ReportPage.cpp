@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <limits>
 #include <map>
 #include <optional>
@@ -206,8 +208,9 @@ void PartsLists(JsonWriter& json, PageBlocks& b, const ModelSnapshot& s, const s
 // The validator's findings, each with the component or the reference in whose
 // element of the file it lies, so that the page can link it to the instances
 // it concerns.
-void Findings(JsonWriter& json, const ModelSnapshot& s, const std::string& file) {
-  ValidationReport report = EbomValidator::ValidateFile(file);
+void Findings(JsonWriter& json, const ModelSnapshot& s, const std::string& file,
+              const std::function<ValidationReport()>& made) {
+  const ValidationReport report = made ? made() : EbomValidator::ValidateFile(file);
   StructureLines lines = report.findings.empty() ? StructureLines() : StructureLines::Read(file);
   json.Key("findingCounts");
   ValidateCommand::WriteCountsJson(report, json);
@@ -288,7 +291,7 @@ PageData MakePageData(const ModelSnapshot& s, const std::string& file, const Rep
   blocks.AddU32("attribute.value", attributes.value);
   blocks.AddU32("attribute.type", attributes.type);
   PartsLists(json, blocks, s, file);
-  Findings(json, s, file);
+  Findings(json, s, file, info.findings);
   PageData data;
   data.blocks = blocks.Finish(json);
   json.EndObject();
@@ -371,8 +374,13 @@ void ReportPage::Run(const std::string& file, const std::string& output, const s
   RefuseSharedFiles({{output, "the report page (-o)"}}, {{file, "the E-BOM file"}});
   OutputTarget target(output);
   RequireUtf8Name(target.Path(), "report page");
+  // The check reads the file on a thread of its own while the load and the
+  // page's data are made: of the two it takes longer.
+  std::future<ValidationReport> checked;
+  if (file != "-") checked = std::async(std::launch::async, [&file] { return EbomValidator::ValidateFile(file); });
   ModelSnapshot snapshot = ModelSnapshot::Load(file);
-  ReportInfo info{BaseName(file), MadeAt(), toolVersion, kind};
+  ReportInfo info{BaseName(file), MadeAt(), toolVersion, kind, {}};
+  if (checked.valid()) info.findings = [&checked] { return checked.get(); };
   std::ostringstream page;
   Write(snapshot, file, info, page);
   SaveWholeFile(target.Path(), "report page", page.str());
