@@ -4,7 +4,12 @@ set -euo pipefail
 
 packages=(cmake g++ make libxerces-c-dev libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libcli11-dev locales python3-dev pybind11-dev python3-pytest pkgconf
-          libpugixml-dev libxml2-utils)
+          libpugixml-dev libxml2-utils
+          # Open CASCADE for the STEP and glTF bridge (exchange/): XDE documents,
+          # STEP/IGES/glTF data exchange, the shape algorithms and the meshing;
+          # its CMake targets name the TBB libraries of libtbb-dev
+          libocct-data-exchange-dev libocct-ocaf-dev libocct-modeling-algorithms-dev
+          libocct-visualization-dev libtbb-dev)
 # Extra packages for the sanitizer and fuzzing jobs: EBOM_EXTRA_PACKAGES="clang ..."
 read -r -a extra <<< "${EBOM_EXTRA_PACKAGES:-}"
 packages+=("${extra[@]}")

@@ -1,0 +1,43 @@
+// `ebom from-step MODEL.step -o OUT.xml [--shapes DIR] [--shape-format step|brep] [--properties]`
+#include <memory>
+#include <string>
+
+#include "Command.h"
+#include "ExchangeOutcome.h"
+
+namespace ebomkit {
+
+void AddFromStepCommand(CLI::App& app, CommandTable& commands) {
+  struct Arguments {
+    std::string input;
+    std::string output;
+    std::string shapes;
+    std::string format = "step";
+    bool properties = false;
+  };
+  auto a = std::make_shared<Arguments>();
+  CLI::App* cmd = app.add_subcommand(
+      "from-step", "Read a STEP assembly into an E-BOM file, each part's shape saved to a file of its own.");
+  cmd->add_option("MODEL", a->input, "the STEP file")->required();
+  cmd->add_option("-o,--output", a->output, "the E-BOM file to write; - for standard output")->required();
+  cmd->add_option("--shapes", a->shapes, "the directory of the part files (default: OUTPUT-shapes)");
+  cmd->add_option("--shape-format", a->format, "the format of the part files: step (default) or brep")
+      ->check(CLI::IsMember({"step", "brep"}));
+  cmd->add_flag("--properties", a->properties, "add each part's volume, area and centroid as attributes");
+  commands.push_back({cmd, [a] {
+#ifdef EBOM_WITH_EXCHANGE
+                        ebomexchange::FromStepOptions options;
+                        options.input = a->input;
+                        options.output = a->output;
+                        options.shapes = a->shapes;
+                        options.shapeFormat =
+                            a->format == "brep" ? ebomexchange::ShapeFormat::kBrep : ebomexchange::ShapeFormat::kStep;
+                        options.properties = a->properties;
+                        Report(ebomexchange::FromStep(options));
+#else
+                        NotBuiltIn("from-step");
+#endif
+                      }});
+}
+
+}  // namespace ebomkit
