@@ -156,6 +156,9 @@ class StepWalk {
     if (reader.ReadFile(options_.input.c_str()) != IFSelect_RetDone) {
       throw ToolError(options_.input + ": not a STEP file that Open CASCADE can read");
     }
+    if (reader.ChangeReader().NbRootsForTransfer() == 0) {
+      throw ToolError(options_.input + ": the STEP file holds no product");
+    }
     Handle(TDocStd_Document) doc = document_.Get();
     if (!reader.Transfer(doc)) {
       throw ToolError(options_.input + ": Open CASCADE cannot transfer the STEP file's products");
@@ -234,7 +237,10 @@ class StepWalk {
       reference.kind = InstanceKind::Part;
       TopoDS_Shape shape = XCAFDoc_ShapeTool::GetShape(label);
       if (!HasContent(shape)) {
-        Warn("PART_WITHOUT_SHAPE", "the part \"" + reference.name + "\" has no shape; it is kept without representation");
+        // STEP cannot tell an empty assembly from a part without geometry.
+        Warn("EMPTY_PRODUCT", "the product \"" + reference.name +
+                                  "\" has neither components nor a shape (an empty assembly or a part without "
+                                  "geometry); it is kept as a part without representation");
       } else {
         if (options_.properties) Properties(shape, reference);
         std::string path = ShapePath(reference.name);

@@ -5,6 +5,9 @@
 #include <BRep_Builder.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <Interface_Static.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Message_PrinterOStream.hxx>
 #include <Quantity_Color.hxx>
 #include <STEPCAFControl_Writer.hxx>
 #include <STEPControl_Controller.hxx>
@@ -27,6 +30,7 @@ class Doc {
  public:
   Doc() {
     STEPControl_Controller::Init();
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
     XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", doc_);
     shapes_ = XCAFDoc_DocumentTool::ShapeTool(doc_->Main());
     XCAFDoc_ShapeTool::SetAutoNaming(false);
