@@ -112,8 +112,7 @@ Outcome ToGltf(const ToGltfOptions& options) {
     ebomkit::OutputTarget target(options.output);
     ebomkit::SaveWholeFile(target.Path(), "glTF file", Annotate(ReadWritten(written), product));
     target.Deliver(std::cout);
-    outcome.summary = "wrote " + target.Name() + ": " + std::to_string(product.labels.size()) +
-                      " products and instances; " + GeometryCount(product);
+    outcome.summary = "wrote " + target.Name() + ": " + GeometryCount(product);
   });
 }
 

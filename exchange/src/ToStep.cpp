@@ -41,8 +41,7 @@ Outcome ToStep(const ToStepOptions& options) {
     ebomkit::OutputTarget target(options.output);
     ebomkit::SaveWholeFile(target.Path(), "STEP file", ReadWritten(written));
     target.Deliver(std::cout);
-    outcome.summary = "wrote " + target.Name() + ": " + std::to_string(product.labels.size()) +
-                      " products and instances; " + GeometryCount(product);
+    outcome.summary = "wrote " + target.Name() + ": " + GeometryCount(product);
   });
 }
 

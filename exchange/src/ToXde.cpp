@@ -194,11 +194,22 @@ XdeProduct BuildXde(const std::string& input, const FileLookup& lookup, const To
   return Builder(input, lookup, options, doc, findings).Build();
 }
 
+namespace {
+
+// "1 product", "3 products".
+std::string Count(long n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+
+}  // namespace
+
 std::string GeometryCount(const XdeProduct& product) {
-  std::string text = std::to_string(product.partsWithGeometry) + " of " + std::to_string(product.parts) +
-                     (product.parts == 1 ? " part has" : " parts have") + " geometry";
+  long instances = 0;
+  for (const LabelInfo& l : product.labels) instances += l.instance ? 1 : 0;
+  long products = static_cast<long>(product.labels.size()) - instances;
+  std::string text = Count(products, "product") + ", " + Count(instances, "instance") + "; " +
+                     std::to_string(product.partsWithGeometry) + " of " + Count(product.parts, "part") +
+                     (product.parts == 1 ? " has" : " have") + " geometry";
   if (product.coordinateSystems > 0) {
-    text += ", " + std::to_string(product.coordinateSystems) + " coordinate systems not carried";
+    text += "; " + Count(product.coordinateSystems, "coordinate system") + " not carried";
   }
   return text;
 }

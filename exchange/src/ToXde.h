@@ -47,7 +47,8 @@ struct ToXdeOptions {
 XdeProduct BuildXde(const std::string& input, const FileLookup& lookup, const ToXdeOptions& options,
                     const Handle(TDocStd_Document)& doc, std::vector<Finding>& findings);
 
-// "N of M parts have geometry", and the coordinate systems left out.
+// "P products, I instances; N of M parts have geometry", and the coordinate
+// systems left out.
 std::string GeometryCount(const XdeProduct& product);
 
 }  // namespace ebomexchange
