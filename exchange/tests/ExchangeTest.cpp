@@ -202,7 +202,7 @@ TEST_F(FromStepTest, PropertiesAndBrepShapes) {
   ExpectClean(dir_ / "out.xml");
 }
 
-TEST(FromStepFindings, EmptyAssemblyAndLonePart) {
+TEST(FromStepFindings, EmptyAssemblyLonePartAndLooseParts) {
   VEKScratchDir dir;
   ASSERT_TRUE(ebomfixtures::WriteEmptyAssembly(dir / "empty.stp"));
   Outcome o = RunFromStep(dir / "empty.stp", dir / "empty.xml");
@@ -231,6 +231,19 @@ TEST(FromStepFindings, EmptyAssemblyAndLonePart) {
   ASSERT_TRUE(lone);
   EXPECT_FALSE(lone->assembly);
   ExpectClean(dir / "lone.xml");
+
+  // Several top products: an assembly named after the file holds them.
+  ASSERT_TRUE(ebomfixtures::WriteLooseParts(dir / "loose.stp"));
+  o = RunFromStep(dir / "loose.stp", dir / "loose.xml");
+  ASSERT_TRUE(o.ok) << o.error;
+  p = Load(dir / "loose.xml");
+  ASSERT_TRUE(p.root);
+  EXPECT_EQ(p.root->name, "loose");
+  ASSERT_EQ(p.root->children.size(), 2u);
+  EXPECT_EQ(p.root->children[0].name, "Left");
+  EXPECT_EQ(p.root->children[1].name, "Right");
+  ExpectPosition(p.root->children[1].position, ebom::kIdentity, "Right");
+  ExpectClean(dir / "loose.xml");
 }
 
 // Each refused input: a message naming the file and the reason, and neither

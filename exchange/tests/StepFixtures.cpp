@@ -123,6 +123,13 @@ bool WriteLonePart(const std::string& path) {
   return doc.Write(path);
 }
 
+bool WriteLooseParts(const std::string& path) {
+  Doc doc;
+  doc.Part(BRepPrimAPI_MakeBox(1, 1, 1).Shape(), "Left");
+  doc.Part(BRepPrimAPI_MakeBox(gp_Pnt(3, 0, 0), 1, 1, 1).Shape(), "Right");
+  return doc.Write(path);
+}
+
 bool WriteWideAssembly(const std::string& path, int count) {
   Doc doc;
   TDF_Label box = doc.Part(BRepPrimAPI_MakeBox(1, 1, 1).Shape(), "Cell");

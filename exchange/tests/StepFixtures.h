@@ -21,6 +21,9 @@ bool WriteEmptyAssembly(const std::string& path);
 // A lone box, no assembly.
 bool WriteLonePart(const std::string& path);
 
+// Two boxes "Left" and "Right" and no assembly around them.
+bool WriteLooseParts(const std::string& path);
+
 // An assembly of count boxes below one assembly, in rows (for benchmarks).
 bool WriteWideAssembly(const std::string& path, int count);
 
