@@ -5,9 +5,9 @@
 //   floor write  STEPCAFControl_Writer: Transfer and Write of that document
 //   to-step      the whole command: load the E-BOM file, build the document,
 //                read the part's geometry, write, save
-// The assembly: "Grid" of rows, each row an assembly of cells, every cell the
-// same box part (its representation a BREP file), each placement turned and
-// moved. Warm: the median of --runs runs in this process. Cold: the median of
+// The assembly: "Grid" of rows, each row an assembly of its own holding its
+// cells, every cell the same box part (its representation a BREP file), each
+// placement turned and moved: the STEP file holds every occurrence. Warm: the median of --runs runs in this process. Cold: the median of
 // --cold-runs fresh processes (this program with --child=CASE), each timing
 // its case alone, with the peak resident size of the first.
 //   ebom_step_bench [--instances=10000] [--runs=5] [--cold-runs=3] [--dir=DIR]
@@ -81,26 +81,29 @@ void MakeInputs() {
   cell.name = "Cell";
   cell.kind = ebomkit::InstanceKind::Part;
   cell.representations.push_back({std::filesystem::absolute(File("cell.brep")).string(), {}, {}, "/cell"});
-  ebomkit::Reference& row = p.references["Row"];
-  row.name = "Row";
-  row.kind = ebomkit::InstanceKind::Assembly;
-  for (int i = 0; i < perRow; ++i) {
-    double a = 0.1 * i, c = std::cos(a), s = std::sin(a);
-    ebomkit::Instance inst;
-    inst.reference = "Cell";
-    inst.name = "Cell " + std::to_string(i + 1);
-    inst.position = ebom::Position{c, s, 0, -s, c, 0, 0, 0, 1, 10.0 * i, 0, 0};
-    row.instances.push_back(inst);
-  }
   ebomkit::Reference& grid = p.references["Grid"];
   grid.name = "Grid";
   grid.kind = ebomkit::InstanceKind::Assembly;
+  // Each row a reference of its own, so that the STEP file holds every
+  // occurrence rather than one row placed many times.
   for (int r = 0; r < rows; ++r) {
+    std::string name = "Row " + std::to_string(r + 1);
+    ebomkit::Reference& row = p.references[name];
+    row.name = name;
+    row.kind = ebomkit::InstanceKind::Assembly;
+    for (int i = 0; i < perRow; ++i) {
+      double a = 0.1 * i, c = std::cos(a), s = std::sin(a);
+      ebomkit::Instance inst;
+      inst.reference = "Cell";
+      inst.name = "Cell " + std::to_string(i + 1);
+      inst.position = ebom::Position{c, s, 0, -s, c, 0, 0, 0, 1, 10.0 * i, 0, 0};
+      row.instances.push_back(inst);
+    }
     ebomkit::Instance inst;
-    inst.reference = "Row";
-    inst.name = "Row " + std::to_string(r + 1);
+    inst.reference = name;
+    inst.name = name;
     inst.position = ebom::Position{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 10.0 * r, 0};
-    grid.instances.push_back(inst);
+    p.references["Grid"].instances.push_back(inst);
   }
   p.product.reference = "Grid";
   p.product.name = "Grid";
