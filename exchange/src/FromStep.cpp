@@ -110,9 +110,12 @@ class StepWalk {
     ebomkit::ProductDescription product = Describe();
     ebomkit::ProductReader::CheckTree(product, options_.input);
 
-    std::vector<ebomkit::NamedFile> outputs{{options_.output, "the E-BOM file (-o)"}};
-    for (const Pending& p : pending_) outputs.push_back({p.path, "the part file of " + p.reference});
-    ebomkit::RefuseSharedFiles(outputs, {{options_.input, "the STEP file"}});
+    // The part files differ from each other by their names; each must be
+    // neither the STEP file nor the E-BOM file.
+    for (const Pending& p : pending_) {
+      ebomkit::RefuseSharedFiles({{p.path, "the part file of " + p.reference}},
+                                 {{options_.input, "the STEP file"}, {options_.output, "the E-BOM file (-o)"}});
+    }
 
     ebomkit::OutputTarget target(options_.output);
     try {

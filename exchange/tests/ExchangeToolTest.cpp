@@ -68,6 +68,9 @@ TEST_F(StepToolTest, FindingsAndRefusals) {
       {{"from-step", dir_.Write("t.stp", "text"), "-o", dir_ / "x.xml"}, 1, "not a STEP file"},
       {{"from-step", sample_, "-o", sample_}, 2, "is the STEP file"},
       {{"from-step", sample_, "-o", "-"}, 2, "--shapes"},
+      // The part "Box" would be saved over the STEP file being read.
+      {{"from-step", dir_.Write("Box.stp", VEKReadWholeFile(sample_)), "-o", dir_ / "x.xml", "--shapes", dir_.Path()},
+       2, "the part file of Box is the STEP file"},
       {{"from-step", sample_, "-o", dir_ / "x.xml", "--shape-format", "iges"}, 2, "--shape-format"},
       {{"to-step", dir_ / "absent.xml", "-o", dir_ / "x.stp"}, 1, "cannot open"},
       {{"to-step", dir_ / "empty.xml", "-o", dir_ / "x.stp", "--schema", "AP203"}, 2, "--schema"},
