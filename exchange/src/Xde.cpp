@@ -294,3 +294,4 @@ std::string XmlSafe(const std::string& utf8) {
 }
 
 }  // namespace ebomexchange
+
