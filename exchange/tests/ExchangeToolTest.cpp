@@ -30,7 +30,7 @@ TEST_F(StepToolTest, FromStepGivesAProductThatTheReadingCommandsTake) {
   ToolResult show = RunTool({"show", dir_ / "out.xml"});
   EXPECT_EQ(show.status, 0) << show.err;
   EXPECT_NE(show.out.find("Box B @ (50, 0, 0)"), std::string::npos) << show.out;
-  ToolResult bom = RunTool({"bom", dir_ / "out.xml"});
+  ToolResult bom = RunTool({"bom", "--format", "csv", dir_ / "out.xml"});
   EXPECT_EQ(bom.status, 0) << bom.err;
   EXPECT_NE(bom.out.find("1,2,part,Box,Box,"), std::string::npos) << bom.out;
   EXPECT_NE(bom.out.find("6000,2200,5 10 15"), std::string::npos) << bom.out;
