@@ -1,12 +1,8 @@
 #include "ToXde.h"
 
-#include <algorithm>
 #include <cmath>
 
-#include <BRepBndLib.hxx>
-#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Builder.hxx>
-#include <Bnd_Box.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS_Compound.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
@@ -20,13 +16,6 @@ namespace ebomexchange {
 namespace {
 
 using ebomkit::ToolError;
-
-// The export's levels: "stp", "step" and "igs" are DETAILED; the other
-// formats read here (brep, iges) ORIGINAL_DATA, the most detailed.
-int LevelRank(const std::string& path) {
-  std::string ext = ExtensionOf(path);
-  return ext == "stp" || ext == "step" || ext == "igs" ? 1 : 0;
-}
 
 class Builder {
  public:
@@ -102,7 +91,9 @@ class Builder {
         shape = empty;
       } else {
         ++result_.partsWithGeometry;
-        if (options_.mesh) Mesh(shape);
+        // About a five-hundredth of the part's size: round parts stay round
+        // at a few hundred triangles.
+        if (options_.mesh) MeshShape(shape, 0.002, 0.5);
       }
       label = shapes_->AddShape(shape, false, false);
       labels_.emplace(reference.name, label);
@@ -133,47 +124,16 @@ class Builder {
     return TopLoc_Location(trsf);
   }
 
-  // The shape of the first representation file that is found and read, the
-  // most detailed level first; null when there is none.
+  // The shape of the reference's representation files; null when there is
+  // none.
   TopoDS_Shape Geometry(const ebom::Reference& reference) {
-    std::vector<std::string> candidates;
-    for (const std::string& path : reference.representations) {
-      if (FormatOf(path) != GeometryFormat::kNone) candidates.push_back(path);
-    }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const std::string& a, const std::string& b) { return LevelRank(a) < LevelRank(b); });
     std::string problems;
-    for (const std::string& path : candidates) {
-      std::string found = FindFile(path, lookup_);
-      if (found.empty()) {
-        problems += (problems.empty() ? "" : "; ") + path + ": not found";
-        continue;
-      }
-      auto cached = geometry_.find(found);
-      if (cached != geometry_.end()) return cached->second;
-      TopoDS_Shape shape;
-      std::string why;
-      if (ReadGeometry(found, FormatOf(path), shape, why)) {
-        geometry_.emplace(found, shape);
-        return shape;
-      }
-      problems += (problems.empty() ? "" : "; ") + found + ": " + why;
-    }
-    if (!problems.empty()) {
+    TopoDS_Shape shape = ReadRepresentation(reference.representations, lookup_, geometry_, problems);
+    if (shape.IsNull() && !problems.empty()) {
       findings_.push_back({Severity::kWarning, "REPRESENTATION_UNREAD",
                            "the part \"" + reference.name + "\" is written without geometry (" + problems + ")"});
     }
-    return {};
-  }
-
-  static void Mesh(const TopoDS_Shape& shape) {
-    Bnd_Box box;
-    BRepBndLib::Add(shape, box);
-    if (box.IsVoid()) return;
-    double size = std::sqrt(box.SquareExtent());
-    // About a five-hundredth of the part's size: round parts stay round at
-    // a few hundred triangles.
-    BRepMesh_IncrementalMesh mesh(shape, std::max(size * 0.002, 1e-6), false, 0.5, true);
+    return shape;
   }
 
   const std::string& input_;

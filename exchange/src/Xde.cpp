@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -15,7 +16,10 @@
 #include <memory>
 #include <sstream>
 
+#include <BRepBndLib.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
+#include <Bnd_Box.hxx>
 #include <BRep_Builder.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESControl_Reader.hxx>
@@ -231,6 +235,60 @@ bool ReadGeometry(const std::string& path, GeometryFormat format, TopoDS_Shape& 
     why = "holds no shape";
     return false;
   }
+  return true;
+}
+
+namespace {
+
+// The export's levels: "stp", "step" and "igs" are DETAILED; the other
+// formats read here (brep, iges) ORIGINAL_DATA, the most detailed.
+int LevelRank(const std::string& path) {
+  std::string ext = ExtensionOf(path);
+  return ext == "stp" || ext == "step" || ext == "igs" ? 1 : 0;
+}
+
+}  // namespace
+
+TopoDS_Shape ReadRepresentation(const std::vector<std::string>& paths, const FileLookup& lookup,
+                                std::map<std::string, TopoDS_Shape>& cache, std::string& problems,
+                                uintmax_t maxBytes) {
+  std::vector<std::string> candidates;
+  for (const std::string& path : paths) {
+    if (FormatOf(path) != GeometryFormat::kNone) candidates.push_back(path);
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const std::string& a, const std::string& b) { return LevelRank(a) < LevelRank(b); });
+  auto problem = [&problems](const std::string& text) { problems += (problems.empty() ? "" : "; ") + text; };
+  for (const std::string& path : candidates) {
+    std::string found = FindFile(path, lookup);
+    if (found.empty()) {
+      problem(path + ": not found");
+      continue;
+    }
+    auto cached = cache.find(found);
+    if (cached != cache.end()) return cached->second;
+    struct stat info {};
+    if (maxBytes > 0 && ::stat(found.c_str(), &info) == 0 && static_cast<uintmax_t>(info.st_size) > maxBytes) {
+      problem(found + ": larger than " + std::to_string(maxBytes >> 20) + " MiB");
+      continue;
+    }
+    TopoDS_Shape shape;
+    std::string why;
+    if (ReadGeometry(found, FormatOf(path), shape, why)) {
+      cache.emplace(found, shape);
+      return shape;
+    }
+    problem(found + ": " + why);
+  }
+  return {};
+}
+
+bool MeshShape(const TopoDS_Shape& shape, double relative, double angular) {
+  Bnd_Box box;
+  BRepBndLib::Add(shape, box);
+  if (box.IsVoid()) return false;
+  const double size = std::sqrt(box.SquareExtent());
+  BRepMesh_IncrementalMesh mesh(shape, std::max(size * relative, 1e-6), false, angular, true);
   return true;
 }
 

@@ -5,6 +5,8 @@
 // bytes, and the reading of a part's geometry from a file.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,23 @@ std::string ExtensionOf(const std::string& path);
 
 // Reads the shape of a file of that format; false with why when it cannot.
 bool ReadGeometry(const std::string& path, GeometryFormat format, TopoDS_Shape& shape, std::string& why);
+
+// The shape of the first of a reference's representation files (paths as
+// the E-BOM file writes them) that is found and read, the most detailed
+// level first: ORIGINAL_DATA formats (brep, iges), then DETAILED (stp, step,
+// igs), in file order within a level; formats Open CASCADE does not read are
+// passed over. Null when none gives a shape, with why for each file tried
+// (joined by "; ") in problems. Shapes are kept in cache by the path they
+// were found at, so that a file named by several references is read once.
+// Files larger than maxBytes (0: no limit) are not read.
+TopoDS_Shape ReadRepresentation(const std::vector<std::string>& paths, const FileLookup& lookup,
+                                std::map<std::string, TopoDS_Shape>& cache, std::string& problems,
+                                uintmax_t maxBytes = 0);
+
+// Triangulates shape in place at a linear deflection of relative times the
+// diagonal of its bounds and the given angular deflection (radians); false
+// when the shape has no bounds.
+bool MeshShape(const TopoDS_Shape& shape, double relative, double angular);
 
 // Where a representation file is found: the path itself, then the path maps
 // in order, then the file's name in each search directory. Empty when none

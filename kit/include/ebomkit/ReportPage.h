@@ -12,6 +12,7 @@
 #include "ebomkit/EbomValidator.h"
 #include "ebomkit/KitApi.h"
 #include "ebomkit/ModelSnapshot.h"
+#include "ebomkit/ReportMeshes.h"
 
 namespace ebomkit {
 
@@ -23,6 +24,8 @@ struct ReportInfo {
   // Gives the file's findings (a check that runs beside the load and the
   // page's other data); empty: the page checks the file itself.
   std::function<ValidationReport()> findings;
+  // Gives the parts' meshes and boxes; null: the page has none.
+  MeshSource* meshes = nullptr;
 };
 
 class EBOMKIT_API ReportPage {
@@ -32,8 +35,9 @@ class EBOMKIT_API ReportPage {
   // Throws ToolError: a usage error when output is the file itself, else
   // naming the file and the reason when the file cannot be loaded or the page
   // cannot be written.
+  // meshes, when given, gives the parts' shapes (ReportInfo::meshes).
   static void Run(const std::string& file, const std::string& output, const std::string& kind,
-                  const std::string& toolVersion, std::ostream& out);
+                  const std::string& toolVersion, std::ostream& out, MeshSource* meshes = nullptr);
 
   // The page of a loaded file. file names it in messages.
   static void Write(const ModelSnapshot& snapshot, const std::string& file, const ReportInfo& info,

@@ -46,6 +46,10 @@ void PageBlocks::AddU32(const std::string& name, const std::vector<uint32_t>& va
 void PageBlocks::AddI32(const std::string& name, const std::vector<int32_t>& values) {
   Add(name, "i32", values.size(), 4, values.data());
 }
+void PageBlocks::AddF32(const std::string& name, const std::vector<float>& values) {
+  static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559, "IEEE floats");
+  Add(name, "f32", values.size(), 4, values.data());
+}
 void PageBlocks::AddF64(const std::string& name, const std::vector<double>& values) {
   static_assert(sizeof(double) == 8 && std::numeric_limits<double>::is_iec559, "IEEE doubles");
   Add(name, "f64", values.size(), 8, values.data());

@@ -29,6 +29,7 @@ class PageBlocks {
   void AddU8(const std::string& name, const std::vector<uint8_t>& values);
   void AddU32(const std::string& name, const std::vector<uint32_t>& values);
   void AddI32(const std::string& name, const std::vector<int32_t>& values);
+  void AddF32(const std::string& name, const std::vector<float>& values);
   void AddF64(const std::string& name, const std::vector<double>& values);
 
   // Writes the key "data" with the table of blocks ({"compression",

@@ -1,5 +1,6 @@
 #include "ebomkit/ReportPage.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -234,6 +235,55 @@ void Findings(JsonWriter& json, const ModelSnapshot& s, const std::string& file,
   json.EndArray();
 }
 
+// The parts' shapes, where a source gives them: "reference.box", six
+// doubles per reference (min x y z, max x y z in its own frame, NaN where
+// unknown), and one mesh per part reference however often it is placed:
+// reference r's vertices are x y z floats of "mesh.vertices" from
+// 3 * mesh.vertexStart[r] to 3 * mesh.vertexStart[r + 1], its triangles
+// three of its own vertex numbers each in "mesh.triangles" from
+// 3 * mesh.triangleStart[r] to 3 * mesh.triangleStart[r + 1]. Assemblies get
+// neither: what is placed below them is their shape.
+void Shapes(PageBlocks& b, const ModelSnapshot& s, MeshSource* source) {
+  if (!source) return;
+  const size_t count = s.references.size();
+  std::vector<bool> assembly(count);
+  for (const ModelComponent& c : s.components) {
+    if (c.reference && !c.children.empty()) assembly[*c.reference] = true;
+  }
+  std::vector<double> box(6 * count, std::numeric_limits<double>::quiet_NaN());
+  std::vector<uint32_t> vertexStart{0}, triangleStart{0}, triangles;
+  std::vector<float> vertices;
+  bool any = false;
+  for (size_t r = 0; r < count; ++r) {
+    std::vector<std::string> files;
+    for (const ModelRep& rep : s.references[r].reps) {
+      std::optional<size_t> d = rep.shape ? s.FindDocument(rep.shape->id) : std::nullopt;
+      if (d && !s.documents[*d].path.empty()) files.push_back(s.documents[*d].path);
+    }
+    PartMesh mesh;
+    if (!assembly[r] && !files.empty() && source->MeshOf(s.references[r].name, files, mesh)) {
+      any = true;
+      std::copy(mesh.box.begin(), mesh.box.end(), box.begin() + 6 * r);
+      const size_t points = mesh.vertices.size() / 3;
+      const bool whole = mesh.triangles.size() % 3 == 0 && points <= std::numeric_limits<uint32_t>::max() &&
+                         std::all_of(mesh.triangles.begin(), mesh.triangles.end(),
+                                     [points](uint32_t v) { return v < points; });
+      if (whole) {
+        vertices.insert(vertices.end(), mesh.vertices.begin(), mesh.vertices.begin() + 3 * points);
+        triangles.insert(triangles.end(), mesh.triangles.begin(), mesh.triangles.end());
+      }
+    }
+    vertexStart.push_back(static_cast<uint32_t>(vertices.size() / 3));
+    triangleStart.push_back(static_cast<uint32_t>(triangles.size() / 3));
+  }
+  if (!any) return;
+  b.AddF64("reference.box", box);
+  b.AddU32("mesh.vertexStart", vertexStart);
+  b.AddU32("mesh.triangleStart", triangleStart);
+  b.AddF32("mesh.vertices", vertices);
+  b.AddU32("mesh.triangles", triangles);
+}
+
 // The page's data: a small JSON header (the facts, the parts lists' kinds
 // and columns, the findings and the table of blocks) and the blocks
 // themselves, deflated, as base64. The header is safe inside a <script>
@@ -242,9 +292,7 @@ void Findings(JsonWriter& json, const ModelSnapshot& s, const std::string& file,
 // how it is read; base64 holds no "<" at all.
 //
 // Blocks the page does not know it leaves alone, so that the data can grow
-// (a per-reference box, "reference.box", six doubles per reference, NaN when
-// unknown, is drawn when present; a mesh per reference can follow the same
-// way).
+// (the shapes' blocks above are there only where a source gave shapes).
 struct PageData {
   std::string header;
   std::string blocks;
@@ -290,6 +338,7 @@ PageData MakePageData(const ModelSnapshot& s, const std::string& file, const Rep
   blocks.AddU32("attribute.name", attributes.name);
   blocks.AddU32("attribute.value", attributes.value);
   blocks.AddU32("attribute.type", attributes.type);
+  Shapes(blocks, s, info.meshes);
   PartsLists(json, blocks, s, file);
   Findings(json, s, file, info.findings);
   PageData data;
@@ -370,7 +419,7 @@ void ReportPage::Write(const ModelSnapshot& snapshot, const std::string& file, c
 }
 
 void ReportPage::Run(const std::string& file, const std::string& output, const std::string& kind,
-                     const std::string& toolVersion, std::ostream& out) {
+                     const std::string& toolVersion, std::ostream& out, MeshSource* meshes) {
   RefuseSharedFiles({{output, "the report page (-o)"}}, {{file, "the E-BOM file"}});
   OutputTarget target(output);
   RequireUtf8Name(target.Path(), "report page");
@@ -379,7 +428,7 @@ void ReportPage::Run(const std::string& file, const std::string& output, const s
   std::future<ValidationReport> checked;
   if (file != "-") checked = std::async(std::launch::async, [&file] { return EbomValidator::ValidateFile(file); });
   ModelSnapshot snapshot = ModelSnapshot::Load(file);
-  ReportInfo info{BaseName(file), MadeAt(), toolVersion, kind, {}};
+  ReportInfo info{BaseName(file), MadeAt(), toolVersion, kind, {}, meshes};
   if (checked.valid()) info.findings = [&checked] { return checked.get(); };
   std::ostringstream page;
   Write(snapshot, file, info, page);

@@ -1,11 +1,17 @@
-// `ebom report FILE -o PAGE.html [--kind summary|parts|indented|top]`
+// `ebom report FILE -o PAGE.html [--kind summary|parts|indented|top]
+//  [--path-map FROM=TO]... [--search DIR]...`
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "Command.h"
+#include "ExchangeOutcome.h"
 #include "UsageCheck.h"
 #include "ebomkit/ReportPage.h"
+
+#ifdef EBOM_WITH_EXCHANGE
+#include "ebomexchange/ReportMeshes.h"
+#endif
 
 #ifndef EBOM_VERSION
 #define EBOM_VERSION "unknown"
@@ -18,6 +24,7 @@ void AddReportCommand(CLI::App& app, CommandTable& commands) {
     std::string file;
     std::string out;
     std::string kind = "summary";
+    LookupArguments lookup;
   };
   auto a = std::make_shared<Arguments>();
   CLI::App* cmd = app.add_subcommand("report", "Write a self-contained HTML page of an E-BOM file.");
@@ -26,8 +33,26 @@ void AddReportCommand(CLI::App& app, CommandTable& commands) {
   cmd->add_option("--kind", a->kind, "parts list shown first")
       ->check(OneOf({"summary", "parts", "indented", "top"}))
       ->capture_default_str();
+  AddLookupOptions(cmd, a->lookup);
   commands.push_back({cmd, [a] {
-                        ReportPage::Run(a->file, a->out, a->kind, std::string("ebom ") + EBOM_VERSION, std::cout);
+                        const std::string version = std::string("ebom ") + EBOM_VERSION;
+#ifdef EBOM_WITH_EXCHANGE
+                        // The parts' shapes from their representation files, as to-step finds them.
+                        ebomexchange::PartMeshes meshes(LookupOf(a->lookup));
+                        ReportPage::Run(a->file, a->out, a->kind, version, std::cout, &meshes);
+                        ebomexchange::Outcome drawn;
+                        drawn.ok = true;
+                        drawn.findings = meshes.Findings();
+                        drawn.summary = "wrote " + (a->out == "-" ? std::string("the page") : a->out) + ": " +
+                                        meshes.Summary();
+                        Report(drawn);
+#else
+                        if (!a->lookup.pathMaps.empty() || !a->lookup.searchDirectories.empty()) {
+                          std::cerr << "ebom: warning: this ebom was built without Open CASCADE: the page draws "
+                                       "no shapes, --path-map and --search are not used\n";
+                        }
+                        ReportPage::Run(a->file, a->out, a->kind, version, std::cout);
+#endif
                       }});
 }
 

@@ -1,0 +1,52 @@
+// The parts' shapes for `ebom report`: each part's representation file,
+// found and read as to-step finds and reads it, triangulated coarsely and
+// handed to the page as one mesh per reference. Bounded: files past a size,
+// parts past a number of triangles and a page past its total are drawn as
+// their boxes (or not at all when not read), each with a warning.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ebomexchange/Exchange.h"
+#include "ebomkit/ReportMeshes.h"
+
+namespace ebomexchange {
+
+struct MeshLimits {
+  double relativeDeflection = 0.005;  // of the part's diagonal: the chord's greatest distance from the surface
+  double angularDeflection = 0.5;     // radians between the normals along a chord
+  uintmax_t maxFileBytes = uintmax_t{256} << 20;
+  size_t maxPartTriangles = 200000;
+  size_t maxTotalTriangles = 2000000;
+};
+
+class PartMeshes : public ebomkit::MeshSource {
+ public:
+  explicit PartMeshes(FileLookup lookup, MeshLimits limits = MeshLimits());
+  ~PartMeshes() override;
+  PartMeshes(const PartMeshes&) = delete;
+  PartMeshes& operator=(const PartMeshes&) = delete;
+
+  bool MeshOf(const std::string& name, const std::vector<std::string>& files,
+              ebomkit::PartMesh& mesh) noexcept override;
+
+  // REPRESENTATION_UNREAD (a part whose files are missing or unreadable: no
+  // shape), MESH_TOO_LARGE (a part or the page past its triangles: its box).
+  const std::vector<Finding>& Findings() const { return findings_; }
+  // "N of M parts drawn with their shapes".
+  std::string Summary() const;
+
+ private:
+  struct Shapes;
+  std::unique_ptr<Shapes> shapes_;
+  FileLookup lookup_;
+  MeshLimits limits_;
+  std::vector<Finding> findings_;
+  size_t parts_ = 0, meshed_ = 0, triangles_ = 0;
+};
+
+}  // namespace ebomexchange
