@@ -3,8 +3,11 @@
 // the messages and exit statuses of refusals and usage errors.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <string>
 
+#include "PageReader.h"
 #include "StepFixtures.h"
 #include "ToolRun.h"
 
@@ -39,6 +42,84 @@ TEST_F(StepToolTest, FromStepGivesAProductThatTheReadingCommandsTake) {
   ToolResult report = RunTool({"report", dir_ / "out.xml", "-o", dir_ / "page.html"});
   EXPECT_EQ(report.status, 0) << report.err;
   EXPECT_TRUE(VEKFileExists(dir_ / "page.html"));
+}
+
+// The page of a product that from-step made, its part files moved away and
+// found again through a path map: one mesh per part, each placement of Box
+// pointing to its one mesh, and boxes that hold the meshes.
+TEST_F(StepToolTest, ReportHoldsEachPartsMeshOnce) {
+  ASSERT_EQ(RunTool({"from-step", sample_, "-o", dir_ / "out.xml"}).status, 0);
+  std::filesystem::rename(dir_ / "out-shapes", dir_ / "moved");
+  ToolResult r = RunTool({"report", dir_ / "out.xml", "-o", dir_ / "page.html", "--path-map",
+                          (dir_ / "out-shapes") + "=" + (dir_ / "moved")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  nlohmann::json page = PageData(VEKReadWholeFile(dir_ / "page.html"));
+  std::map<std::string, const nlohmann::json*> byName;
+  for (const nlohmann::json& ref : page.at("references")) byName[ref.at("name")] = &ref;
+  for (const char* part : {"Box", "Cylinder", "Twin"}) {
+    SCOPED_TRACE(part);
+    ASSERT_TRUE(byName.count(part));
+    const nlohmann::json& ref = *byName[part];
+    ASSERT_TRUE(ref.contains("mesh"));
+    const nlohmann::json& vertices = ref.at("mesh").at("vertices");
+    EXPECT_GE(ref.at("mesh").at("triangles").size(), 12u);  // a box has 12 triangles, a cylinder more
+    for (const nlohmann::json& t : ref.at("mesh").at("triangles")) {
+      for (const nlohmann::json& v : t) EXPECT_LT(v.get<size_t>(), vertices.size());
+    }
+    const nlohmann::json& box = ref.at("box");
+    for (const nlohmann::json& v : vertices) {
+      for (size_t k = 0; k < 3; ++k) {
+        EXPECT_GE(v[k].get<double>(), box[k].get<double>() - 1e-3);
+        EXPECT_LE(v[k].get<double>(), box[k + 3].get<double>() + 1e-3);
+      }
+    }
+  }
+  // The cylinder: radius 5, height 20, in its own frame.
+  const nlohmann::json& cylinder = byName["Cylinder"]->at("box");
+  EXPECT_NEAR(cylinder[3].get<double>() - cylinder[0].get<double>(), 10, 1e-3);
+  EXPECT_NEAR(cylinder[5].get<double>() - cylinder[2].get<double>(), 20, 1e-3);
+  // Assemblies hold neither: what is placed below them is their shape.
+  for (const char* assembly : {"Sub"}) {
+    EXPECT_FALSE(byName[assembly]->contains("mesh"));
+    EXPECT_TRUE(byName[assembly]->at("box").is_null());
+  }
+  size_t boxIndex = 0;
+  for (size_t i = 0; i < page.at("references").size(); ++i) {
+    if (page.at("references")[i].at("name") == "Box") boxIndex = i;
+  }
+  size_t placed = 0;
+  for (const nlohmann::json& c : page.at("components")) placed += c.at(2) == boxIndex ? 1 : 0;
+  EXPECT_EQ(placed, 2u);
+}
+
+// Parts whose files are missing, broken or past the size the page reads are
+// drawn as nothing or as their boxes, each said once; the page is still
+// made. Without a readable part at all the page holds no shapes' blocks.
+TEST_F(StepToolTest, ReportDrawsWhatItCanRead) {
+  ASSERT_EQ(RunTool({"from-step", sample_, "-o", dir_ / "out.xml"}).status, 0);
+  std::filesystem::remove(dir_ / "out-shapes/Twin.stp");
+  VEKWriteWholeFile(dir_ / "out-shapes/Cylinder.stp", "ISO-10303-21;\nHEADER;\n");  // cut short
+  ToolResult r = RunTool({"report", dir_ / "out.xml", "-o", dir_ / "page.html"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: REPRESENTATION_UNREAD: the part \"Twin\" is drawn without its shape ("), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Twin.stp: not found"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the part \"Cylinder\" is drawn without its shape"), std::string::npos) << r.err;
+  nlohmann::json page = PageData(VEKReadWholeFile(dir_ / "page.html"));
+  for (const nlohmann::json& ref : page.at("references")) {
+    SCOPED_TRACE(ref.at("name").get<std::string>());
+    const bool box = ref.at("name") == "Box";
+    EXPECT_EQ(ref.contains("mesh"), box);
+    EXPECT_EQ(ref.at("box").is_null(), !box);
+  }
+
+  std::filesystem::remove(dir_ / "out-shapes/Box.stp");
+  r = RunTool({"report", dir_ / "out.xml", "-o", dir_ / "page.html"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  page = PageData(VEKReadWholeFile(dir_ / "page.html"));
+  for (const nlohmann::json& ref : page.at("references")) EXPECT_FALSE(ref.contains("box") || ref.contains("mesh"));
 }
 
 TEST_F(StepToolTest, ToStepAndToGltfWriteToStandardOutput) {

@@ -140,8 +140,8 @@
 
   // The blocks by name: typed arrays (values little-endian, as every browser
   // holds them, their bytes unshuffled) and the text table as an array.
-  var WIDTH = {u8: 1, u32: 4, i32: 4, f64: 8};
-  var TYPE = {u8: Uint8Array, u32: Uint32Array, i32: Int32Array, f64: Float64Array};
+  var WIDTH = {u8: 1, u32: 4, i32: 4, f32: 4, f64: 8};
+  var TYPE = {u8: Uint8Array, u32: Uint32Array, i32: Int32Array, f32: Float32Array, f64: Float64Array};
   function readBlocks(raw, list) {
     var blocks = {};
     list.forEach(function (entry) {
@@ -1091,6 +1091,13 @@
     // line or at one point (as generated files without geometry have them)
     // gets a layout of its structure instead: each assembly a plate with its
     // children in a grid on it, each part a unit cube.
+    //
+    // Where the page holds the parts' meshes (blocks "mesh.*", one per part
+    // reference) and the browser has WebGL, a second canvas under this one
+    // draws each placed part with its shape and the floor's grid; the boxes,
+    // dots and points then stand only for the instances without a mesh, and
+    // the 2D canvas above keeps the selection, the labels and the axes.
+    // Without WebGL the parts are drawn as their boxes.
     var view = (function () {
       var canvas = $('view'), wrap = $('view-wrap'), tip = $('view-tip'), scale = $('view-scale');
       var ctx = canvas.getContext('2d');
@@ -1254,7 +1261,7 @@
 
       if (n) {
         var walk = bottomUp();
-        layout = placementsOnALine();
+        layout = !given && placementsOnALine();
         if (layout) layoutBoxes(walk); else placedBoxes(walk);
         chooseBoxed();
         lo = [Infinity, Infinity, Infinity];
@@ -1270,6 +1277,213 @@
         }
         radius = Math.hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]) / 2;
         if (!(radius > 1e-9)) radius = 1;
+      }
+
+      // ---- The meshes through WebGL -------------------------------------------
+
+      var MESH_INSTANCE_LIMIT = 50000;
+      var glCanvas = $('view-gl'), gl = null, glMeshes = [], glGrid = null, glProgram = null, glLoc = null;
+      var meshed = null, meshedOf = [], meshedCount = 0;  // meshed[j]: instance j is drawn with its mesh
+
+      function shader(g, type, source) {
+        var s = g.createShader(type);
+        g.shaderSource(s, source);
+        g.compileShader(s);
+        return g.getShaderParameter(s, g.COMPILE_STATUS) ? s : null;
+      }
+
+      var VERTEX_SHADER = [
+        'attribute vec3 aPos;', 'attribute vec3 aNormal;', 'uniform mat4 uMV;', 'uniform mat4 uP;',
+        'varying vec3 vN;', 'varying vec3 vV;',
+        'void main() {', '  vec4 p = uMV * vec4(aPos, 1.0);', '  vN = (uMV * vec4(aNormal, 0.0)).xyz;', '  vV = p.xyz;',
+        '  gl_Position = uP * p;', '}'].join('\n');
+      // Lit from the eye, both sides alike: a mirrored placement or a face
+      // turned the wrong way is still drawn.
+      var FRAGMENT_SHADER = [
+        'precision mediump float;', 'uniform vec3 uColour;', 'uniform float uFlat;', 'varying vec3 vN;', 'varying vec3 vV;',
+        'void main() {', '  float d = abs(dot(normalize(vN), normalize(-vV)));',
+        '  gl_FragColor = vec4(uColour * mix(0.3 + 0.7 * d, 1.0, uFlat), 1.0);', '}'].join('\n');
+
+      // Vertex normals of a mesh: the sum of its triangles' (by area) at each
+      // vertex; the faces of a shape have vertices of their own, so edges stay sharp.
+      function normalsOf(v, t) {
+        var out = new Float32Array(v.length);
+        for (var k = 0; k < t.length; k += 3) {
+          var a = 3 * t[k], b = 3 * t[k + 1], c = 3 * t[k + 2];
+          var ux = v[b] - v[a], uy = v[b + 1] - v[a + 1], uz = v[b + 2] - v[a + 2];
+          var wx = v[c] - v[a], wy = v[c + 1] - v[a + 1], wz = v[c + 2] - v[a + 2];
+          var nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
+          for (var q = 0; q < 3; q++) {
+            var o = 3 * t[k + q];
+            out[o] += nx; out[o + 1] += ny; out[o + 2] += nz;
+          }
+        }
+        for (var o2 = 0; o2 < out.length; o2 += 3) if (!out[o2] && !out[o2 + 1] && !out[o2 + 2]) out[o2 + 2] = 1;
+        return out;
+      }
+
+      function buffer(g, kind, data) {
+        var b = g.createBuffer();
+        g.bindBuffer(kind, b);
+        g.bufferData(kind, data, g.STATIC_DRAW);
+        return b;
+      }
+
+      function startGL() {
+        var vs = B['mesh.vertexStart'], ts = B['mesh.triangleStart'], V = B['mesh.vertices'], TR = B['mesh.triangles'];
+        if (!given || layout || !n || !vs || !ts || !V || !TR || vs.length !== R + 1 || ts.length !== R + 1) return;
+        var r, any = false;
+        for (r = 0; r < R && !any; r++) any = ts[r + 1] > ts[r];
+        if (!any) return;
+        var g = null, two = false, attributes = {antialias: true, alpha: false, depth: true};
+        try {
+          g = glCanvas.getContext('webgl2', attributes);
+          two = !!g;
+          if (!g) g = glCanvas.getContext('webgl', attributes) || glCanvas.getContext('experimental-webgl', attributes);
+        } catch (e) {
+          g = null;
+        }
+        if (!g) return;
+        var wide = two || !!g.getExtension('OES_element_index_uint');
+        var vsh = shader(g, g.VERTEX_SHADER, VERTEX_SHADER), fsh = shader(g, g.FRAGMENT_SHADER, FRAGMENT_SHADER);
+        if (!vsh || !fsh) return;
+        var program = g.createProgram();
+        g.attachShader(program, vsh);
+        g.attachShader(program, fsh);
+        g.linkProgram(program);
+        if (!g.getProgramParameter(program, g.LINK_STATUS)) return;
+        glLoc = {pos: g.getAttribLocation(program, 'aPos'), normal: g.getAttribLocation(program, 'aNormal'),
+                 mv: g.getUniformLocation(program, 'uMV'), p: g.getUniformLocation(program, 'uP'),
+                 colour: g.getUniformLocation(program, 'uColour'), flat: g.getUniformLocation(program, 'uFlat')};
+        for (r = 0; r < R; r++) {
+          var v0 = vs[r], v1 = vs[r + 1], t0 = ts[r], t1 = ts[r + 1];
+          if (t1 <= t0 || v1 <= v0 || (v1 - v0 > 65536 && !wide)) continue;
+          var verts = V.subarray(3 * v0, 3 * v1), tris = TR.subarray(3 * t0, 3 * t1);
+          var small = v1 - v0 <= 65536;
+          var index = small ? new Uint16Array(tris) : new Uint32Array(tris);
+          glMeshes[r] = {pos: buffer(g, g.ARRAY_BUFFER, verts), normal: buffer(g, g.ARRAY_BUFFER, normalsOf(verts, tris)),
+                         index: buffer(g, g.ELEMENT_ARRAY_BUFFER, index), count: index.length,
+                         type: small ? g.UNSIGNED_SHORT : g.UNSIGNED_INT};
+        }
+        meshed = new Uint8Array(n);
+        for (var j = 0; j < n && meshedCount < MESH_INSTANCE_LIMIT; j++) {
+          r = compRef(instComp[j]);
+          if (r < 0 || !glMeshes[r] || instEnd[j] > j + 1) continue;
+          meshed[j] = 1;
+          meshedCount++;
+          (meshedOf[r] = meshedOf[r] || []).push(j);
+        }
+        if (!meshedCount) { meshed = null; return; }
+        // The floor's grid as lines, once: the product's bounds do not change.
+        var G = gridSpec(), lines = [], count = 0;
+        for (var x = G.x0; x <= G.x1 + G.step / 2 && count < 400; x += G.step, count++) lines.push(x, G.y0, G.z, x, G.y1, G.z);
+        for (var y = G.y0; y <= G.y1 + G.step / 2 && count < 800; y += G.step, count++) lines.push(G.x0, y, G.z, G.x1, y, G.z);
+        glGrid = {pos: buffer(g, g.ARRAY_BUFFER, new Float32Array(lines.map(function (value, k) { return value - center[k % 3]; }))),
+                  count: lines.length / 3};
+        glProgram = program;
+        gl = g;
+        glCanvas.hidden = false;
+        glCanvas.addEventListener('webglcontextlost', function (e) {
+          // Back to the boxes.
+          e.preventDefault();
+          gl = null;
+          meshed = null;
+          glCanvas.hidden = true;
+          document.body.dataset.view = '2d';
+          draw();
+        });
+      }
+
+      // The camera's view (relative to the product's centre, so that floats
+      // keep their precision far from the origin) times the world matrix
+      // given as twelve values from o, column by column, into out.
+      var viewM = new Float64Array(16), mv = new Float32Array(16), proj = new Float32Array(16);
+      function setView() {
+        var ex = eye[0] - center[0], ey = eye[1] - center[1], ez = eye[2] - center[2];
+        var rows = [right, up, [-fwd[0], -fwd[1], -fwd[2]]];
+        for (var r = 0; r < 3; r++) {
+          viewM[r] = rows[r][0];
+          viewM[4 + r] = rows[r][1];
+          viewM[8 + r] = rows[r][2];
+          viewM[12 + r] = -(rows[r][0] * ex + rows[r][1] * ey + rows[r][2] * ez);
+        }
+        viewM[3] = viewM[7] = viewM[11] = 0;
+        viewM[15] = 1;
+        var toCentre = (center[0] - eye[0]) * fwd[0] + (center[1] - eye[1]) * fwd[1] + (center[2] - eye[2]) * fwd[2];
+        var far = toCentre + 2 * radius, near = Math.max(toCentre - 2 * radius, dist * 1e-3, far * 1e-5);
+        if (!(far > near * 1.001)) far = near * 1.001 + 1e-9;
+        var f = 1 / Math.tan(fov / 2);
+        proj.fill(0);
+        proj[0] = f / (width / height);
+        proj[5] = f;
+        proj[10] = (far + near) / (near - far);
+        proj[11] = -1;
+        proj[14] = 2 * far * near / (near - far);
+      }
+      function modelView(W, o) {
+        for (var c = 0; c < 4; c++) {
+          for (var r = 0; r < 4; r++) {
+            var sum;
+            if (c < 3) {
+              sum = viewM[r] * W[o + 3 * c] + viewM[4 + r] * W[o + 3 * c + 1] + viewM[8 + r] * W[o + 3 * c + 2];
+            } else {
+              sum = viewM[r] * (W[o + 9] - center[0]) + viewM[4 + r] * (W[o + 10] - center[1]) +
+                    viewM[8 + r] * (W[o + 11] - center[2]) + viewM[12 + r];
+            }
+            mv[4 * c + r] = sum;
+          }
+        }
+        return mv;
+      }
+
+      var PART = [0.62, 0.70, 0.80], HIT = [1, 0.72, 0.3], DIM = [0.2, 0.25, 0.3], SELECTED = [1, 0.8, 0.2];
+      var FOCUSED = [1, 0.95, 0.7], GRID = [0.15, 0.19, 0.24];
+      var chosen = null;
+      function paintGL() {
+        var g = gl;
+        g.viewport(0, 0, glCanvas.width, glCanvas.height);
+        g.clearColor(0x14 / 255, 0x1b / 255, 0x24 / 255, 1);
+        g.clear(g.COLOR_BUFFER_BIT | g.DEPTH_BUFFER_BIT);
+        g.enable(g.DEPTH_TEST);
+        g.useProgram(glProgram);
+        setView();
+        g.uniformMatrix4fv(glLoc.p, false, proj);
+        g.enableVertexAttribArray(glLoc.pos);
+        // The grid: flat, the identity as its place.
+        g.uniform1f(glLoc.flat, 1);
+        g.uniform3fv(glLoc.colour, GRID);
+        g.disableVertexAttribArray(glLoc.normal);
+        g.vertexAttrib3f(glLoc.normal, 0, 0, 1);
+        var I = [1, 0, 0, 0, 1, 0, 0, 0, 1, center[0], center[1], center[2]];
+        g.uniformMatrix4fv(glLoc.mv, false, modelView(I, 0));
+        g.bindBuffer(g.ARRAY_BUFFER, glGrid.pos);
+        g.vertexAttribPointer(glLoc.pos, 3, g.FLOAT, false, 0, 0);
+        g.drawArrays(g.LINES, 0, glGrid.count);
+        // The parts, each mesh bound once for all its placements.
+        if (!chosen || chosen.length !== n) chosen = new Uint8Array(n);
+        var k;
+        for (k = 0; k < selection.length; k++) chosen[selection[k]] = 1;
+        if (focus >= 0) chosen[focus] = 2;
+        g.uniform1f(glLoc.flat, 0);
+        g.enableVertexAttribArray(glLoc.normal);
+        for (var r = 0; r < R; r++) {
+          var m = glMeshes[r], list = meshedOf[r];
+          if (!m || !list) continue;
+          g.bindBuffer(g.ARRAY_BUFFER, m.pos);
+          g.vertexAttribPointer(glLoc.pos, 3, g.FLOAT, false, 0, 0);
+          g.bindBuffer(g.ARRAY_BUFFER, m.normal);
+          g.vertexAttribPointer(glLoc.normal, 3, g.FLOAT, false, 0, 0);
+          g.bindBuffer(g.ELEMENT_ARRAY_BUFFER, m.index);
+          for (var q = 0; q < list.length; q++) {
+            var j = list[q];
+            g.uniform3fv(glLoc.colour, chosen[j] === 2 ? FOCUSED : chosen[j] ? SELECTED :
+                         filter ? (filter.hit[j] ? HIT : DIM) : PART);
+            g.uniformMatrix4fv(glLoc.mv, false, modelView(world, 12 * j));
+            g.drawElements(g.TRIANGLES, m.count, m.type, 0);
+          }
+        }
+        for (k = 0; k < selection.length; k++) chosen[selection[k]] = 0;
+        if (focus >= 0) chosen[focus] = 0;
       }
 
       function fit() {
@@ -1306,8 +1520,8 @@
         ratio = window.devicePixelRatio || 1;
         width = Math.max(1, wrap.clientWidth);
         height = Math.max(1, wrap.clientHeight);
-        canvas.width = Math.round(width * ratio);
-        canvas.height = Math.round(height * ratio);
+        canvas.width = glCanvas.width = Math.round(width * ratio);
+        canvas.height = glCanvas.height = Math.round(height * ratio);
         draw();
       }
 
@@ -1331,8 +1545,11 @@
             screen[2 * i + 1] = NaN;
           }
         }
+        if (gl) paintGL();
         if (n > BOX_LIMIT) {
           paintPoints();
+        } else if (gl) {
+          ctx.clearRect(0, 0, canvas.width, canvas.height);
         } else {
           ctx.fillStyle = '#141b24';
           ctx.fillRect(0, 0, canvas.width, canvas.height);
@@ -1347,14 +1564,18 @@
 
       // A grid on the floor of the product, at a round spacing that the
       // corner names.
-      function paintGrid() {
-        if (!n) return;
+      function gridSpec() {
         var span = Math.max(hi[0] - lo[0], hi[1] - lo[1], 2 * radius / 3);
         var raw = span / 10, step = Math.pow(10, Math.floor(Math.log10(raw)));
         if (raw / step > 5) step *= 5; else if (raw / step > 2) step *= 2;
-        var x0 = Math.floor(lo[0] / step) * step - step, x1 = Math.ceil(hi[0] / step) * step + step;
-        var y0 = Math.floor(lo[1] / step) * step - step, y1 = Math.ceil(hi[1] / step) * step + step;
-        var z = lo[2];
+        return {step: step, x0: Math.floor(lo[0] / step) * step - step, x1: Math.ceil(hi[0] / step) * step + step,
+                y0: Math.floor(lo[1] / step) * step - step, y1: Math.ceil(hi[1] / step) * step + step, z: lo[2]};
+      }
+      function paintGrid() {
+        if (!n) return;
+        var G = gridSpec(), step = G.step, x0 = G.x0, x1 = G.x1, y0 = G.y0, y1 = G.y1, z = G.z;
+        scale.textContent = 'grid ' + fmt(step) + (layout ? ' (a layout of the structure: the file\u2019s placements lie on one line)' : '');
+        if (gl) return;  // drawn with the meshes, behind them
         ctx.strokeStyle = '#26313e';
         ctx.lineWidth = 1;
         ctx.beginPath();
@@ -1373,7 +1594,6 @@
         for (var x = x0; x <= x1 + step / 2 && count < 400; x += step, count++) line(x, y0, x, y1);
         for (var y = y0; y <= y1 + step / 2 && count < 800; y += step, count++) line(x0, y, x1, y);
         ctx.stroke();
-        scale.textContent = 'grid ' + fmt(step) + (layout ? ' (a layout of the structure: the file\u2019s placements lie on one line)' : '');
       }
 
       var cornerXY = new Float64Array(16), c3 = new Float64Array(3);
@@ -1384,6 +1604,8 @@
         var paths = styles.map(function () { return new Path2D(); });
         for (var b = 0; b < boxed.length; b++) {
           var j = boxed[b], ok = true;
+          // With the meshes drawn, a box stands only for a part without one.
+          if (meshed && (meshed[j] || instEnd[j] > j + 1)) continue;
           for (var c = 0; c < 8 && ok; c++) {
             corner(j, c, c3, 0);
             ok = project(c3[0], c3[1], c3[2]);
@@ -1410,7 +1632,7 @@
         var bright = new Path2D(), dim = new Path2D();
         for (var j = 0; j < n; j++) {
           var x = screen[2 * j], y = screen[2 * j + 1];
-          if (x !== x) continue;
+          if (x !== x || (meshed && meshed[j])) continue;
           (filter && !filter.hit[j] ? dim : bright).rect(x - 1.5, y - 1.5, 3, 3);
         }
         ctx.fillStyle = filter ? '#ffb84d' : '#e8edf3';
@@ -1425,12 +1647,12 @@
         var w = canvas.width, h = canvas.height;
         var image = ctx.createImageData(w, h);
         var px = new Uint32Array(image.data.buffer);
-        px.fill(0xFF241B14);  // the background, #141b24 (bytes R, G, B, A)
+        px.fill(gl ? 0 : 0xFF241B14);  // the background, #141b24 (bytes R, G, B, A), or the meshes' canvas
         var near = dist - radius, span = 2 * radius || 1;
         var size = ratio > 1.5 ? 2 : 1;
         for (var j = 0; j < n; j++) {
           var sx = screen[2 * j], sy = screen[2 * j + 1];
-          if (sx !== sx) continue;
+          if (sx !== sx || (meshed && meshed[j])) continue;
           var x = Math.round(sx * ratio), y = Math.round(sy * ratio);
           if (x < 0 || y < 0 || x + size >= w || y + size >= h) continue;
           var colour;
@@ -1576,6 +1798,9 @@
         empty.textContent = D.root === null || D.root < 0 ? 'No product structure in this file.' : 'No instances to draw.';
         empty.hidden = false;
       }
+      startGL();
+      document.body.dataset.view = gl ? 'webgl' : '2d';
+      document.body.dataset.meshes = String(meshedCount && gl ? meshedCount : 0);
       fit();
       return {draw: draw, resize: resize};
     })();
