@@ -25,6 +25,7 @@
 #include "StepFixtures.h"
 #include "VEKTestFiles.h"
 #include "ebomexchange/Exchange.h"
+#include "ebomexchange/ReportMeshes.h"
 #include "ebomkit/EbomValidator.h"
 #include "ebomkit/ExportDriver.h"
 #include "ebomkit/ModelSnapshot.h"
@@ -505,6 +506,60 @@ TEST(PathMaps, TheirText) {
   EXPECT_EQ(map.second, "b=c");
   EXPECT_FALSE(ParsePathMap("=x", map));
   EXPECT_FALSE(ParsePathMap("nothing", map));
+}
+
+}  // namespace
+
+namespace {
+
+// The report's meshes within their bounds: a part past its triangles or the
+// page's total is its box alone, a file past the size is not read, and a
+// brep file is read as well as a STEP one.
+TEST(PartMeshes, KeepWithinTheirLimits) {
+  VEKScratchDir dir;
+  const std::string step = dir.Path("sample.stp");
+  ASSERT_TRUE(ebomfixtures::WriteSampleAssembly(step));
+  ASSERT_EQ(FromStep({step, dir.Path("out.xml"), "", ShapeFormat::kBrep, false}).ok, true);
+  const std::vector<std::string> box{dir.Path("out-shapes/Box.brep")};
+  const std::vector<std::string> cylinder{dir.Path("out-shapes/Cylinder.brep")};
+  struct Case {
+    const char* what;
+    MeshLimits limits;
+    bool triangles;
+    bool hasBox;
+    const char* code;
+  };
+  MeshLimits few;
+  few.maxPartTriangles = 11;  // a box needs 12
+  MeshLimits spent;
+  spent.maxTotalTriangles = 12 + 11;  // the box first, then too little left for the cylinder
+  MeshLimits small;
+  small.maxFileBytes = 100;
+  const Case cases[] = {
+      {"default", MeshLimits(), true, true, ""},
+      {"past the part's triangles", few, false, true, "MESH_TOO_LARGE"},
+      {"past the page's total", spent, false, true, "MESH_TOO_LARGE"},
+      {"past the file size", small, false, false, "REPRESENTATION_UNREAD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PartMeshes meshes(FileLookup(), c.limits);
+    ebomkit::PartMesh first, mesh;
+    if (c.limits.maxTotalTriangles < MeshLimits().maxTotalTriangles) {
+      ASSERT_TRUE(meshes.MeshOf("Box", box, first));
+      EXPECT_EQ(first.triangles.size(), 36u);
+    }
+    EXPECT_EQ(meshes.MeshOf("Cylinder", cylinder, mesh), c.hasBox);
+    EXPECT_EQ(!mesh.triangles.empty(), c.triangles);
+    EXPECT_EQ(mesh.vertices.empty(), !c.triangles);
+    if (c.hasBox) {
+      EXPECT_NEAR(mesh.box[3] - mesh.box[0], 10, 1e-3);
+      EXPECT_NEAR(mesh.box[5] - mesh.box[2], 20, 1e-3);
+    }
+    std::string codes;
+    for (const Finding& f : meshes.Findings()) codes += f.code;
+    EXPECT_EQ(codes, c.code);
+  }
 }
 
 }  // namespace

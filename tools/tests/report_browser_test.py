@@ -2,12 +2,15 @@
 """Opens the report page of the gearbox in headless Chromium, through
 chromedriver's WebDriver protocol, and checks what a person would see: the
 tree's first level, a search that narrows it, a part row that selects its
-instances, a 3D view that is not blank, and no error in the console.
+instances, a 3D view that is not blank, and no error in the console; and,
+given the program that writes the tests' STEP files, the page of a product
+that from-step made: its parts drawn with their meshes through WebGL, and as
+their boxes where the browser has no WebGL.
 
 Exits 77 (a skip for ctest) with a message when no Chromium or chromedriver
 can be found: on PATH, or named by EBOM_CHROMIUM and EBOM_CHROMEDRIVER.
 
-  report_browser_test.py --tool EBOM --example gearbox.json
+  report_browser_test.py --tool EBOM --example gearbox.json [--step-fixture WRITE_STEP_FIXTURE]
       [--screenshot PNG]   also save a picture of the whole page
       [--measure PAGE]     only time opening and searching an existing page
 """
@@ -89,7 +92,9 @@ class WebDriver:
         args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--user-data-dir=" + os.path.join(profile, "chromium"), "--window-size=1400,900",
-                "--hide-scrollbars"]
+                "--hide-scrollbars",
+                # WebGL on the CPU (SwiftShader), as a machine without a GPU has it.
+                "--use-angle=swiftshader", "--enable-unsafe-swiftshader"]
         if os.geteuid() == 0:
             args.append("--no-sandbox")  # Chromium refuses to run as root inside its sandbox
         capabilities = {"browserName": "chrome",
@@ -422,9 +427,13 @@ class ReportPageTest(unittest.TestCase):
                 f.write(base64.b64decode(d.command("GET", "/screenshot")))
 
     def test_5b_hover_names_an_instance(self):
-        # The pointer moves over the view in small steps until a label shows.
-        d = self.driver
-        label = d.script("""
+        label = self.hover_label()
+        self.assertIsNotNone(label, "no instance is labelled on hover")
+        self.assertIn(" \u2014 Gearbox.1", label)
+
+    def hover_label(self):
+        """Moves the pointer over the view in small steps until a label shows; its text or None."""
+        return self.driver.script("""
             var canvas = document.getElementById('view'), tip = document.getElementById('view-tip');
             var box = canvas.getBoundingClientRect();
             for (var y = 4; y < box.height; y += 6) {
@@ -434,8 +443,6 @@ class ReportPageTest(unittest.TestCase):
               }
             }
             return null;""")
-        self.assertIsNotNone(label, "no instance is labelled on hover")
-        self.assertIn(" \u2014 Gearbox.1", label)
 
     def test_6_no_console_errors(self):
         errors = [e for e in self.driver.console() if e.get("level") == "SEVERE"]
@@ -498,6 +505,82 @@ class ReportPageTest(unittest.TestCase):
         errors = [e for e in d.console() if e.get("level") == "SEVERE"]
         self.assertEqual(errors, [])
 
+
+    def step_page(self, older=None):
+        """The page of the tests' STEP assembly made into E-BOM by from-step;
+        with older, a copy where the script older runs first."""
+        if not OPTIONS.step_fixture:
+            self.skipTest("no --step-fixture: ebom is built without Open CASCADE")
+        page = os.path.join(self.dir, "sample.html")
+        if not os.path.exists(page):
+            step = os.path.join(self.dir, "sample.stp")
+            made = subprocess.run([OPTIONS.step_fixture, "sample", step], capture_output=True, text=True)
+            self.assertEqual(made.returncode, 0, made.stderr)
+            for args in (["from-step", step, "-o", os.path.join(self.dir, "sample.xml")],
+                         ["report", os.path.join(self.dir, "sample.xml"), "-o", page]):
+                run = subprocess.run([OPTIONS.tool] + args, capture_output=True, text=True)
+                self.assertEqual(run.returncode, 0, run.stderr)
+        if older:
+            with open(page, encoding="utf-8") as f:
+                text = f.read()
+            page = os.path.join(self.dir, "sample-older.html")
+            marker = '<script type="application/json" id="ebom-data">'
+            with open(page, "w", encoding="utf-8") as f:
+                f.write(text.replace(marker, "<script>" + older + "</script>\n" + marker))
+        d = self.driver
+        d.command("POST", "/url", {"url": "file://" + page})
+        self.assertTrue(d.wait("return document.body.dataset.ready === '1'"))
+        return d
+
+    def view_pixels(self):
+        """The view's pixels, its background and how many differ from it."""
+        d = self.driver
+        d.script("return new Promise(function (done) { requestAnimationFrame(function () { requestAnimationFrame(done); }); });")
+        pixels = png_pixels(base64.b64decode(d.command("GET", "/element/%s/screenshot" % d.find("#view-wrap"))))
+        counts = {}
+        for row in pixels:
+            for p in row:
+                counts[p] = counts.get(p, 0) + 1
+        background = max(counts, key=counts.get)
+        return pixels, background, sum(c for p, c in counts.items() if p != background)
+
+    def test_9b_parts_are_drawn_with_their_meshes(self):
+        d = self.step_page()
+        self.assertEqual(d.script("return document.body.dataset.view;"), "webgl")
+        self.assertEqual(d.script("return document.body.dataset.meshes;"), "4")  # Box twice, Cylinder, Twin
+        pixels, background, drawn = self.view_pixels()
+        total = len(pixels) * len(pixels[0])
+        # Filled shapes, not outlines: a good part of the view is covered.
+        self.assertGreater(drawn, total // 50, "the meshes cover almost nothing")
+        # Box is red in the file, and drawn in its colour.
+        reddish = sum(1 for row in pixels for p in row if p[0] > p[1] + 40 and p[0] > p[2] + 40)
+        self.assertGreater(reddish, total // 200)
+        # A search dims what it leaves out and marks what it finds.
+        self.search("Cylinder")
+        pixels, background, _ = self.view_pixels()
+        reddish = sum(1 for row in pixels for p in row if p[0] > p[1] + 40 and p[0] > p[2] + 40 and p[2] < 120)
+        self.assertGreater(reddish, 50, "the found cylinder is not marked")
+        self.search("")
+        label = self.hover_label()
+        self.assertIsNotNone(label, "no instance is labelled on hover")
+        self.assertIn(" \u2014 Gearbox", label)
+        errors = [e for e in d.console() if e.get("level") == "SEVERE"]
+        self.assertEqual(errors, [])
+
+    def test_9c_without_webgl_parts_are_their_boxes(self):
+        d = self.step_page(older="""(function () {
+            var get = HTMLCanvasElement.prototype.getContext;
+            HTMLCanvasElement.prototype.getContext = function (kind) {
+              return /webgl/.test(kind) ? null : get.apply(this, arguments);
+            };
+          })();""")
+        self.assertEqual(d.script("return document.body.dataset.view;"), "2d")
+        self.assertEqual(d.script("return document.body.dataset.meshes;"), "0")
+        pixels, background, drawn = self.view_pixels()
+        self.assertGreater(drawn, 200, "the boxes are not drawn")
+        self.assertLess(drawn, len(pixels) * len(pixels[0]) // 10, "outlines, not filled shapes")
+        errors = [e for e in d.console() if e.get("level") == "SEVERE"]
+        self.assertEqual(errors, [])
 
     def test_9_page_opens_without_the_browsers_decompression(self):
         # The same page where the browser has no DecompressionStream: its own
@@ -567,6 +650,7 @@ def main():
     parser.add_argument("--example")
     parser.add_argument("--screenshot")
     parser.add_argument("--measure")
+    parser.add_argument("--step-fixture")
     parser.add_argument("--query", default="bolt")
     OPTIONS, rest = parser.parse_known_args()
     OPTIONS.chromium = find_program("EBOM_CHROMIUM", ["chromium", "chromium-browser", "google-chrome"])

@@ -1436,9 +1436,18 @@
         return mv;
       }
 
+      // A part in its own colour where it has one (attribute Color, "#RRGGBB",
+      // as from-step writes it), toned down to sit beside the others.
       var PART = [0.62, 0.70, 0.80], HIT = [1, 0.72, 0.3], DIM = [0.2, 0.25, 0.3], SELECTED = [1, 0.8, 0.2];
       var FOCUSED = [1, 0.95, 0.7], GRID = [0.15, 0.19, 0.24];
-      var chosen = null;
+      var chosen = null, partColour = [];
+      for (var pr = 0; pr < R; pr++) {
+        partColour[pr] = PART;
+        refs[pr].attributes.forEach(function (a) {
+          var m = a[0] === 'Color' && /^#([0-9a-fA-F]{2})([0-9a-fA-F]{2})([0-9a-fA-F]{2})$/.exec(a[1]);
+          if (m) partColour[pr] = [1, 2, 3].map(function (k) { return 0.25 + 0.6 * parseInt(m[k], 16) / 255; });
+        });
+      }
       function paintGL() {
         var g = gl;
         g.viewport(0, 0, glCanvas.width, glCanvas.height);
@@ -1477,7 +1486,7 @@
           for (var q = 0; q < list.length; q++) {
             var j = list[q];
             g.uniform3fv(glLoc.colour, chosen[j] === 2 ? FOCUSED : chosen[j] ? SELECTED :
-                         filter ? (filter.hit[j] ? HIT : DIM) : PART);
+                         filter ? (filter.hit[j] ? HIT : DIM) : partColour[r]);
             g.uniformMatrix4fv(glLoc.mv, false, modelView(world, 12 * j));
             g.drawElements(g.TRIANGLES, m.count, m.type, 0);
           }
