@@ -2,6 +2,7 @@
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRep_Builder.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <Interface_Static.hxx>
@@ -137,6 +138,24 @@ bool WriteWideAssembly(const std::string& path, int count) {
   for (int i = 0; i < count; ++i) {
     std::string name = "Cell " + std::to_string(i + 1);
     doc.Component(top, box, Move(2.0 * (i % 100), 2.0 * (i / 100), 0), name.c_str());
+  }
+  return doc.Write(path);
+}
+
+bool WriteManyParts(const std::string& path, int count) {
+  Doc doc;
+  TDF_Label top = doc.Assembly("Parts");
+  for (int i = 0; i < count; ++i) {
+    const double size = 5.0 + 16.0 * ((i * 37) % 1000) / 1000.0;
+    TopoDS_Shape shape;
+    switch (i % 3) {
+      case 0: shape = BRepPrimAPI_MakeBox(size, size / 2, size / 3).Shape(); break;
+      case 1: shape = BRepPrimAPI_MakeCylinder(size / 3, size).Shape(); break;
+      default: shape = BRepPrimAPI_MakeSphere(size / 2).Shape(); break;
+    }
+    std::string name = "Part " + std::to_string(i + 1);
+    TDF_Label part = doc.Part(shape, name.c_str());
+    doc.Component(top, part, Move(30.0 * (i % 20), 30.0 * (i / 20), 0), name.c_str());
   }
   return doc.Write(path);
 }

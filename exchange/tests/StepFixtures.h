@@ -27,4 +27,8 @@ bool WriteLooseParts(const std::string& path);
 // An assembly of count boxes below one assembly, in rows (for benchmarks).
 bool WriteWideAssembly(const std::string& path, int count);
 
+// An assembly of count distinct parts, boxes, cylinders and spheres of
+// sizes from 5 to 21 mm in turn, each placed once in a grid (for measures).
+bool WriteManyParts(const std::string& path, int count);
+
 }  // namespace ebomfixtures
