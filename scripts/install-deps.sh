@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake g++ make libxerces-c-dev libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libcli11-dev locales python3-dev pybind11-dev python3-pytest pkgconf
-          libpugixml-dev libxml2-utils)
+          libpugixml-dev libxml2-utils libsimdjson-dev libexpat1-dev)
 # Extra packages for the sanitizer and fuzzing jobs: EBOM_EXTRA_PACKAGES="clang ..."
 read -r -a extra <<< "${EBOM_EXTRA_PACKAGES:-}"
 packages+=("${extra[@]}")

@@ -16,6 +16,7 @@
 #include "VEKUnicodeString.h"
 #include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
+#include "exporting/ProductStream.h"
 
 namespace ebomkit {
 namespace {
@@ -487,6 +488,16 @@ ProductDescription ProductReader::ReadFile(const std::string& path) {
 }
 
 ProductDescription ProductReader::ReadText(const std::string& text, const std::string& fileName) {
+  ProductDescription product;
+  if (ReadProductStreaming(text, fileName, product)) return product;
+  return ReadTextThroughTree(text, fileName);
+}
+
+bool ProductReader::ReadStreaming(const std::string& text, const std::string& fileName, ProductDescription& product) {
+  return ReadProductStreaming(text, fileName, product);
+}
+
+ProductDescription ProductReader::ReadTextThroughTree(const std::string& text, const std::string& fileName) {
   json document;
   try {
     document = json::parse(text);
