@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "VEKCollections.h"
 #include "VEKComponentModel.h"
@@ -50,7 +52,8 @@ class Session {
     RequireUtf8Name(options_.output, "output file");
     if (options_.techFile) RequireUtf8Name(*options_.techFile, "tech file");
     Create();
-    if (options_.progress) total_ = ExpandedSize(product_.product);
+    Sending& top = SendingOf(product_.references.at(product_.product.reference));
+    if (options_.progress) total_ = ExpandedSize(product_.product, &top);
     // The document tree goes first: the component opens a level for an
     // assembly document's entries, and links them from it, only when it
     // creates that document, and the product structure creates every
@@ -61,7 +64,7 @@ class Session {
 
     int mode = 0;
     Check(structure_->BeginProductStructure(mode), "BeginProductStructure", "/product");
-    SendInstance(product_.product, true);
+    SendInstance(product_.product, &top, true);
     Check(structure_->EndProductStructure(), "EndProductStructure", "/product");
 
     // The product structure and the issued documents give each document they
@@ -81,7 +84,7 @@ class Session {
     }
     ExportDriver::Summary summary;
     summary.instances = sent_;
-    summary.references = static_cast<long>(referencesMade_.size());
+    summary.references = ReferencesMade();
     summary.documents = static_cast<long>(created_.size());
     summary.techObjects = static_cast<long>(product_.constraints.size() + product_.appObjects.size());
     return summary;
@@ -188,45 +191,92 @@ class Session {
     }
   }
 
+  // What the walk keeps of a reference: whether its data went with its first
+  // instance, whether an instance below the top made it, its expanded size
+  // and the references of its own instances (null for a coordinate system),
+  // found once by name.
+  struct Sending {
+    const Reference* reference = nullptr;
+    bool sent = false;
+    bool made = false;
+    long size = 0;  // 0 until counted
+    bool resolved = false;
+    std::vector<Sending*> children;
+  };
+
+  Sending& SendingOf(const Reference& reference) {
+    Sending& s = sending_[&reference];
+    s.reference = &reference;
+    return s;
+  }
+
+  const std::vector<Sending*>& ChildrenOf(Sending& s) {
+    if (!s.resolved) {
+      s.children.reserve(s.reference->instances.size());
+      for (const Instance& child : s.reference->instances) {
+        s.children.push_back(child.kind == InstanceKind::CoordinateSystem
+                                 ? nullptr
+                                 : &SendingOf(product_.references.at(child.reference)));
+      }
+      s.resolved = true;
+    }
+    return s.children;
+  }
+
   // Instances of the expanded tree below and with instance; the size of an
   // assembly's subtree is counted once per reference.
-  long ExpandedSize(const Instance& instance) {
+  long ExpandedSize(const Instance& instance, Sending* s) {
     if (instance.kind == InstanceKind::CoordinateSystem) return 1;
-    auto known = subtreeSizes_.find(instance.reference);
-    if (known != subtreeSizes_.end()) return known->second;
+    if (s->size > 0) return s->size;
     long size = 1;
-    for (const Instance& child : product_.references.at(instance.reference).instances) size += ExpandedSize(child);
-    subtreeSizes_.emplace(instance.reference, size);
+    const std::vector<Sending*>& children = ChildrenOf(*s);
+    for (size_t i = 0; i < children.size(); ++i) size += ExpandedSize(s->reference->instances[i], children[i]);
+    s->size = size;
     return size;
   }
 
-  void Sent(const Instance& instance, bool top) {
+  // The distinct references that instances below the top made, the one of
+  // every coordinate system among them.
+  long ReferencesMade() const {
+    long made = 0;
+    bool coordinateSystemNamed = false;
+    for (const auto& entry : sending_) {
+      if (!entry.second.made) continue;
+      ++made;
+      coordinateSystemNamed = coordinateSystemNamed || entry.first->name == ebom::kCoordinateSystemReference;
+    }
+    return made + (coordinateSystemMade_ && !coordinateSystemNamed ? 1 : 0);
+  }
+
+  void Sent(Sending* s, bool top) {
     ++sent_;
     if (!top) {
-      referencesMade_.insert(instance.kind == InstanceKind::CoordinateSystem
-                                 ? std::string(ebom::kCoordinateSystemReference)
-                                 : instance.reference);
+      if (s) {
+        s->made = true;
+      } else {
+        coordinateSystemMade_ = true;
+      }
     }
     if (options_.progress) options_.progress(sent_, total_);
   }
 
-  void SendInstance(const Instance& instance, bool top) {
+  void SendInstance(const Instance& instance, Sending* s, bool top) {
     const double* position = instance.position ? instance.position->data() : nullptr;
     OptionalArgument id(instance.id);
     OptionalArgument name(instance.name);
     if (instance.kind == InstanceKind::CoordinateSystem) {
       Check(structure_->AddCoordinateSystem(*id.get(), *name.get(), position), "AddCoordinateSystem",
             instance.where);
-      Sent(instance, top);
+      Sent(nullptr, top);
       return;
     }
-    const Reference& reference = product_.references.at(instance.reference);
+    const Reference& reference = *s->reference;
     VEKUnicodeString referenceName(reference.name.c_str());
     OptionalArgument document(reference.document);
     OptionalArgument issuedFrom(reference.issuedFrom);
     int alreadyExported = 0;
     bool assembly = reference.kind == InstanceKind::Assembly;
-    bool firstUse = !sentReferences_.count(reference.name);
+    bool firstUse = !s->sent;
     if (firstUse && reference.document && reference.issuedFrom) {
       CheckIssuedFromCanBeMade(*reference.document, reference.where);
       SourceNamed(*reference.issuedFrom, reference.where);
@@ -236,12 +286,13 @@ class Session {
                           : structure_->AddPart(referenceName, &alreadyExported, document.get(), position,
                                                 issuedFrom.get(), id.get(), name.get());
     Check(hr, assembly ? "AddAssembly" : "AddPart", instance.where);
-    Sent(instance, top);
+    Sent(s, top);
     if (firstUse && reference.document) Created(DocumentKey(*reference.document), reference.where + "/document");
 
     // A reference's own data goes with its first instance; a second
     // AddProductAttribute of the same name on one reference is refused.
-    if (sentReferences_.insert(reference.name).second) {
+    if (!s->sent) {
+      s->sent = true;
       SendDocumentAttributes(reference.documentAttributes, reference.where + "/documentAttributes");
       for (const TypedAttribute& a : reference.attributes) {
         Check(structure_->AddProductAttribute(VEKUnicodeString(a.name.c_str()), VEKUnicodeString(a.value.c_str()),
@@ -262,7 +313,8 @@ class Session {
     }
 
     if (!assembly) return;
-    for (const Instance& child : reference.instances) SendInstance(child, false);
+    const std::vector<Sending*>& children = ChildrenOf(*s);
+    for (size_t i = 0; i < children.size(); ++i) SendInstance(reference.instances[i], children[i], false);
     // The top product is the Root: there is no level above it to climb to.
     if (!top) Check(structure_->EndAssembly(), "EndAssembly", instance.where);
   }
@@ -434,7 +486,6 @@ class Session {
   HostInterface<VEKIExportDocumentLinks> links_;
   HostInterface<VEKIExportTechObject> tech_;
   HostInterface<VEKITXIPersistent> persistent_;
-  std::set<std::string> sentReferences_;
   // Documents made so far, by the key the component files them under, with
   // the JSON pointer of the entry that made them.
   std::map<std::u16string, std::string> created_;
@@ -444,8 +495,9 @@ class Session {
     std::string where;
   };
   std::vector<Source> sources_;
-  std::set<std::string> referencesMade_;
-  std::map<std::string, long> subtreeSizes_;
+  // By the reference's address: the records do not move while they are sent.
+  std::unordered_map<const Reference*, Sending> sending_;
+  bool coordinateSystemMade_ = false;
   long sent_ = 0;
   long total_ = 0;
 };

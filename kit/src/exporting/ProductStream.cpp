@@ -369,6 +369,9 @@ class Reader {
     if (!reference.documentAttributes.empty() && !reference.issuedFrom) Leave();
     RequireDistinctNames(reference.documentAttributes);
     RequireDistinctNames(reference.attributes);
+    // The records stay for the whole export: no spare room in their lists.
+    reference.attributes.shrink_to_fit();
+    reference.instances.shrink_to_fit();
     return reference;
   }
 
@@ -600,13 +603,21 @@ class Reader {
 
 bool ReadProductStreaming(const std::string& text, const std::string& fileName, ProductDescription& product) {
   // One byte order mark leads the text at most, as the tree reader takes it.
-  std::string_view body(text);
-  if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
-  if (body.substr(0, 3) == "\xEF\xBB\xBF") return false;
-  simdjson::padded_string padded(body);
+  size_t skip = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  if (text.compare(skip, 3, "\xEF\xBB\xBF") == 0) return false;
+  // The parser reads a few bytes past the end: the text's own spare capacity
+  // serves when it has enough, a padded copy otherwise.
+  simdjson::padded_string copy;
+  simdjson::padded_string_view view;
+  if (text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING) {
+    view = simdjson::padded_string_view(text.data() + skip, text.size() - skip, text.capacity() - skip);
+  } else {
+    copy = simdjson::padded_string(text.data() + skip, text.size() - skip);
+    view = copy;
+  }
   od::parser parser;
   try {
-    od::document document = Get(parser.iterate(padded));
+    od::document document = Get(parser.iterate(view));
     Reader(product).Read(document);
     ProductReader::CheckTree(product, fileName);
   } catch (const LeaveToTree&) {
