@@ -5,7 +5,10 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,16 +34,27 @@ std::string Hex(HRESULT hr) {
   return text;
 }
 
+// A text as the host hands it over: its UTF-16 units up to its first NUL,
+// as VEKUnicodeString makes them from a C text; plain ASCII is widened in
+// one pass, without the conversion's copy of the text.
+VEKUnicodeString Units(const std::string& text) {
+  const char* p = text.c_str();
+  size_t n = 0;
+  while (p[n] != '\0' && static_cast<unsigned char>(p[n]) < 0x80) ++n;
+  if (p[n] != '\0') return VEKUnicodeString(p);
+  return VEKUnicodeString(std::u16string(p, p + n));
+}
+
 // A text argument that may be absent: the pointer is null when it is.
 class OptionalArgument {
  public:
   explicit OptionalArgument(const OptionalText& text) {
-    if (text) value_ = std::make_unique<VEKUnicodeString>(text->c_str());
+    if (text) value_ = Units(*text);
   }
-  const VEKUnicodeString* get() const { return value_.get(); }
+  const VEKUnicodeString* get() const { return value_ ? &*value_ : nullptr; }
 
  private:
-  std::unique_ptr<VEKUnicodeString> value_;
+  std::optional<VEKUnicodeString> value_;
 };
 
 class Session {
@@ -52,7 +66,7 @@ class Session {
     RequireUtf8Name(options_.output, "output file");
     if (options_.techFile) RequireUtf8Name(*options_.techFile, "tech file");
     Create();
-    Sending& top = SendingOf(product_.references.at(product_.product.reference));
+    Sending& top = SendingOf(product_.product.reference);
     if (options_.progress) total_ = ExpandedSize(product_.product, &top);
     // The document tree goes first: the component opens a level for an
     // assembly document's entries, and links them from it, only when it
@@ -77,7 +91,7 @@ class Session {
     CheckSourcesAreInTheExport();
     SendTechObjects();
 
-    HRESULT saved = persistent_->Save(VEKUnicodeString(options_.output.c_str()));
+    HRESULT saved = persistent_->Save(Units(options_.output));
     if (FAILED(saved)) {
       throw ToolError(options_.output + ": cannot write the export file: " + SaveFailureReason(options_.output, saved) +
                       " (Save returned " + Hex(saved) + ")");
@@ -150,7 +164,7 @@ class Session {
   static std::u16string DocumentKey(const std::string& path, const OptionalText& identifier = std::nullopt) {
     if (identifier) return VEKUtf8ToUtf16(*identifier);
     VEKUnicodeString* real = nullptr;
-    if (FAILED(VEKGetRealPath(VEKUnicodeString(path.c_str()), &real, 0)) || !real) return {};
+    if (FAILED(VEKGetRealPath(Units(path), &real, 0)) || !real) return {};
     std::u16string key = real->Units();
     delete real;
     for (char16_t& c : key) {
@@ -204,9 +218,16 @@ class Session {
     std::vector<Sending*> children;
   };
 
-  Sending& SendingOf(const Reference& reference) {
-    Sending& s = sending_[&reference];
-    s.reference = &reference;
+  // By name through a hash of the names, built on the first call.
+  Sending& SendingOf(const std::string& name) {
+    if (byName_.empty()) {
+      byName_.reserve(product_.references.size());
+      for (const auto& [key, reference] : product_.references) byName_.emplace(key, &reference);
+    }
+    auto found = byName_.find(name);
+    if (found == byName_.end()) throw std::out_of_range("no reference " + name);
+    Sending& s = sending_[found->second];
+    s.reference = found->second;
     return s;
   }
 
@@ -214,9 +235,7 @@ class Session {
     if (!s.resolved) {
       s.children.reserve(s.reference->instances.size());
       for (const Instance& child : s.reference->instances) {
-        s.children.push_back(child.kind == InstanceKind::CoordinateSystem
-                                 ? nullptr
-                                 : &SendingOf(product_.references.at(child.reference)));
+        s.children.push_back(child.kind == InstanceKind::CoordinateSystem ? nullptr : &SendingOf(child.reference));
       }
       s.resolved = true;
     }
@@ -271,7 +290,7 @@ class Session {
       return;
     }
     const Reference& reference = *s->reference;
-    VEKUnicodeString referenceName(reference.name.c_str());
+    VEKUnicodeString referenceName = Units(reference.name);
     OptionalArgument document(reference.document);
     OptionalArgument issuedFrom(reference.issuedFrom);
     int alreadyExported = 0;
@@ -295,8 +314,8 @@ class Session {
       s->sent = true;
       SendDocumentAttributes(reference.documentAttributes, reference.where + "/documentAttributes");
       for (const TypedAttribute& a : reference.attributes) {
-        Check(structure_->AddProductAttribute(VEKUnicodeString(a.name.c_str()), VEKUnicodeString(a.value.c_str()),
-                                              VEKUnicodeString(a.type.c_str())),
+        Check(structure_->AddProductAttribute(Units(a.name), Units(a.value),
+                                              Units(a.type)),
               "AddProductAttribute", a.where);
       }
       for (const RepresentationFile& r : reference.representations) {
@@ -305,7 +324,7 @@ class Session {
           CheckIssuedFromCanBeMade(r.path, r.where);
           SourceNamed(*r.issuedFrom, r.where);
         }
-        Check(structure_->AddRepresentationFile(VEKUnicodeString(r.path.c_str()), repIssuedFrom.get()),
+        Check(structure_->AddRepresentationFile(Units(r.path), repIssuedFrom.get()),
               "AddRepresentationFile", r.where);
         Created(DocumentKey(r.path), r.where);
         SendDocumentAttributes(r.documentAttributes, r.where + "/documentAttributes");
@@ -324,8 +343,8 @@ class Session {
     VEKListValVEKUnicodeString names;
     VEKListValVEKUnicodeString values;
     for (const DocumentAttribute& a : attributes) {
-      names.Append(VEKUnicodeString(a.name.c_str()));
-      values.Append(VEKUnicodeString(a.value.c_str()));
+      names.Append(Units(a.name));
+      values.Append(Units(a.value));
     }
     Check(structure_->AddDocumentAttributes(names, values), "AddDocumentAttributes", where);
   }
@@ -352,7 +371,7 @@ class Session {
   // resolved, so that it names the document the component files under the
   // resolved path even when the product file gives a relative one.
   void SendDocument(const DocumentNode& node, bool topLevel = false) {
-    VEKUnicodeString path(node.path.c_str());
+    VEKUnicodeString path = Units(node.path);
     if (topLevel) {
       VEKUnicodeString* real = nullptr;
       if (SUCCEEDED(VEKGetRealPath(path, &real, 0)) && real) path = *real;
@@ -372,10 +391,10 @@ class Session {
   // linked nor opened a second time.
   void SendDocumentSource(const DocumentNode& node) {
     if (node.source) {
-      AddTreeDocument(node, VEKUnicodeString(node.path.c_str()));
+      AddTreeDocument(node, Units(node.path));
       OptionalArgument first(node.source->firstQualifier);
       OptionalArgument second(node.source->secondQualifier);
-      Check(links_->SetDocumentSource(VEKUnicodeString(node.source->path.c_str()), first.get(), second.get()),
+      Check(links_->SetDocumentSource(Units(node.source->path), first.get(), second.get()),
             "SetDocumentSource", node.where + "/source");
     }
     for (const DocumentNode& child : node.documents) SendDocumentSource(child);
@@ -386,7 +405,7 @@ class Session {
     OptionalArgument identifier(issued.identifier);
     OptionalArgument name(issued.name);
     int alreadyPresent = 0;
-    Check(links_->AddIssuedDocument(VEKUnicodeString(issued.path.c_str()), &alreadyPresent, issuedFrom.get(),
+    Check(links_->AddIssuedDocument(Units(issued.path), &alreadyPresent, issuedFrom.get(),
                                     identifier.get(), name.get(), nullptr),
           "AddIssuedDocument", issued.where);
     if (alreadyPresent && (issued.issuedFrom || !issued.attributes.empty())) {
@@ -405,7 +424,7 @@ class Session {
     OptionalArgument sourceId(link.sourceId);
     OptionalArgument relativeId(link.relativeId);
     OptionalArgument type(link.type);
-    VEKUnicodeString id(link.id.c_str());
+    VEKUnicodeString id = Units(link.id);
     if (owner) {
       Check(tech_->AddOwner(id, sourceId.get(), relativeId.get(), type.get()), "AddOwner", link.where);
     } else if (docLink) {
@@ -427,42 +446,42 @@ class Session {
     }
     for (const CoordinateSystemConstraint& c : product_.constraints) {
       CheckTechObject(tech_->AddCoordinateSystemConstraint(
-                          VEKUnicodeString(c.id.c_str()), VEKUnicodeString(c.name.c_str()),
-                          VEKUnicodeString(c.firstLink.name.c_str()), VEKUnicodeString(c.firstLink.data.c_str()),
-                          VEKUnicodeString(c.secondLink.name.c_str()), VEKUnicodeString(c.secondLink.data.c_str()),
+                          Units(c.id), Units(c.name),
+                          Units(c.firstLink.name), Units(c.firstLink.data),
+                          Units(c.secondLink.name), Units(c.secondLink.data),
                           c.offset, c.firstOrientation, c.secondOrientation),
                       "AddCoordinateSystemConstraint", c.id, c.where);
     }
     for (const AppObject& o : product_.appObjects) {
       OptionalArgument sourceId(o.sourceId);
       OptionalArgument alias(o.alias);
-      CheckTechObject(tech_->AddAppObject(VEKUnicodeString(o.identifier.c_str()), VEKUnicodeString(o.name.c_str()),
-                                          VEKUnicodeString(o.application.c_str()), sourceId.get(), alias.get()),
+      CheckTechObject(tech_->AddAppObject(Units(o.identifier), Units(o.name),
+                                          Units(o.application), sourceId.get(), alias.get()),
                       "AddAppObject", o.identifier, o.where);
       for (const ObjectLink& owner : o.owners) SendLink(owner, true, false);
       for (const TypedAttribute& a : o.attributes) {
-        Check(tech_->AddAppObjectAttribute(VEKUnicodeString(a.name.c_str()), VEKUnicodeString(a.value.c_str()),
-                                           VEKUnicodeString(a.type.c_str())),
+        Check(tech_->AddAppObjectAttribute(Units(a.name), Units(a.value),
+                                           Units(a.type)),
               "AddAppObjectAttribute", a.where);
       }
       for (const ApplicationData& d : o.data) {
-        Check(tech_->AddAppObjectData(VEKUnicodeString(d.application.c_str()), VEKUnicodeString(d.data.c_str())),
+        Check(tech_->AddAppObjectData(Units(d.application), Units(d.data)),
               "AddAppObjectData", d.where);
       }
       for (const PtdLink& l : o.ptdLinks) {
         OptionalArgument timeStamp(l.timeStamp);
         OptionalArgument syncTimeStamp(l.syncTimeStamp);
-        Check(tech_->AddPtdLink(VEKUnicodeString(l.name.c_str()), timeStamp.get(), syncTimeStamp.get()),
+        Check(tech_->AddPtdLink(Units(l.name), timeStamp.get(), syncTimeStamp.get()),
               "AddPtdLink", l.where);
         for (const ObjectLink& d : l.docLinks) SendLink(d, false, true);
         for (const ObjectLink& p : l.pointedObjects) SendLink(p, false, false);
         for (const TypedAttribute& a : l.attributes) {
-          Check(tech_->AddPtdLinkAttribute(VEKUnicodeString(a.name.c_str()), VEKUnicodeString(a.value.c_str()),
-                                           VEKUnicodeString(a.type.c_str())),
+          Check(tech_->AddPtdLinkAttribute(Units(a.name), Units(a.value),
+                                           Units(a.type)),
                 "AddPtdLinkAttribute", a.where);
         }
         for (const ApplicationData& d : l.data) {
-          Check(tech_->AddPtdLinkData(VEKUnicodeString(d.application.c_str()), VEKUnicodeString(d.data.c_str())),
+          Check(tech_->AddPtdLinkData(Units(d.application), Units(d.data)),
                 "AddPtdLinkData", d.where);
         }
       }
@@ -497,6 +516,7 @@ class Session {
   std::vector<Source> sources_;
   // By the reference's address: the records do not move while they are sent.
   std::unordered_map<const Reference*, Sending> sending_;
+  std::unordered_map<std::string_view, const Reference*> byName_;
   bool coordinateSystemMade_ = false;
   long sent_ = 0;
   long total_ = 0;

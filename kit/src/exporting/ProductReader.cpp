@@ -388,13 +388,19 @@ class TreeCheck {
     throw ToolError(file_ + ": " + where + ": " + reason);
   }
 
+  // Through a hash of the names, built on the first call: the ordered map's
+  // string compares cost more than the rest of the check.
   Reference& Resolve(Instance& instance) {
-    auto found = product_.references.find(instance.reference);
-    if (found == product_.references.end()) {
+    if (byName_.empty()) {
+      byName_.reserve(product_.references.size());
+      for (auto& [name, reference] : product_.references) byName_.emplace(name, &reference);
+    }
+    auto found = byName_.find(instance.reference);
+    if (found == byName_.end()) {
       Fail(instance.where + "/reference", "no reference \"" + instance.reference + "\" in /references");
     }
-    instance.kind = found->second.kind;
-    return found->second;
+    instance.kind = found->second->kind;
+    return *found->second;
   }
 
   void Walk(const Instance& instance, Reference* reference, int depth) {
@@ -432,6 +438,7 @@ class TreeCheck {
   ProductDescription& product_;
   const std::string& file_;
   std::unordered_map<const Reference*, Visit> visits_;
+  std::unordered_map<std::string_view, Reference*> byName_;
   long count_ = 0;
 };
 

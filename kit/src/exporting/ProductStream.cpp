@@ -53,14 +53,46 @@ struct Number {
   double value = 0;
 };
 
-Number ReadNumber(od::value v) {
+// The token of a scalar without the white space that follows it.
+std::string_view Token(od::value& v) {
   std::string_view token = v.raw_json_token();
   while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
                             token.back() == '\r')) {
     token.remove_suffix(1);
   }
-  // Validates the token as a JSON number.
-  Get(v.get_number());
+  return token;
+}
+
+// A JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool IsJsonNumber(std::string_view t) {
+  size_t i = 0;
+  auto digits = [&] {
+    size_t from = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < t.size() && t[i] == '-') ++i;
+  if (i < t.size() && t[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == t.size();
+}
+
+// The value is read from its token in place (the parser skips it after).
+Number ReadNumber(od::value v) {
+  std::string_view token = Token(v);
+  if (!IsJsonNumber(token)) Leave();
   Number n;
   const char* first = token.data();
   const char* last = first + token.size();
@@ -86,6 +118,18 @@ Number ReadNumber(od::value v) {
   return n;
 }
 
+// A string's text: one without escapes straight from the input (its UTF-8
+// and its lack of raw control characters checked with the whole input),
+// any other through the parser's unescaping.
+std::string_view StringOf(od::value v) {
+  std::string_view token = Token(v);
+  if (token.size() >= 2 && token.front() == '"' && token.back() == '"' &&
+      token.find('\\', 1) == std::string_view::npos) {
+    return token.substr(1, token.size() - 2);
+  }
+  return Get(v.get_string());
+}
+
 // Every value read through, so that the syntax of a value the product
 // ignores is checked as the tree reader checks it.
 void ReadThrough(od::value v) {
@@ -101,7 +145,7 @@ void ReadThrough(od::value v) {
       for (auto item : Get(v.get_array())) ReadThrough(Get(std::move(item)));
       break;
     case od::json_type::string:
-      Get(v.get_string());
+      StringOf(v);
       break;
     case od::json_type::number:
       ReadNumber(v);
@@ -215,7 +259,7 @@ class Reader {
   }
 
   static std::string Text(od::value v) {
-    std::string_view text = Get(v.get_string());
+    std::string_view text = StringOf(v);
     RequireXmlText(text);
     return std::string(text);
   }
