@@ -249,8 +249,13 @@ TEST(ProductReader, StreamingReadGivesTheTreeReadersRecords) {
   // Taken by the tree reader, whatever the streaming read makes of them.
   ReadersAgree(WithTop(kPart + R"(, "$schema": 123456789012345678901234567890)"), "an integer past 64 bits");
   ReadersAgree(WithTop(kPart + R"(, "$schema": 1e-400)"), "a number below a double's range");
-  const std::string deep = std::string(3000, '[') + std::string(3000, ']');
+  // Nesting far beyond any stack's depth in recursion: read without a crash.
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
   ReadersAgree(WithTop(kPart + R"(, "$schema": )" + deep), "deep nesting in an ignored member");
+  std::string deepObject;
+  for (int i = 0; i < 200000; ++i) deepObject += R"({"a":)";
+  deepObject += "1" + std::string(200000, '}');
+  ReadersAgree(WithTop(kPart + R"(, "$schema": )" + deepObject), "deep objects in an ignored member");
 
   std::ifstream in(EBOM_EXAMPLES_DIR "/gearbox.json", std::ios::binary);
   const std::string example((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

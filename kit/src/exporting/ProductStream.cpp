@@ -130,19 +130,24 @@ std::string_view StringOf(od::value v) {
   return Get(v.get_string());
 }
 
+// Deepest nesting read through here; a deeper value goes to the tree
+// reader, which reads any depth without recursing.
+constexpr int kMostNesting = 256;
+
 // Every value read through, so that the syntax of a value the product
 // ignores is checked as the tree reader checks it.
-void ReadThrough(od::value v) {
+void ReadThrough(od::value v, int depth = 0) {
+  if (depth > kMostNesting) Leave();
   switch (Get(v.type())) {
     case od::json_type::object:
       for (auto member : Get(v.get_object())) {
         od::field f = Get(std::move(member));
         Get(f.unescaped_key());
-        ReadThrough(f.value());
+        ReadThrough(f.value(), depth + 1);
       }
       break;
     case od::json_type::array:
-      for (auto item : Get(v.get_array())) ReadThrough(Get(std::move(item)));
+      for (auto item : Get(v.get_array())) ReadThrough(Get(std::move(item)), depth + 1);
       break;
     case od::json_type::string:
       StringOf(v);
