@@ -961,7 +961,7 @@ TEST(EbomGenerate, FollowsTheConventionsOfTheTool) {
   EXPECT_NE(show.out.find("\n        - "), std::string::npos) << "four levels below the top";
 
   const std::vector<std::pair<std::vector<std::string>, std::string>> refusals = {
-      {{}, "OUTPUT.xml is required"},
+      {{}, "OUTPUT is required"},
       {{"--instances", "ten", file}, "--instances \"ten\": expected a whole number"},
       {{"--instances", "0", file}, "--instances \"0\": expected a whole number from 1"},
       {{"--depth"}, "--depth needs a value"},

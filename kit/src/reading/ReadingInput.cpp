@@ -1,6 +1,7 @@
 #include "ebomkit/ReadingInput.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,12 @@ ReadingInput::~ReadingInput() {
 
 std::string ReadToEnd(int descriptor, const std::string& name) {
   std::string text;
+  // A file's size known ahead, the text is read into one allocation, with
+  // room for the few bytes that a parser may read past its end.
+  struct stat st {};
+  if (::fstat(descriptor, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    text.reserve(static_cast<size_t>(st.st_size) + 64);
+  }
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
