@@ -865,7 +865,8 @@ TEST(EbomTool, ValidateJsonIsOneReportPerFile) {
   ASSERT_EQ(reports[0]["findings"].size(), 7u);
   size_t errors = 0;
   for (const json& f : reports[0]["findings"]) {
-    for (const char* key : {"code", "severity", "message", "path"}) EXPECT_TRUE(f[key].is_string()) << f.dump();
+    for (const char* key : {"code", "severity", "message", "path", "instancePath"})
+      EXPECT_TRUE(f[key].is_string()) << f.dump();
     EXPECT_TRUE(f["line"].is_number_unsigned() && f["column"].is_number_unsigned()) << f.dump();
     if (f["severity"] == "error") ++errors;
   }
@@ -873,7 +874,8 @@ TEST(EbomTool, ValidateJsonIsOneReportPerFile) {
   const json& invalid = reports[0]["findings"][3];
   EXPECT_EQ(invalid["code"], "POSITION_VALUE_INVALID");
   EXPECT_EQ(invalid["line"], 9);
-  EXPECT_EQ(invalid["path"], "/E-BOM/Document/Exposition/Structure/Root/Child/Position/V2");
+  EXPECT_EQ(invalid["path"], "/E-BOM/Document[1]/Exposition[1]/Structure[1]/Root[1]/Child[3]/Position[1]/V2[1]");
+  EXPECT_EQ(invalid["instancePath"], "Top/Nut.1");
   EXPECT_EQ(reports[1]["file"], valid);
   EXPECT_EQ(reports[1]["valid"], true);
 }

@@ -44,6 +44,7 @@ void ValidateCommand::WriteFindingFieldsJson(const Finding& f, JsonWriter& json)
   json.Key("column");
   json.Integer(static_cast<long long>(f.column));
   json.Field("path", f.path);
+  json.Field("instancePath", f.instancePath);
 }
 
 void ValidateCommand::PrintJson(const std::vector<ValidationReport>& reports, bool strict,
