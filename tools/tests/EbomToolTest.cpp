@@ -460,6 +460,50 @@ TEST_F(GearboxTest, ReadingCommandsReadStandardInputPipesAndFileUris) {
   EXPECT_EQ(bad.err.rfind("ebom: standard input: not well-formed XML (line 2, column 6", 0), 0u) << bad.err;
 }
 
+// A file name is the bytes the command line gives, UTF-8 or not, for every
+// command that reads or writes a file; messages and reports show the bytes
+// that are not UTF-8 as \xNN.
+TEST_F(GearboxTest, FileNamesAreTheirBytesUtf8OrNot) {
+  const std::string odd = dir_.Path("g\xe4.xml");
+  VEKWriteWholeFile(odd, VEKReadWholeFile(exported_));
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"show"}, {"show", "--format", "json"}, {"inspect"}, {"bom"}, {"where-used", "@", "BoltM8x25"},
+           {"diff", "@", "@"}, {"validate", "--format", "json"}}) {
+    std::vector<std::string> plain = args, bytes = args;
+    if (std::find(args.begin(), args.end(), "@") == args.end()) plain.push_back("@"), bytes.push_back("@");
+    std::replace(plain.begin(), plain.end(), std::string("@"), exported_);
+    std::replace(bytes.begin(), bytes.end(), std::string("@"), odd);
+    SCOPED_TRACE(bytes[0]);
+    ToolResult expected = RunTool(plain), got = RunTool(bytes);
+    EXPECT_EQ(got.status, expected.status) << got.err;
+    EXPECT_EQ(got.err, "");
+    // The name as the output shows it: \xE4, in JSON "\\xE4".
+    const std::string shownName = dir_.Path(args[0] == "validate" ? "g\\\\xE4.xml" : "g\\xE4.xml");
+    std::string shown = expected.out;
+    for (size_t at = shown.find(exported_); at != std::string::npos; at = shown.find(exported_, at + 1))
+      shown.replace(at, exported_.size(), shownName);
+    EXPECT_EQ(got.out, shown);
+  }
+  // Written under the name given, byte for byte, and the same as under a
+  // plain name.
+  const std::string product = dir_.Path("p\xe4.json");
+  VEKWriteWholeFile(product, VEKReadWholeFile(kExample));
+  ToolResult exported = RunTool({"export", product, "-o", dir_.Path("e\xe4.xml")});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(VEKReadWholeFile(dir_.Path("e\xe4.xml")), VEKReadWholeFile(exported_));
+  ToolResult page = RunTool({"report", odd, "-o", dir_.Path("r\xe4.html")});
+  ASSERT_EQ(page.status, 0) << page.err;
+  EXPECT_NE(VEKReadWholeFile(dir_.Path("r\xe4.html")).find("\"file\":\"g\\\\xE4.xml\""), std::string::npos);
+  const std::string data = dir_.Path("d\xe4.xml");
+  ASSERT_EQ(RunTool({"datafile", data, "--document", "/a"}).status, 0);
+  ToolResult appended = RunTool({"datafile", data, "--document", "/b", "--append"});
+  ASSERT_EQ(appended.status, 0) << appended.err;
+  EXPECT_NE(RunTool({"show", data}).out.find("2 documents"), std::string::npos);
+  ToolResult again = RunTool({"datafile", data, "--document", "/c"});
+  EXPECT_EQ(again.status, 2);
+  EXPECT_NE(again.err.find("d\\xE4.xml exists"), std::string::npos) << again.err;
+}
+
 // The document tree opens a level per new assembly document and closes it
 // after its entries; an assembly document that is already present is linked
 // but opens no level, so its entries link from the level still open and
@@ -705,8 +749,6 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
        "@pipe.xml: cannot write the export file: it is a named pipe that no process is reading"},
       {"a socket", {"export", "@ok.json", "-o", "@socket.xml"}, 1,
        "@socket.xml: cannot write the export file: it is a socket, not a file"},
-      {"output name not UTF-8", {"export", "@ok.json", "-o", "@o\xff.xml"}, 1,
-       "o\\xFF.xml: the output file name is not valid UTF-8"},
       {"a full disk", {"export", "@ok.json", "-o", "/dev/full"}, 1,
        "/dev/full: cannot write the export file: No space left on device"},
       {"a product that is a named pipe nobody writes", {"export", "@pipe.xml", "-o", "@o.xml"}, 1,
@@ -718,8 +760,8 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
        "cannot write the data file: it is a directory"},
       {"a data file to a full disk", {"datafile", "/dev/full", "--document", "x"}, 1,
        "/dev/full: cannot write the data file: No space left on device"},
-      {"a data file name not UTF-8", {"datafile", "@d\xff.xml", "--document", "x"}, 1,
-       "d\\xFF.xml: the data file name is not valid UTF-8"},
+      {"a name that is not UTF-8, its bytes escaped", {"show", "@n\xff.xml"}, 1,
+       "n\\xFF.xml: cannot open: No such file or directory"},
       {"appending to a named pipe", {"datafile", "@pipe.xml", "--document", "x", "--append"}, 1,
        "@pipe.xml: cannot open: it is a named pipe"},
       {"a page to a named pipe that nobody reads", {"report", "@empty-ebom.xml", "-o", "@pipe.xml"}, 1,
@@ -728,8 +770,8 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
        "@socket.xml: cannot write: it is a socket, not a file"},
       {"a page to a full disk", {"report", "@empty-ebom.xml", "-o", "/dev/full"}, 1,
        "/dev/full: cannot write: No space left on device"},
-      {"a page name not UTF-8", {"report", "@empty-ebom.xml", "-o", "@p\xff.html"}, 1,
-       "p\\xFF.html: the report page name is not valid UTF-8"},
+      {"a page not UTF-8 to a missing directory", {"report", "@empty-ebom.xml", "-o", "@no/p\xff.html"}, 1,
+       "no/p\\xFF.html: cannot write: No such file or directory"},
       {"no command", {}, 2, "A subcommand is required"},
       {"unknown command", {"frobnicate"}, 2, "unknown command \"frobnicate\""},
       {"missing argument", {"show"}, 2, "FILE is required"},
@@ -780,10 +822,7 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
   EXPECT_FALSE(std::ifstream(dir.Path("d.xml")).good()) << "a refused property must not write the file";
   EXPECT_FALSE(std::ifstream(dir.Path("o.xml")).good()) << "a refused export must not write the file";
   EXPECT_EQ(VEKReadWholeFile(dir.Path("ok.json")), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}}})");
-  EXPECT_FALSE(std::ifstream(dir.Path("o\xff.xml")).good());
-  EXPECT_FALSE(std::ifstream(dir.Path("d\xff.xml")).good());
-  EXPECT_FALSE(std::ifstream(dir.Path("p\xff.html")).good());
-  EXPECT_FALSE(std::ifstream(dir.Path("o\xef\xbf\xbd.xml")).good()) << "written under another name";
+  EXPECT_FALSE(std::ifstream(dir.Path("no/p\xef\xbf\xbd.html")).good()) << "written under another name";
 }
 
 // --- validate ---

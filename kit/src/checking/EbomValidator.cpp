@@ -32,6 +32,7 @@
 #include "checking/LayoutComparator.h"
 #include "ebomkit/JsonWriter.h"
 #include "ebomkit/LevelPath.h"
+#include "ebomkit/ReadingInput.h"
 #include "ebomkit/TextIndex.h"
 
 namespace ebomkit {
@@ -1620,7 +1621,23 @@ ValidationReport Validate(const std::string& name, Open open, bool reread) {
 }  // namespace
 
 ValidationReport EbomValidator::ValidateFile(const std::string& path) {
-  return Validate(path, [&](VEKCheckedInput& input) { return input.Open(VEKUtf8ToUtf16(path)); }, true);
+  // Opened by its bytes, as every command opens a file named to it, and
+  // checked from that one descriptor (read again from its start by the
+  // second pass); a report names it as the messages do.
+  VEKLoadDiagnostic diagnostic;
+  const int fd = VEKOpenInputBytes(path, VEKRegularFilesOnly, diagnostic);
+  if (fd < 0) {
+    ValidationReport report;
+    report.file = ShownPath(path);
+    LayoutComparator layout;
+    Checker(report, layout)
+        .Failed(FindingCode::kFileUnreadable,
+                diagnostic.detail.empty() ? VEKLoadDiagnostic::ReasonText(diagnostic.reason) : diagnostic.detail);
+    return report;
+  }
+  ValidationReport report = ValidateDescriptor(fd, ShownPath(path));
+  ::close(fd);
+  return report;
 }
 
 ValidationReport EbomValidator::ValidateDescriptor(int fd, const std::string& name) {

@@ -18,15 +18,31 @@ ReadingInput::ReadingInput(const std::string& argument, VEKInputKinds kinds) {
     name_ = "standard input";
     return;
   }
-  name_ = argument;
+  name_ = ShownPath(argument);
   VEKLoadDiagnostic diagnostic;
-  fd_ = VEKOpenInput(VEKUtf8ToUtf16(argument), kinds, diagnostic);
+  fd_ = VEKOpenInputBytes(argument, kinds, diagnostic);
   if (fd_ < 0) ThrowLoadFailure(name_, diagnostic, "0.2");
   owned_ = true;
 }
 
 ReadingInput::~ReadingInput() {
   if (owned_) ::close(fd_);
+}
+
+std::string ShownPath(const std::string& path) {
+  if (VEKUtf16ToUtf8(VEKUtf8ToUtf16(path)) == path) return path;
+  std::string out;
+  for (unsigned char c : path) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
 }
 
 std::string ReadToEnd(int descriptor, const std::string& name) {

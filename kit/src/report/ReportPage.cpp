@@ -18,6 +18,7 @@
 #include "ebomkit/LevelPath.h"
 #include "ebomkit/OutputFiles.h"
 #include "ebomkit/ProductTree.h"
+#include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
 #include "ebomkit/ValidateCommand.h"
 #include "report/ReportAssets.h"
@@ -369,7 +370,7 @@ void ReportPage::Run(const std::string& file, const std::string& output, const s
   OutputTarget target(output);
   RequireUtf8Name(target.Path(), "report page");
   ModelSnapshot snapshot = ModelSnapshot::Load(file);
-  ReportInfo info{BaseName(file), MadeAt(), toolVersion, kind};
+  ReportInfo info{BaseName(ShownPath(file)), MadeAt(), toolVersion, kind};
   std::ostringstream page;
   Write(snapshot, file, info, page);
   SaveWholeFile(target.Path(), "report page", page.str());
