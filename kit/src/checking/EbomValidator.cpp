@@ -567,9 +567,17 @@ class OpenLinks {
            std::string_view steps, std::string_view where, uint32_t instance) {
     const auto target = static_cast<uint32_t>(ids_.Insert(id).first);
     const uint32_t path = Text(compactPath);
-    const size_t stepsAt = steps_.size();
-    steps_.append(steps.data(), steps.size());
-    links_.push_back({target, path, Text(where), instance, line, column, stepsAt});
+    // Up to seven bytes of steps (most paths) in the link itself, their
+    // count in the top byte; more in steps_, from where the number says.
+    uint64_t kept = 0;
+    if (steps.size() < 8) {
+      for (size_t i = 0; i < steps.size(); ++i) kept |= uint64_t(static_cast<unsigned char>(steps[i])) << (8 * i);
+      kept |= uint64_t(steps.size()) << 56;
+    } else {
+      kept = uint64_t(0xFF) << 56 | steps_.size();
+      steps_.append(steps.data(), steps.size());
+    }
+    links_.push_back({target, path, Text(where), instance, line, column, kept});
   }
 
   // In the order of the file, the links whose target resolved() does not
@@ -583,9 +591,17 @@ class OpenLinks {
       signed char& f = found[l.id];
       if (f < 0) f = resolved(ids_.Text(l.id)) ? 1 : 0;
       if (f) continue;
-      const size_t stepsEnd = i + 1 < links_.size() ? links_[i + 1].steps : steps_.size();
-      unresolved(ids_.Text(l.id), l.line, l.column, texts_.Text(l.path),
-                 std::string_view(steps_).substr(l.steps, stepsEnd - l.steps), texts_.Text(l.where), l.instance);
+      char inlineSteps[7];
+      std::string_view steps;
+      const unsigned count = static_cast<unsigned>(l.steps >> 56);
+      if (count < 8) {
+        for (unsigned k = 0; k < count; ++k) inlineSteps[k] = static_cast<char>(l.steps >> (8 * k));
+        steps = std::string_view(inlineSteps, count);
+      } else {
+        const size_t begin = static_cast<size_t>(l.steps & ~(uint64_t(0xFF) << 56));
+        steps = std::string_view(steps_).substr(begin);  // FromCompact reads one index per level, no more
+      }
+      unresolved(ids_.Text(l.id), l.line, l.column, texts_.Text(l.path), steps, texts_.Text(l.where), l.instance);
     }
   }
 
@@ -594,7 +610,7 @@ class OpenLinks {
     uint32_t id, path, where;  // numbers in ids_ and texts_
     uint32_t instance;
     unsigned long long line, column;
-    size_t steps;  // where its steps begin in steps_
+    uint64_t steps;  // the steps themselves, or where they begin in steps_ (see Add)
   };
   // Links come in runs from the same place: the last text is tried first.
   uint32_t Text(std::string_view text) {
@@ -627,21 +643,25 @@ class FirstLines {
 };
 
 // The instances that pending links lie in, each a node with its parent's
-// number and its Identifier (kept once), so that a link whose target never
-// comes can name its instance path at the end without a path text per link.
+// number and its Identifier, so that a link whose target never comes can
+// name its instance path at the end without a path text per link. The
+// Identifiers of a file's instances are mostly distinct: kept one after the
+// other, without an index.
 class InstanceNodes {
  public:
   uint32_t Add(uint32_t parent, std::u16string_view identifier) {
-    if (nodes_.size() >= kNoInstanceNode) throw std::bad_alloc();  // numbers are held in 32 bits
-    nodes_.push_back({parent, static_cast<uint32_t>(names_.Insert(identifier).first)});
-    return static_cast<uint32_t>(nodes_.size() - 1);
+    if (parents_.size() >= kNoInstanceNode) throw std::bad_alloc();  // numbers are held in 32 bits
+    chars_.append(identifier.data(), identifier.size());
+    ends_.push_back(chars_.size());
+    parents_.push_back(parent);
+    return static_cast<uint32_t>(parents_.size() - 1);
   }
 
   // The instance path of node; empty for none.
   std::string Text(uint32_t node) const {
-    std::vector<uint32_t> names;
-    for (; node < nodes_.size(); node = nodes_[node].parent) names.push_back(nodes_[node].name);
-    return Join(names.size(), [&](size_t i) { return names_.Text(names[names.size() - 1 - i]); });
+    std::vector<uint32_t> chain;
+    for (; node < parents_.size(); node = parents_[node]) chain.push_back(node);
+    return Join(chain.size(), [&](size_t i) { return Name(chain[chain.size() - 1 - i]); });
   }
 
   // levels names, the i-th from nameAt(i), joined as LevelPath joins them;
@@ -660,11 +680,13 @@ class InstanceNodes {
   static constexpr uint32_t kNoInstanceNode = UINT32_MAX;
 
  private:
-  struct Node {
-    uint32_t parent, name;
-  };
-  std::vector<Node> nodes_;
-  TextIndex<char16_t> names_;
+  std::u16string_view Name(uint32_t node) const {
+    const size_t begin = node == 0 ? 0 : ends_[node - 1];
+    return std::u16string_view(chars_).substr(begin, ends_[node] - begin);
+  }
+  std::vector<uint32_t> parents_;
+  std::vector<size_t> ends_;  // where each Identifier ends in chars_
+  std::u16string chars_;
 };
 
 // The number of element names a parent counts its children by without a
