@@ -597,6 +597,8 @@ void WriteFixtures(const VEKScratchDir& dir) {
   VEKWriteWholeFile(dir.Path("doctype.xml"),
                 "<?xml version='1.0'?>\n<!DOCTYPE E-BOM [<!ENTITY a \"a\">]>\n<E-BOM Version=\"0.2\">&a;</E-BOM>\n");
   VEKWriteWholeFile(dir.Path("other.xml"), "<?xml version='1.0'?>\n<Catalogue/>\n");
+  VEKWriteWholeFile(dir.Path("notes.md"), "# E-BOM module\n\n`<ebom/ebom.hpp>` gives programs\n");
+  VEKWriteWholeFile(dir.Path("other-malformed.xml"), "<Catalogue>\n<a></b></Catalogue>\n");
   VEKWriteWholeFile(dir.Path("old.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.1\"/>\n");
   VEKWriteWholeFile(dir.Path("data01.xml"),
                 "<?xml version='1.0'?>\n<E-BOM Version=\"0.1\">\n<Document FilePath=\"C:/p/a.VEKPart\"/>\n</E-BOM>\n");
@@ -669,6 +671,10 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
       {"malformed past the head, bom", {"bom", "@late-error.xml"}, 1, "not well-formed XML (line 5"},
       {"a DOCTYPE", {"show", "@doctype.xml"}, 1, "E-BOM files carry no DOCTYPE and it is refused"},
       {"another root", {"show", "@other.xml"}, 1, "@other.xml: not an E-BOM file (the root element is \"Catalogue\")"},
+      {"another root, malformed after it", {"bom", "@other-malformed.xml"}, 1,
+       "@other-malformed.xml: not an E-BOM file (the root element is \"Catalogue\")"},
+      {"text that is no XML, a tag later", {"bom", "@notes.md"}, 1,
+       "@notes.md: not well-formed XML (line 1, column 1: invalid document structure)"},
       {"another version", {"bom", "@old.xml"}, 1, "@old.xml: unsupported E-BOM version \"0.1\", expected \"0.2\""},
       {"no structure", {"show", "@empty-ebom.xml"}, 1, "@empty-ebom.xml: no product structure to show"},
       {"data file of version 0.2", {"datafile", "@empty-ebom.xml", "--document", "x", "--append"}, 1,

@@ -65,18 +65,31 @@ std::string ReadToEnd(int descriptor, const std::string& name) {
   throw ToolError(name + ": cannot read: " + std::strerror(errno));
 }
 
-void RequireEbomRoot(const std::string& name, const VEKLoadDiagnostic& diagnostic) {
-  if (!diagnostic.rootSeen || diagnostic.rootElement == "E-BOM") return;
-  VEKLoadDiagnostic notEbom = diagnostic;
-  if (!notEbom.Failed()) notEbom.Fail(VEKLoadNotEbom, "the root element is \"" + diagnostic.rootElement + "\"");
-  throw LoadFailure(LoadFailureMessage(name, diagnostic, ""), notEbom);
+namespace {
+
+// What a load reports: a root element other than "E-BOM" is the file's
+// first fault, before any the parser meets inside it, and is reported as
+// such (by its name, without a place), so that the message and the reason
+// behind it say the same.
+VEKLoadDiagnostic Reported(const VEKLoadDiagnostic& d) {
+  if (!d.rootSeen || d.rootElement == "E-BOM" || d.reason == VEKLoadNotEbom) return d;
+  VEKLoadDiagnostic notEbom = d;
+  notEbom.reason = VEKLoadNotEbom;
+  notEbom.detail = "the root element is \"" + d.rootElement + "\"";
+  notEbom.line = notEbom.column = 0;
+  return notEbom;
 }
 
-std::string LoadFailureMessage(const std::string& name, const VEKLoadDiagnostic& d,
+}  // namespace
+
+void RequireEbomRoot(const std::string& name, const VEKLoadDiagnostic& diagnostic) {
+  if (!diagnostic.rootSeen || diagnostic.rootElement == "E-BOM") return;
+  ThrowLoadFailure(name, diagnostic, "");
+}
+
+std::string LoadFailureMessage(const std::string& name, const VEKLoadDiagnostic& diagnostic,
                                const std::string& expectedVersion) {
-  if (d.rootSeen && d.rootElement != "E-BOM") {
-    return name + ": not an E-BOM file (the root element is \"" + d.rootElement + "\")";
-  }
+  const VEKLoadDiagnostic d = Reported(diagnostic);
   std::string where;
   if (d.line != 0) where = "line " + std::to_string(d.line) + ", column " + std::to_string(d.column) + ": ";
   switch (d.reason) {
@@ -107,7 +120,7 @@ std::string LoadFailureMessage(const std::string& name, const VEKLoadDiagnostic&
 
 void ThrowLoadFailure(const std::string& name, const VEKLoadDiagnostic& diagnostic,
                       const std::string& expectedVersion) {
-  throw LoadFailure(LoadFailureMessage(name, diagnostic, expectedVersion), diagnostic);
+  throw LoadFailure(LoadFailureMessage(name, diagnostic, expectedVersion), Reported(diagnostic));
 }
 
 }  // namespace ebomkit
