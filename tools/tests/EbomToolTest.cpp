@@ -1061,35 +1061,77 @@ namespace {
 
 // Progress and the summary of an export go to standard error, and only when
 // asked for here, where standard error is no terminal; --quiet silences them.
+// The last line of a text, without its line feed.
+std::string LastLine(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  const size_t feed = text.rfind('\n');
+  return feed == std::string::npos ? text : text.substr(feed + 1);
+}
+
 TEST(EbomTool, ProgressAndSummaryWhenAskedFor) {
   VEKScratchDir dir;
   const std::string out = dir.Path("g.xml");
   ToolResult r = RunTool({"export", kExample, "-o", out, "--progress"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "ebom: wrote " + out + ": 19 instances, 6 references, 13 documents, 2 technological objects\n");
+  EXPECT_EQ(LastLine(r.err), "ebom: wrote " + out + ": 19 instances, 6 references, 13 documents, 2 technological objects");
 
   r = RunTool({"--progress", "export", kExample, "-o", out, "--tech-file", dir.Path("t.xml")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(LastLine(r.err),
             "ebom: wrote " + out + ": 19 instances, 6 references, 13 documents; " + dir.Path("t.xml") +
-                ": 2 technological objects\n");
+                ": 2 technological objects");
   r = RunTool({"export", kExample, "-o", "-", "--progress"});
   EXPECT_NE(r.err.find("ebom: wrote standard output: 19 instances"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.rfind("<?xml", 0), 0u);
 
-  r = RunTool({"export", kExample, "-o", out, "--progress", "--quiet"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-
-  // A reading command says what it read.
-  ToolResult plain = RunTool({"show", out});
-  ToolResult shown = RunTool({"show", out, "--progress"});
-  ASSERT_EQ(shown.status, 0) << shown.err;
-  EXPECT_EQ(shown.out, plain.out);
-  EXPECT_EQ(shown.err.rfind("ebom: " + out + ": ", 0), 0u) << shown.err;
-  EXPECT_NE(shown.err.find(" read in "), std::string::npos) << shown.err;
-  EXPECT_EQ(plain.err, "");
+  // Every long command says each phase as it ends (a file this small ends
+  // each within the second before a progress line would show) and what it
+  // wrote last; its output is the same as without; --quiet silences it all.
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> phases;  // in the order of standard error
+    std::string summary;              // how the last line begins
+  };
+  const std::string page = dir.Path("g.html");
+  const std::vector<Case> cases = {
+      {{"export", kExample, "-o", out}, {kExample + ": ", " read in ", kExample + ": checked the product in "},
+       "ebom: wrote " + out + ": 19 instances"},
+      {{"show", out}, {out + ": ", " read in ", out + ": printed in "},
+       "ebom: wrote standard output: the client tree of " + out + ", "},
+      {{"show", out, "--format", "json"}, {" read in ", out + ": printed in "}, "ebom: wrote standard output: the client tree"},
+      {{"inspect", out}, {" read in ", out + ": printed in "}, "ebom: wrote standard output: the model of " + out},
+      {{"bom", out}, {" read in ", out + ": listed in ", out + ": printed in "},
+       "ebom: wrote standard output: the bill of materials of " + out + " (5 rows), "},
+      {{"diff", out, out}, {" read in ", " read in ", out + " and " + out + ": compared in ", ": printed in "},
+       "ebom: wrote standard output: the differences of " + out + " and " + out + " (0 differences), "},
+      {{"where-used", out, "BoltM8x25"}, {" read in "}, "ebom: wrote standard output: where BoltM8x25 is used in "},
+      {{"validate", out}, {out + ": ", " checked in "},
+       "ebom: wrote standard output: the findings of 1 file (0 errors, 0 warnings), "},
+      {{"report", out, "-o", page}, {" read in ", out + ": ", " checked in ", page + ": wrote the page in "},
+       "ebom: wrote " + page + ": the report page of " + out + " (19 components, "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ToolResult plain = RunTool(c.args);
+    std::vector<std::string> args = c.args;
+    args.push_back("--progress");
+    ToolResult shown = RunTool(args);
+    ASSERT_EQ(shown.status, plain.status) << shown.err;
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(shown.out, plain.out);
+    size_t at = 0;
+    for (const std::string& phase : c.phases) {
+      at = shown.err.find(phase, at);
+      ASSERT_NE(at, std::string::npos) << phase << " in\n" << shown.err;
+    }
+    EXPECT_EQ(LastLine(shown.err).rfind(c.summary, 0), 0u) << shown.err;
+    for (const std::string& line : Lines(shown.err)) EXPECT_EQ(line.rfind("ebom: ", 0), 0u) << line;
+    args.push_back("--quiet");
+    ToolResult quiet = RunTool(args);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, plain.out);
+  }
 
   // At a terminal the summary comes unasked, and --quiet still silences it.
   r = RunToolAtTerminal({"export", kExample, "-o", out});
@@ -1100,6 +1142,14 @@ TEST(EbomTool, ProgressAndSummaryWhenAskedFor) {
   r = RunToolAtTerminal({"export", kExample, "-o", out, "--quiet"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
+  // The reading commands too, without the lines of the phases ended, which
+  // only --progress asks for.
+  r = RunToolAtTerminal({"show", out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, RunTool({"show", out}).out);
+  EXPECT_EQ(LastLine(r.err).rfind("ebom: wrote standard output: the client tree of " + out, 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find(" read in "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(" printed in "), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -62,11 +62,12 @@ class EBOMKIT_API EbomValidator {
  public:
   // Checks the file at path. Never throws: a file that cannot be read is a
   // report with one FILE_UNREADABLE error, and running out of memory ends the
-  // check with what was found so far plus an error saying so.
-  static ValidationReport ValidateFile(const std::string& path);
+  // check with what was found so far plus an error saying so. With
+  // progress, the bytes checked show as the tool's progress (Progress.h).
+  static ValidationReport ValidateFile(const std::string& path, bool progress = false);
   // The same for an input already open (standard input, a pipe): fd stays
   // the caller's; name stands for it in the report.
-  static ValidationReport ValidateDescriptor(int fd, const std::string& name);
+  static ValidationReport ValidateDescriptor(int fd, const std::string& name, bool progress = false);
 };
 
 // The E-BOM schema (docs/E-BOM.xsd) as built into the tool.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -32,6 +33,7 @@
 #include "checking/LayoutComparator.h"
 #include "ebomkit/JsonWriter.h"
 #include "ebomkit/LevelPath.h"
+#include "ebomkit/Progress.h"
 #include "ebomkit/ReadingInput.h"
 #include "ebomkit/TextIndex.h"
 
@@ -1642,7 +1644,7 @@ ValidationReport Validate(const std::string& name, Open open, bool reread) {
 
 }  // namespace
 
-ValidationReport EbomValidator::ValidateFile(const std::string& path) {
+ValidationReport EbomValidator::ValidateFile(const std::string& path, bool progress) {
   // Opened by its bytes, as every command opens a file named to it, and
   // checked from that one descriptor (read again from its start by the
   // second pass); a report names it as the messages do.
@@ -1657,16 +1659,18 @@ ValidationReport EbomValidator::ValidateFile(const std::string& path) {
                 diagnostic.detail.empty() ? VEKLoadDiagnostic::ReasonText(diagnostic.reason) : diagnostic.detail);
     return report;
   }
-  ValidationReport report = ValidateDescriptor(fd, ShownPath(path));
+  ValidationReport report = ValidateDescriptor(fd, ShownPath(path), progress);
   ::close(fd);
   return report;
 }
 
-ValidationReport EbomValidator::ValidateDescriptor(int fd, const std::string& name) {
+ValidationReport EbomValidator::ValidateDescriptor(int fd, const std::string& name, bool progress) {
   // A regular file given as standard input can be read again from where it
   // started; a pipe cannot.
   struct stat st;
   const off_t start = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : -1;
+  std::optional<ReadProgress> shown;  // over both passes: the second starts again from the beginning
+  if (progress) shown.emplace(fd, name, "checked");
   return Validate(
       name,
       [&](VEKCheckedInput& input) {

@@ -1,6 +1,7 @@
 #include "ebomkit/ValidateCommand.h"
 
 #include "ebomkit/JsonWriter.h"
+#include "ebomkit/Progress.h"
 #include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
 
@@ -80,23 +81,29 @@ void ValidateCommand::PrintJson(const std::vector<ValidationReport>& reports, bo
 int ValidateCommand::Run(const std::vector<std::string>& files, const std::string& format, bool strict,
                          const std::string& version, std::ostream& out) {
   bool failed = false;
+  PrintedOutput printed(out);
   std::vector<ValidationReport> reports;
+  size_t errors = 0, warnings = 0;
   for (const std::string& file : files) {
     ValidationReport report;
     if (file == "-") {
       ReadingInput input(file);  // standard input
-      report = EbomValidator::ValidateDescriptor(input.Descriptor(), input.Name());
+      report = EbomValidator::ValidateDescriptor(input.Descriptor(), input.Name(), true);
     } else {
-      report = EbomValidator::ValidateFile(file);
+      report = EbomValidator::ValidateFile(file, true);
     }
     failed = failed || report.Failed(strict);
+    errors += report.errors;
+    warnings += report.warnings;
     if (format == "json") {
       reports.push_back(std::move(report));
     } else {
-      PrintText(report, out);  // as each file is done
+      PrintText(report, printed.Stream());  // as each file is done
     }
   }
-  if (format == "json") PrintJson(reports, strict, version, out);
+  if (format == "json") PrintJson(reports, strict, version, printed.Stream());
+  printed.Summary("the findings of " + Counted(files.size(), "file") + " (" + Counted(errors, "error") + ", " +
+                  Counted(warnings, "warning") + ")");
   return failed ? kExitFailed : kExitOk;
 }
 

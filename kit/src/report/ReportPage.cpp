@@ -18,6 +18,7 @@
 #include "ebomkit/LevelPath.h"
 #include "ebomkit/OutputFiles.h"
 #include "ebomkit/ProductTree.h"
+#include "ebomkit/Progress.h"
 #include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
 #include "ebomkit/ValidateCommand.h"
@@ -227,7 +228,7 @@ bool EndsInLevel(std::string_view path, std::string_view id) {
 // instance path) or the reference in whose element of the file it lies, so
 // that the page can link it to the instances it concerns.
 void Findings(JsonWriter& json, const ModelSnapshot& s, const std::string& file) {
-  ValidationReport report = EbomValidator::ValidateFile(file);
+  ValidationReport report = EbomValidator::ValidateFile(file, true);
   StructureLines lines = report.findings.empty() ? StructureLines() : StructureLines::Read(file);
   ComponentPaths components(s);
   json.Key("findingCounts");
@@ -372,9 +373,16 @@ void ReportPage::Run(const std::string& file, const std::string& output, const s
   ModelSnapshot snapshot = ModelSnapshot::Load(file);
   ReportInfo info{BaseName(ShownPath(file)), MadeAt(), toolVersion, kind};
   std::ostringstream page;
-  Write(snapshot, file, info, page);
-  SaveWholeFile(target.Path(), "report page", page.str());
-  target.Deliver(out);
+  {
+    // The check of the file shows in its place while it runs.
+    PhaseProgress writing(target.Name(), "writing the page", "wrote the page");
+    Write(snapshot, file, info, page);
+    SaveWholeFile(target.Path(), "report page", page.str());
+    target.Deliver(out);
+  }
+  ShowSummary("wrote " + target.Name() + ": the report page of " + ShownPath(file) + " (" +
+              std::to_string(snapshot.components.size()) + " components, " +
+              ByteText(static_cast<double>(page.tellp())) + ")");
 }
 
 }  // namespace ebomkit
