@@ -79,13 +79,9 @@ TEST(FileBatch, DirectoriesGiveTheirEbomFilesSortedAndListsTheirLines) {
                                        dir / "vault/x.xml", "one.xml",          "two.xml"};
   EXPECT_EQ(got, expected);
 
-  try {
-    FileBatch::CollectInputs({dir / "vault"}, false, "");
-    FAIL() << "a directory without --recursive was taken";
-  } catch (const ToolError& e) {
-    EXPECT_TRUE(e.IsUsage());
-    EXPECT_NE(std::string(e.what()).find("--recursive"), std::string::npos) << e.what();
-  }
+  // Without recursive a directory stays an input of its own, which its
+  // reading refuses as it refuses any directory.
+  EXPECT_EQ(FileBatch::CollectInputs({dir / "vault"}, false, ""), std::vector<std::string>{dir / "vault"});
   EXPECT_THROW(FileBatch::CollectInputs({"-"}, false, "-"), ToolError);
   EXPECT_THROW(FileBatch::CollectInputs({"-", "-"}, false, ""), ToolError);
   EXPECT_THROW(FileBatch::CollectInputs({}, false, dir / "no-such-list"), ToolError);

@@ -32,6 +32,7 @@ from ._ebom import (
 from ._api import (Error, ExportError, LoadError, bom, diff, export, finding_codes, load, validate,
                    where_used)
 from ._plain import plain
+from ._version import __version__
 
 __all__ = [
     "Attribute",
@@ -61,4 +62,5 @@ __all__ = [
     "plain",
     "validate",
     "where_used",
+    "__version__",
 ]

@@ -55,5 +55,5 @@ _RESULT_TYPES = (
 )
 
 for _kind in _RESULT_TYPES:
-    _kind.to_dict = _to_dict
-_ebom.Product.__reduce_ex__ = _refuse_pickle
+    setattr(_kind, "to_dict", _to_dict)
+setattr(_ebom.Product, "__reduce_ex__", _refuse_pickle)

@@ -60,6 +60,9 @@ int Run(int originalArgc, char** originalArgv) {
   AddDiffCommand(app, commands);
   AddWhereUsedCommand(app, commands);
   AddValidateCommand(app, commands);
+  AddFromStepCommand(app, commands);
+  AddToStepCommand(app, commands);
+  AddToGltfCommand(app, commands);
 
   // The hint of a usage error names the help of the command it concerns.
   CLI::App* named = NamedCommand(app, argc, argv);

@@ -21,13 +21,14 @@ struct BatchResult {
 
 class EBOMKIT_API FileBatch {
  public:
-  // The inputs in order: each argument as it is ("-" stays standard input);
-  // a directory with recursive gives its E-BOM files (names ending in
-  // ".xml", any case) at every depth, sorted by path, without following
-  // links to directories; then, with filesFrom, one input per non-empty line
-  // of that file ("-": standard input). Throws ToolError (a usage error) for
-  // a directory without recursive and when standard input is named twice,
-  // and ToolError for a list file or directory that cannot be read.
+  // The inputs in order: each argument as it is ("-" stays standard input;
+  // a directory too, which its reading then refuses); with recursive, a
+  // directory gives its E-BOM files (names ending in ".xml", any case) at
+  // every depth, sorted by path, without following links to directories;
+  // then, with filesFrom, one input per non-empty line of that file ("-":
+  // standard input). Throws ToolError (a usage error) when standard input is
+  // named twice, and ToolError for a list file or directory that cannot be
+  // read.
   static std::vector<std::string> CollectInputs(const std::vector<std::string>& arguments, bool recursive,
                                                 const std::string& filesFrom);
 

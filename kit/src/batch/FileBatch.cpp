@@ -61,10 +61,7 @@ std::vector<std::string> FileBatch::CollectInputs(const std::vector<std::string>
   std::vector<std::string> out;
   for (const std::string& a : arguments) {
     std::error_code ec;
-    if (a != "-" && fs::is_directory(a, ec)) {
-      if (!recursive) {
-        throw ToolError(a + ": is a directory; give --recursive to take the E-BOM files below it", kExitUsage);
-      }
+    if (recursive && a != "-" && fs::is_directory(a, ec)) {
       AddDirectory(a, out);
     } else {
       out.push_back(a);

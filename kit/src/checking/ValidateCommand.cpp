@@ -1,5 +1,10 @@
 #include "ebomkit/ValidateCommand.h"
 
+#include <chrono>
+#include <iostream>
+#include <sstream>
+
+#include "ebomkit/FileBatch.h"
 #include "ebomkit/JsonWriter.h"
 #include "ebomkit/Progress.h"
 #include "ebomkit/ReadingInput.h"
@@ -79,32 +84,66 @@ void ValidateCommand::PrintJson(const std::vector<ValidationReport>& reports, bo
 }
 
 int ValidateCommand::Run(const std::vector<std::string>& files, const std::string& format, bool strict,
-                         const std::string& version, std::ostream& out) {
-  bool failed = false;
+                         const std::string& version, std::ostream& out, unsigned jobs) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool json = format == "json";
+  // JSON keeps every report for the one array at the end; text prints each
+  // file's as soon as it and those before it are done.
+  std::vector<ValidationReport> reports(json ? files.size() : 0);
+  // Each file's counts, written by the thread that checks it.
+  std::vector<size_t> errors(files.size()), warnings(files.size());
+  size_t failed = 0;
+  // One file shows the bytes checked; several, how many files are done.
+  const bool bytes = files.size() == 1;
   PrintedOutput printed(out);
-  std::vector<ValidationReport> reports;
-  size_t errors = 0, warnings = 0;
-  for (const std::string& file : files) {
-    ValidationReport report;
-    if (file == "-") {
-      ReadingInput input(file);  // standard input
-      report = EbomValidator::ValidateDescriptor(input.Descriptor(), input.Name(), true);
-    } else {
-      report = EbomValidator::ValidateFile(file, true);
-    }
-    failed = failed || report.Failed(strict);
-    errors += report.errors;
-    warnings += report.warnings;
-    if (format == "json") {
-      reports.push_back(std::move(report));
-    } else {
-      PrintText(report, printed.Stream());  // as each file is done
-    }
+  ProgressLine line;
+  const int status = FileBatch::Run(
+      files.size(), jobs,
+      [&](size_t i) {
+        ValidationReport report;
+        if (files[i] == "-") {
+          ReadingInput input(files[i]);  // standard input
+          report = EbomValidator::ValidateDescriptor(input.Descriptor(), input.Name(), bytes);
+        } else {
+          report = EbomValidator::ValidateFile(files[i], bytes);
+        }
+        BatchResult r;
+        r.status = report.Failed(strict) ? kExitFailed : kExitOk;
+        errors[i] = report.errors;
+        warnings[i] = report.warnings;
+        if (json) {
+          reports[i] = std::move(report);
+        } else {
+          std::ostringstream text;
+          PrintText(report, text);
+          r.out = text.str();
+        }
+        return r;
+      },
+      [&](size_t i, const BatchResult& r) {
+        printed.Stream() << r.out;
+        std::cerr << r.err;
+        if (r.status != kExitOk) ++failed;
+        if (files.size() > 1 && ProgressShown() && line.Due()) {
+          line.Draw("validate: " + std::to_string(i + 1) + " of " + std::to_string(files.size()) + " files");
+        }
+      });
+  line.Clear();
+  if (json) PrintJson(reports, strict, version, printed.Stream());
+  if (files.size() == 1) {
+    printed.Summary("the findings of " + ShownPath(files[0] == "-" ? "standard input" : files[0]) + " (" +
+                    Counted(errors[0], "error") + ", " + Counted(warnings[0], "warning") + ")");
+  } else if (files.size() > 1) {
+    size_t e = 0, w = 0;
+    for (size_t i = 0; i < files.size(); ++i) e += errors[i], w += warnings[i];
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::ostringstream summary;
+    summary.precision(1);
+    summary << std::fixed << files.size() << " files, " << failed << " failed, " << Counted(e, "error") << ", "
+            << Counted(w, "warning") << " in " << seconds << " s";
+    ShowSummary(summary.str());
   }
-  if (format == "json") PrintJson(reports, strict, version, printed.Stream());
-  printed.Summary("the findings of " + Counted(files.size(), "file") + " (" + Counted(errors, "error") + ", " +
-                  Counted(warnings, "warning") + ")");
-  return failed ? kExitFailed : kExitOk;
+  return status == kExitOk ? kExitOk : kExitFailed;
 }
 
 }  // namespace ebomkit

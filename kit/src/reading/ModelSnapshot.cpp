@@ -300,9 +300,9 @@ class Copier {
 
 }  // namespace
 
-ModelSnapshot ModelSnapshot::Load(const std::string& file) {
+ModelSnapshot ModelSnapshot::Load(const std::string& file, bool progress) {
   ReadingInput input(file);
-  return Load(input);
+  return Load(input, progress);
 }
 
 ModelSnapshot ModelSnapshot::Load(const ReadingInput& input, bool progress) {
