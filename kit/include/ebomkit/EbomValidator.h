@@ -31,12 +31,13 @@ struct Finding {
   // The element it is about, each step with its index among the siblings of
   // the same name, as XPath counts (the root's without one):
   // "/E-BOM/Document[1]/Exposition[1]/Structure[1]/Root[1]/Child[3]/RefLink[1]";
-  // empty when none. Deeper than LevelPath keeps whole, its first and last
-  // levels with "...(N levels)" between.
+  // empty when none. Past LevelPath::kHeadLevels + kTailLevels levels, its
+  // first and last levels with "...(N levels)" between.
   std::string path;
   // The instance it lies in, as the tool's commands write an instance path
   // (LevelPath: the Identifiers from the Root, "Gearbox.1/Shaft.1/Bolt.1");
-  // empty outside the product structure (a Reference, a Document).
+  // empty outside the product structure (a Reference, a Document); past
+  // LevelPath::kWholeLevels shortened as LevelPath shortens.
   std::string instancePath;
 };
 
