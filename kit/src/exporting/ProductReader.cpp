@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "VEKUnicodeString.h"
+#include "ebomkit/Progress.h"
 #include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
 #include "exporting/ProductStream.h"
@@ -507,7 +508,11 @@ std::string ProductReader::TooDeep(const std::string& what) {
 
 ProductDescription ProductReader::ReadFile(const std::string& path) {
   ReadingInput input(path);
-  return ReadText(ReadToEnd(input.Descriptor(), input.Name()), input.Name());
+  ReadProgress reading(input.Descriptor(), input.Name());
+  std::string text = ReadToEnd(input.Descriptor(), input.Name());
+  reading.Stop();
+  PhaseProgress parsing(input.Name(), "checking the product", "checked the product");
+  return ReadText(text, input.Name());
 }
 
 ProductDescription ProductReader::ReadText(const std::string& text, const std::string& fileName) {
