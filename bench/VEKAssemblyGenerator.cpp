@@ -1,7 +1,9 @@
 #include "VEKAssemblyGenerator.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "VEKCollections.h"
@@ -240,6 +242,138 @@ class Exporter {
   VEKIExportTechObject* tech_ = nullptr;
 };
 
+
+// The same product as the Exporter's, written as a product file for
+// `ebom export` (docs/product-format.md): one reference per assembly and per
+// part and a constraint for every 1000th instance, in the Exporter's order,
+// so that `ebom export` of it writes the Exporter's bytes. (The Exporter's
+// document links come after the product structure and add nothing to it.)
+class ProductWriter {
+ public:
+  explicit ProductWriter(const VEKAssemblyShape& shape) : shape_(shape) {}
+
+  bool Write(const std::string& path) {
+    AssignIds();
+    out_ = std::fopen(path.c_str(), "wb");
+    if (!out_) return false;
+    Put("{\n\"product\": {\"reference\": \"Top\"},\n\"references\": {\n");
+    Reference(0, true);
+    std::vector<bool> seen(static_cast<size_t>(shape_.parts), false);
+    for (long long k = 1; k <= shape_.instances; ++k) {
+      if (!IsAssembly(k)) {
+        size_t part = static_cast<size_t>(k % shape_.parts);
+        if (seen[part]) continue;
+        seen[part] = true;
+      }
+      Put(",\n");
+      Reference(k, false);
+    }
+    Put("\n},\n\"techObjects\": {\"coordinateSystemConstraints\": [");
+    bool first = true;
+    for (long long k : ConstraintsInWalkOrder()) {
+      if (!first) Put(",");
+      first = false;
+      std::string ref = ReferenceName(k);
+      Put("\n{\"id\": \"CS" + std::to_string(k) + "\", \"name\": \"CS" + std::to_string(k) +
+          "\", \"firstLink\": {\"name\": \"First\", \"data\": \"" + ref +
+          "\"}, \"secondLink\": {\"name\": \"Second\", \"data\": \"" + ref + "\"}, \"offset\": " +
+          Number(0.25 * static_cast<double>(k)) + ", \"firstOrientation\": 1, \"secondOrientation\": -1}");
+    }
+    Put("]}\n}\n");
+    return std::fclose(out_) == 0 && ok_;
+  }
+
+ private:
+  long long FirstChild(long long k) const { return k * shape_.breadth + 1; }
+  long long LastChild(long long k) const {
+    return std::min<long long>(FirstChild(k) + shape_.breadth - 1, shape_.instances);
+  }
+  bool IsAssembly(long long k) const { return k == 0 || FirstChild(k) <= shape_.instances; }
+  long long Parent(long long k) const { return (k - 1) / shape_.breadth; }
+  std::string PartName(long long k) const { return "Part" + std::to_string(k % shape_.parts); }
+  std::string AssemblyName(long long k) const { return k == 0 ? "Top" : "Asm" + std::to_string(k); }
+  std::string ReferenceName(long long k) const { return IsAssembly(k) ? AssemblyName(k) : PartName(k); }
+  std::string DocumentPath(long long k) const {
+    return IsAssembly(k) ? "/bench/assemblies/" + AssemblyName(k) + ".VEKProduct"
+                         : "/bench/parts/" + PartName(k) + ".VEKPart";
+  }
+
+  // The Exporter's identifiers, drawn the same way.
+  void AssignIds() {
+    ids_.assign(static_cast<size_t>(shape_.instances) + 1, 0);
+    const double golden = 0.6180339887498949;
+    for (long long k = 1; k <= shape_.instances; ++k) {
+      ids_[k] = k;
+      double draw = std::fmod(static_cast<double>(k) * golden, 1.0);
+      long long j = k - shape_.breadth;
+      if (!IsAssembly(k) && draw < shape_.repeatedShare && j >= 1 && !IsAssembly(j) && Parent(j) != Parent(k))
+        ids_[k] = ids_[j];
+    }
+  }
+
+  void Put(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) ok_ = false;
+  }
+
+  static std::string Number(double v) {
+    char text[32];
+    auto r = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, r.ptr);
+  }
+
+  void Reference(long long k, bool top) {
+    std::string name = ReferenceName(k);
+    Put("\"" + name + "\": {\"kind\": \"" + (IsAssembly(k) ? "assembly" : "part") + "\", \"document\": \"" +
+        DocumentPath(k) + "\", \"attributes\": [");
+    if (top) {
+      Put("{\"name\": \"Generator\", \"value\": \"ebom bench\", \"type\": \"String\"}");
+    } else {
+      for (int i = 0; i < shape_.attributesPerReference; ++i) {
+        if (i) Put(", ");
+        Put("{\"name\": \"Attr" + std::to_string(i) + "\", \"value\": \"" + name + " value " + std::to_string(i) +
+            "\", \"type\": \"" + (i % 2 ? "Double" : "String") + "\"}");
+      }
+    }
+    Put("]");
+    if (IsAssembly(k)) {
+      Put(", \"instances\": [");
+      for (long long c = FirstChild(k); c <= LastChild(k); ++c) {
+        if (c != FirstChild(k)) Put(",");
+        double kd = static_cast<double>(c);
+        Put("\n{\"reference\": \"" + ReferenceName(c) + "\", \"id\": \"I" + std::to_string(ids_[c]) +
+            "\", \"name\": \"" + ReferenceName(c) + " #" + std::to_string(c) +
+            "\", \"position\": [1, 0, 0, 0, 1, 0, 0, 0, 1, " + Number(0.5 * kd) + ", " + Number(-1.0 * kd) + ", " +
+            Number(kd / 3.0) + "]}");
+      }
+      Put("]");
+    }
+    Put("}");
+  }
+
+  // The instances that carry a constraint, in the order the Exporter's
+  // depth-first walk adds them.
+  std::vector<long long> ConstraintsInWalkOrder() const {
+    std::vector<long long> found;
+    std::vector<std::pair<long long, long long>> stack{{0, FirstChild(0)}};
+    while (!stack.empty()) {
+      auto& [node, next] = stack.back();
+      if (next > LastChild(node)) {
+        stack.pop_back();
+        continue;
+      }
+      long long k = next++;
+      if (k % 1000 == 0) found.push_back(k);
+      if (IsAssembly(k)) stack.push_back({k, FirstChild(k)});
+    }
+    return found;
+  }
+
+  const VEKAssemblyShape& shape_;
+  std::vector<long long> ids_;
+  std::FILE* out_ = nullptr;
+  bool ok_ = true;
+};
+
 }  // namespace
 
 bool VEKResolveShape(VEKAssemblyShape& s) {
@@ -270,4 +404,10 @@ HRESULT VEKExportAssembly(const VEKAssemblyShape& shape, const std::string& path
     if (failure) *failure = "an exception left the export";
     return E_FAIL;
   }
+}
+
+bool VEKWriteAssemblyProduct(const VEKAssemblyShape& shape, const std::string& path) {
+  VEKAssemblyShape resolved = shape;
+  if (!VEKResolveShape(resolved)) return false;
+  return ProductWriter(resolved).Write(path);
 }

@@ -43,3 +43,8 @@ bool VEKResolveShape(VEKAssemblyShape& shape);
 // not a failure.
 HRESULT VEKExportAssembly(const VEKAssemblyShape& shape, const std::string& path,
                           std::string* failure = nullptr);
+
+// Writes the same product as a product file for `ebom export`
+// (docs/product-format.md); false when the shape is impossible or the file
+// cannot be written.
+bool VEKWriteAssemblyProduct(const VEKAssemblyShape& shape, const std::string& path);

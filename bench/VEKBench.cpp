@@ -7,7 +7,10 @@
 // file, the module's loader and the plain copy of its model; FaceLoad: the
 // C++ face's ebom::Load, that copy turned into the value tree; Diff: two files
 // loaded and compared; Validate: `ebom validate`'s check) and the input
-// checks of the reading entries alone. Prints the usual benchmark lines on standard error and then one
+// checks of the reading entries alone; `ebom export` of the same product from
+// its product file (JSON) and that file's read alone (ProductRead); and the
+// peers of the reading roads, the instance tree built by an expat SAX
+// program and by a pugixml one (ExpatTree, PugiTree). Prints the usual benchmark lines on standard error and then one
 // table: time per instance, each case's ratio to the bare parse warm
 // (repeated in this process) and cold (each run in a fresh process, what a
 // one-shot user sees), and peak memory, then the targets met or missed.
@@ -54,6 +57,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "VEKAssemblyGenerator.h"
+#include "VEKPeerReaders.h"
 #include "VEKCheckedInput.h"
 #include "VEKPexXMLLoader.h"
 #include "VEKUnicodeString.h"
@@ -62,9 +66,11 @@
 #include "ebom/ebom.hpp"
 #include "ebomkit/BillOfMaterials.h"
 #include "ebomkit/EbomValidator.h"
+#include "ebomkit/ExportCommand.h"
 #include "ebomkit/ModelDiff.h"
 #include "ebomkit/ModelInspect.h"
 #include "ebomkit/ModelSnapshot.h"
+#include "ebomkit/ProductReader.h"
 #include "ebomkit/ProductTree.h"
 #include "ebomkit/ReportPage.h"
 #include "ebomkit/TreeShow.h"
@@ -83,6 +89,9 @@ double g_repeated = 0.05;
 std::string AssemblyFile(int n) { return g_dir + "/assembly-" + std::to_string(n) + ".xml"; }
 std::string ExportFile(int n) { return g_dir + "/export-" + std::to_string(n) + ".xml"; }
 std::string ChangedFile(int n) { return g_dir + "/changed-" + std::to_string(n) + ".xml"; }
+// The same product as a product file for `ebom export`, and what that writes.
+std::string ProductFile(int n) { return g_dir + "/product-" + std::to_string(n) + ".json"; }
+std::string ProductExportFile(int n) { return g_dir + "/product-export-" + std::to_string(n) + ".xml"; }
 
 // Inserts text after every step-th occurrence of mark.
 std::string InsertAfterEvery(const std::string& text, const std::string& mark, size_t step, const std::string& insert) {
@@ -185,6 +194,36 @@ bool DoInputChecks(int n) {
   scanner.Finish();
   ::close(fd);
   return got == 0 && !scanner.Faulted();
+}
+
+// `ebom export` from the product file: read, checked, played to the export
+// component and saved, as the command runs it.
+bool DoProductExport(int n) {
+  std::ostringstream out;
+  try {
+    ebomkit::ExportCommand::Run(ProductFile(n), ProductExportFile(n), "", false, out);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+// The product file's read alone, its checks included.
+bool DoProductRead(int n) {
+  try {
+    ebomkit::ProductDescription product = ebomkit::ProductReader::ReadFile(ProductFile(n));
+    return !product.references.empty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The peers of the reading roads: the instance tree built by a plain expat
+// SAX program and by a pugixml one.
+bool DoPeerTree(int n, bool expat) {
+  VEKPeerTree tree;
+  bool ok = expat ? VEKReadTreeWithExpat(AssemblyFile(n), tree) : VEKReadTreeWithPugixml(AssemblyFile(n), tree);
+  return ok && static_cast<int>(tree.instances.size()) == n;
 }
 
 // The second anchor: pugixml's in-memory parse of the same file.
@@ -305,10 +344,10 @@ bool WriteCopy(int n, bool flushed) {
 
 // Every case in the order of the table; the tool's commands carry the name
 // they have on the command line.
-const char* const kCases[] = {"Export",    "LoadFile",     "LoadXmlFile", "ebom show",
+const char* const kCases[] = {"Export",    "ebom export", "ProductRead", "LoadFile",     "LoadXmlFile", "ebom show",
                               "ebom show --format json", "ebom inspect", "ebom bom",
                               "Snapshot",  "FaceLoad",     "Diff",        "Validate",    "ebom report",
-                              "InputChecks", "BareParse",  "BareParseWF", "PugiParse",   "WritePlain",
+                              "InputChecks", "BareParse",  "BareParseWF", "PugiParse",   "ExpatTree",   "PugiTree",  "WritePlain",
                               "WriteFlushed"};
 
 bool DoCase(const std::string& name, int n) {
@@ -328,6 +367,10 @@ bool DoCase(const std::string& name, int n) {
   if (name == "BareParse") return DoBareParse(n, false);
   if (name == "BareParseWF") return DoBareParse(n, true);
   if (name == "PugiParse") return DoPugiParse(n);
+  if (name == "ebom export") return DoProductExport(n);
+  if (name == "ProductRead") return DoProductRead(n);
+  if (name == "ExpatTree") return DoPeerTree(n, true);
+  if (name == "PugiTree") return DoPeerTree(n, false);
   if (name == "WritePlain") return WriteCopy(n, false);
   if (name == "WriteFlushed") return WriteCopy(n, true);
   return false;
@@ -558,7 +601,7 @@ void PrintTable(const FigureTable& table) {
     double time;
     double peak;  // peak / file; 0 when not a target
   };
-  const Limit limits[] = {{"Export", 4, 4},
+  const Limit limits[] = {{"Export", 1.3, 2},
                           {"LoadFile", 1.5, 2},
                           {"LoadXmlFile", 2, 2},
                           {"ebom show", 2.5, 0},
@@ -590,6 +633,31 @@ void PrintTable(const FigureTable& table) {
     verdict(d.ok && load.ok, d.seconds / load.seconds, 3, "Diff / LoadFile of both files" + at);
     verdict(d.ok && load.ok && d.coldSeconds > 0 && load.coldSeconds > 0, d.coldSeconds / load.coldSeconds,
             3, "Diff / LoadFile of both files, cold" + at);
+    // `ebom export` against the module's own export of the same product,
+    // its peak against the file it writes.
+    const Figures& e = f["Export"][n];
+    const Figures& pe = f["ebom export"][n];
+    verdict(pe.ok && e.ok, pe.seconds / e.seconds, 1.3, "ebom export / Export, warm" + at);
+    verdict(pe.ok && e.ok && pe.coldSeconds > 0 && e.coldSeconds > 0, pe.coldSeconds / e.coldSeconds, 1.3,
+            "ebom export / Export, cold" + at);
+    verdict(pe.ok && pe.peakBytes >= 0, pe.peakBytes / pe.fileBytes, 2, "ebom export peak memory / file written" + at);
+    const Figures& pr = f["ProductRead"][n];
+    if (pr.ok && e.ok)
+      std::printf("  %-58s %8.2f  (cold %.2f; product file %.1f MB)\n", ("ProductRead / Export, warm" + at).c_str(),
+                  pr.seconds / e.seconds, pr.coldSeconds > 0 && e.coldSeconds > 0 ? pr.coldSeconds / e.coldSeconds : 0.0,
+                  static_cast<double>(FileSize(ProductFile(n))) / 1e6);
+    // The reading roads against the peers' instance trees; no target.
+    for (const char* peer : {"ExpatTree", "PugiTree"}) {
+      const Figures& p = f[peer][n];
+      for (const char* road : {"LoadFile", "FaceLoad"}) {
+        const Figures& r = f[road][n];
+        if (!p.ok || !r.ok) continue;
+        std::printf("  %-58s %8.2f  (cold %.2f, peak %.2f)\n",
+                    (std::string(road) + " / " + peer + ", warm" + at).c_str(), r.seconds / p.seconds,
+                    r.coldSeconds > 0 && p.coldSeconds > 0 ? r.coldSeconds / p.coldSeconds : 0.0,
+                    p.peakBytes > 0 ? r.peakBytes / p.peakBytes : 0.0);
+      }
+    }
     // The loader against its own parser's bare parse; no target.
     const Figures& wf = f["BareParseWF"][n];
     if (load.ok && wf.ok && bare.ok)
@@ -599,7 +667,6 @@ void PrintTable(const FigureTable& table) {
                   wf.seconds / bare.seconds);
     // What the save's flushes add to an export of this size; no target, the
     // disk decides.
-    const Figures& e = f["Export"][n];
     const Figures& plain = f["WritePlain"][n];
     const Figures& flushed = f["WriteFlushed"][n];
     if (e.ok && plain.ok && flushed.ok)
@@ -677,6 +744,8 @@ int main(int argc, char** argv) {
                    static_cast<unsigned>(r));
     else if (!WriteChangedCopy(n))
       std::fprintf(stderr, "writing the changed copy of %d instances failed\n", n);
+    if (!VEKWriteAssemblyProduct(ShapeOf(n), ProductFile(n)))
+      std::fprintf(stderr, "writing the product file of %d instances failed\n", n);
   }
 
   for (int n : g_sizes) {

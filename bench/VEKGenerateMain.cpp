@@ -16,13 +16,14 @@ namespace {
 
 const char kUsage[] =
     "usage: ebom_generate [--instances N] [--breadth B] [--depth D] [--parts P]\n"
-    "                     [--repeated SHARE] [--attributes A] OUTPUT.xml\n"
+    "                     [--repeated SHARE] [--attributes A] [--product] OUTPUT\n"
     "  --instances N    instances below the top assembly (1000)\n"
     "  --breadth B      children per assembly (10); 0, or --depth given alone, derives it from --depth\n"
     "  --depth D        levels below the top; 0 derives it from --breadth\n"
     "  --parts P        distinct parts (a tenth of the instances)\n"
     "  --repeated SHARE share 0..1 of part instances reusing an identifier (0)\n"
     "  --attributes A   attributes on each reference (3)\n"
+    "  --product        write the same product as a product file for `ebom export` (JSON)\n"
     "  -h, --help       print this help\n";
 
 // Prints the reason and a pointer to the help; exit status 2.
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   std::string output;
   bool breadthGiven = false;
   bool depthGiven = false;
+  bool product = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "-h" || a == "--help") {
@@ -83,7 +85,9 @@ int main(int argc, char** argv) {
       if (o.given) *o.given = true;
     }
     if (matched) continue;
-    if (a == "--repeated") {
+    if (a == "--product") {
+      product = true;
+    } else if (a == "--repeated") {
       if (i + 1 >= argc) return Refuse(a + " needs a value");
       if (!ParseShare(argv[++i], shape.repeatedShare)) {
         return Refuse(a + " \"" + argv[i] + "\": expected a share from 0 to 1");
@@ -96,7 +100,7 @@ int main(int argc, char** argv) {
       output = a;
     }
   }
-  if (output.empty()) return Refuse("OUTPUT.xml is required");
+  if (output.empty()) return Refuse("OUTPUT is required");
   // A depth alone asks for that many levels: the breadth follows from it.
   if (depthGiven && !breadthGiven) shape.breadth = 0;
   if (shape.breadth == 0 && shape.depth == 0) return Refuse("--breadth and --depth cannot both be 0");
@@ -106,12 +110,19 @@ int main(int argc, char** argv) {
                   " levels of " + std::to_string(asked.breadth) +
                   " children (--breadth 0 derives the breadth from --depth)");
   }
-  std::string failure;
-  HRESULT r = VEKExportAssembly(shape, output, &failure);
-  if (r != S_OK) {
-    std::fprintf(stderr, "ebom_generate: %s: %s failed (0x%08x)\n", output.c_str(), failure.c_str(),
-                 static_cast<unsigned>(r));
-    return 1;
+  if (product) {
+    if (!VEKWriteAssemblyProduct(shape, output)) {
+      std::fprintf(stderr, "ebom_generate: %s: cannot write the product file\n", output.c_str());
+      return 1;
+    }
+  } else {
+    std::string failure;
+    HRESULT r = VEKExportAssembly(shape, output, &failure);
+    if (r != S_OK) {
+      std::fprintf(stderr, "ebom_generate: %s: %s failed (0x%08x)\n", output.c_str(), failure.c_str(),
+                   static_cast<unsigned>(r));
+      return 1;
+    }
   }
   std::printf("%s: %d instances, breadth %d, depth %d, %d parts\n", output.c_str(), shape.instances,
               shape.breadth, shape.depth, shape.parts);

@@ -2,7 +2,8 @@
 // runs it: read and checked by the toolkit's reader, played to the export
 // component through the five host interfaces, saved (with the technological
 // objects into a file of their own for one input in two). Every file it
-// writes is read back by every reader.
+// writes is read back by every reader, and every file that the streaming
+// read takes must be one that the tree reader takes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,19 @@ struct TooLarge {};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  // A file that the streaming read takes, the tree reader takes too (the
+  // records compared whole by the reader's tests): else the streaming read
+  // would accept what the checks refuse.
+  {
+    ebomkit::ProductDescription streamed;
+    if (ebomkit::ProductReader::ReadStreaming(text, "fuzz.json", streamed)) {
+      try {
+        ebomkit::ProductReader::ReadTextThroughTree(text, "fuzz.json");
+      } catch (const ebomkit::ToolError&) {
+        __builtin_trap();
+      }
+    }
+  }
   try {
     ebomkit::ProductDescription product = ebomkit::ProductReader::ReadText(text, "fuzz.json");
     ebomkit::ExportDriver::Options options;

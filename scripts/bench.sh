@@ -2,8 +2,11 @@
 # Builds the benchmarks in Release (a build directory of their own) and runs
 # them: export through the five interfaces and Save, LoadFile, LoadXmlFile, the
 # tool's reading commands (show, inspect, bom), its load of a file, its diff of
-# two, validate's check and the report page (with its size beside the file's), the input checks alone, a bare Xerces-C SAX parse
-# of the same file and pugixml's parse of it, at 10,000 and 100,000 instances
+# two, validate's check and the report page (with its size beside the file's),
+# the input checks alone, `ebom export` of the same product from its JSON
+# product file and that file's read alone, the expat and pugixml programs
+# that build the same instance tree, a bare Xerces-C SAX parse of the same
+# file and pugixml's parse of it, at 10,000 and 100,000 instances
 # (--million adds 1,000,000). Progress goes to standard error; standard output
 # gets one table with time per instance, each case's ratio to the bare parse
 # warm and cold (fresh processes) and peak memory, then the targets met or

@@ -29,3 +29,7 @@ bool VEKCheckDescriptor(int fd, VEKInputKinds kinds, VEKLoadDiagnostic& diagnost
 // file unless kinds is VEKAnyReadable. The new descriptor (the caller closes
 // it), or -1 with the diagnostic filled.
 VEK_EXPORT int VEKOpenInput(const std::u16string& path, VEKInputKinds kinds, VEKLoadDiagnostic& diagnostic);
+// The same for a path given as bytes, such as a program's argument: a plain
+// path is the file's name byte for byte, UTF-8 or not (a file: URI's escapes
+// may name any bytes too).
+VEK_EXPORT int VEKOpenInputBytes(const std::string& path, VEKInputKinds kinds, VEKLoadDiagnostic& diagnostic);

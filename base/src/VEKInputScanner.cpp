@@ -72,6 +72,9 @@ struct VEKInputScanner::State {
   unsigned long attributes = 0;
   std::string elementName;  // of the start tag in progress, bounded
   bool inRoot = false;      // the start tag in progress is the root's
+  // Text stood before the first start tag: the file has no root element, as
+  // the parser says (it is not XML), whatever tag comes later.
+  bool noRoot = false;
   std::string attributeName;
   bool nameEnded = false;
   bool capturingVersion = false;
@@ -143,6 +146,8 @@ struct VEKInputScanner::State {
           lex = Lex::Lt;
           tagLine = line;
           tagColumn = column;
+        } else if (!RootPassed() && !IsSpace(c) && c != 0xFEFF) {
+          noRoot = true;
         }
         break;
       case Lex::Lt:
@@ -158,7 +163,7 @@ struct VEKInputScanner::State {
           attributes = 0;
           elementName.clear();
           Keep(elementName, c);
-          inRoot = !findings.rootSeen;
+          inRoot = !RootPassed();
         } else {
           lex = Lex::Text;  // the parser reports it
         }
@@ -329,9 +334,13 @@ struct VEKInputScanner::State {
 
   // Bytes that the markup scan passes over in the current state (see
   // VEKPlainBytes).
+  // The root's start tag has been read, or there is none: the bytes before
+  // it (the prolog, short) go through Character one by one.
+  bool RootPassed() const { return findings.rootSeen || noRoot; }
+
   const bool* PlainBytes() const {
     const VEKPlainBytes& t = VEKPlainBytes::Get();
-    if (inRoot) return t.rows[VEKPlainBytes::kNone];
+    if (inRoot || !RootPassed()) return t.rows[VEKPlainBytes::kNone];
     switch (lex) {
       case Lex::Text: return t.rows[VEKPlainBytes::kText];
       case Lex::StartName: return t.rows[VEKPlainBytes::kName];
@@ -368,7 +377,7 @@ struct VEKInputScanner::State {
     while (true) {
 #if VEK_MARKUP_WINDOWS
       if (i >= bytewiseUntil && n - i >= 64) {
-        if (findings.rootSeen) i = VEKMarkupWindow::Take(p, i, n, at, place, attributes, tagLine, tagColumn);
+        if (RootPassed()) i = VEKMarkupWindow::Take(p, i, n, at, place, attributes, tagLine, tagColumn);
         row = table.next[at];
         bytewiseUntil = i + 64;  // the windows refused the one at i, or fewer than 64 bytes are left
       }
@@ -410,7 +419,7 @@ struct VEKInputScanner::State {
         tagColumn = place.ColumnAt(i);
         return true;
       case VEKMarkupTable::kNameStart:
-        if (!findings.rootSeen) return false;  // the root's start tag: Character keeps its name
+        if (!RootPassed()) return false;  // the root's start tag: Character keeps its name
         attributes = 0;
         place.nameStart = i;
         place.newName = true;
@@ -465,7 +474,7 @@ struct VEKInputScanner::State {
 
   // Whether ScanPlainMarkup takes the next byte's state.
   bool InPlainMarkup() const {
-    return !inRoot && (lex == Lex::Text || lex == Lex::Lt || lex == Lex::StartName || lex == Lex::InTag ||
+    return !inRoot && RootPassed() && (lex == Lex::Text || lex == Lex::Lt || lex == Lex::StartName || lex == Lex::InTag ||
                        lex == Lex::Value || lex == Lex::EndTag);
   }
 

@@ -11,35 +11,39 @@
 #include "VEKAsciiText.h"
 #include "VEKUnicodeString.h"
 
-bool VEKLocalPathOf(const std::u16string& path, std::string& localUtf8, VEKLoadDiagnostic& diagnostic) {
-  localUtf8.clear();
-  if (path.find(u'\0') != std::u16string::npos) {
+namespace {
+
+// VEKLocalPathOf on the path's bytes: the scheme and the URI's parts are
+// ASCII, and a plain path is kept byte for byte, UTF-8 or not.
+bool LocalPathOfBytes(const std::string& path, std::string& local, VEKLoadDiagnostic& diagnostic) {
+  local.clear();
+  if (path.find('\0') != std::string::npos) {
     diagnostic.Fail(VEKLoadCannotOpen, "the path holds a NUL character");
     return false;
   }
   // A scheme: a letter, then letters, digits, "+", "-" or "."; two or more
   // of them, so that a drive letter ("C:\...") stays a path.
   size_t colon = 0;
-  auto isAlpha = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+  auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (!path.empty() && isAlpha(path[0])) {
     size_t i = 1;
-    while (i < path.size() && (isAlpha(path[i]) || (path[i] >= u'0' && path[i] <= u'9') || path[i] == u'+' ||
-                               path[i] == u'-' || path[i] == u'.')) {
+    while (i < path.size() && (isAlpha(path[i]) || (path[i] >= '0' && path[i] <= '9') || path[i] == '+' ||
+                               path[i] == '-' || path[i] == '.')) {
       ++i;
     }
-    if (i >= 2 && i < path.size() && path[i] == u':') colon = i;
+    if (i >= 2 && i < path.size() && path[i] == ':') colon = i;
   }
   if (colon == 0) {
-    localUtf8 = VEKUtf16ToUtf8(path);
+    local = path;
     return true;
   }
-  std::string scheme = VEKUtf16ToUtf8(path.substr(0, colon));
+  std::string scheme = path.substr(0, colon);
   if (!VEKEqualsIgnoringCase(scheme, "file")) {
     diagnostic.Fail(VEKLoadUnsupportedScheme,
                     "a \"" + scheme + ":\" URI; only local files and file: URIs are read, nothing is fetched");
     return false;
   }
-  std::string rest = VEKUtf16ToUtf8(path.substr(colon + 1));
+  std::string rest = path.substr(colon + 1);
   size_t cut = rest.find_first_of("?#");
   if (cut != std::string::npos) rest.resize(cut);
   if (rest.compare(0, 2, "//") == 0) {
@@ -82,8 +86,14 @@ bool VEKLocalPathOf(const std::u16string& path, std::string& localUtf8, VEKLoadD
     diagnostic.Fail(VEKLoadCannotOpen, "a file: URI without a path");
     return false;
   }
-  localUtf8 = decoded;
+  local = decoded;
   return true;
+}
+
+}  // namespace
+
+bool VEKLocalPathOf(const std::u16string& path, std::string& localUtf8, VEKLoadDiagnostic& diagnostic) {
+  return LocalPathOfBytes(VEKUtf16ToUtf8(path), localUtf8, diagnostic);
 }
 
 namespace {
@@ -113,8 +123,12 @@ bool VEKCheckDescriptor(int fd, VEKInputKinds kinds, VEKLoadDiagnostic& diagnost
 }
 
 int VEKOpenInput(const std::u16string& path, VEKInputKinds kinds, VEKLoadDiagnostic& diagnostic) {
+  return VEKOpenInputBytes(VEKUtf16ToUtf8(path), kinds, diagnostic);
+}
+
+int VEKOpenInputBytes(const std::string& path, VEKInputKinds kinds, VEKLoadDiagnostic& diagnostic) {
   std::string local;
-  if (!VEKLocalPathOf(path, local, diagnostic)) return -1;
+  if (!LocalPathOfBytes(path, local, diagnostic)) return -1;
   if (local.empty()) {
     diagnostic.Fail(VEKLoadCannotOpen, "the path is empty");
     return -1;

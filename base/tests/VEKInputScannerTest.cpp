@@ -288,6 +288,16 @@ TEST(InputScanner, KeepsTheRootAndItsVersion) {
   d = Scan("<Catalogue\n/>", false);
   EXPECT_EQ(d.rootElement, "Catalogue");
   EXPECT_FALSE(d.hasVersion);
+  // Text before the first tag (a Markdown file that names a header later):
+  // no root at all, whatever tag follows; a byte order mark and white space
+  // are no such text.
+  d = Scan("# E-BOM module\n\n`<ebom/ebom.hpp>` and <E-BOM Version='0.2'>", false);
+  EXPECT_FALSE(d.rootSeen);
+  EXPECT_EQ(d.rootElement, "");
+  EXPECT_FALSE(d.hasVersion);
+  d = Scan("\xEF\xBB\xBF \n\t<E-BOM Version='0.2'/>", false);
+  EXPECT_TRUE(d.rootSeen);
+  EXPECT_EQ(d.rootElement, "E-BOM");
 }
 
 TEST(InputScanner, TellsTheEncodingFromTheHead) {

@@ -1,7 +1,10 @@
 // The path rules of the reading entries: plain paths and file: URIs name the
 // local files they should, and nothing else is read.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,31 @@ TEST(LocalPath, FileUrisNameLocalFilesAndOtherSchemesAreRefused) {
     EXPECT_EQ(local, c.local);
     EXPECT_EQ(d.Failed(), !c.accepted);
   }
+}
+
+// A path given as bytes opens the file of exactly those bytes, also where
+// they are not UTF-8; its file: URI too, and the URI rules hold as above.
+TEST(LocalPath, APathOfBytesNamesTheFileOfThoseBytes) {
+  char dir[] = "/tmp/vek-local-path-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/f\xe4.xml";
+  FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  for (const std::string& path : {file, "file://" + std::string(dir) + "/f%E4.xml"}) {
+    VEKLoadDiagnostic d;
+    const int fd = VEKOpenInputBytes(path, VEKRegularFilesOnly, d);
+    EXPECT_GE(fd, 0) << path << ": " << d.Describe();
+    if (fd >= 0) ::close(fd);
+  }
+  VEKLoadDiagnostic refused;
+  EXPECT_LT(VEKOpenInputBytes("http://127.0.0.1/f\xe4.xml", VEKAnyReadable, refused), 0);
+  EXPECT_EQ(refused.reason, VEKLoadUnsupportedScheme);
+  VEKLoadDiagnostic missing;
+  EXPECT_LT(VEKOpenInputBytes(std::string(dir) + "/f\xc3\xa4.xml", VEKAnyReadable, missing), 0);  // another name
+  EXPECT_EQ(missing.reason, VEKLoadCannotOpen);
+  ::unlink(file.c_str());
+  ::rmdir(dir);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "ebomkit/EbomValidator.h"
 #include "ebomkit/ExportDriver.h"
 #include "ebomkit/FindingCodes.h"
+#include "ebomkit/LevelPath.h"
 #include "ebomkit/ProductReader.h"
 
 namespace {
@@ -80,6 +81,11 @@ const std::vector<FixtureCase>& FixtureCases() {
       {"version_unsupported.xml", {{"VERSION_UNSUPPORTED", 2}}},
       {"namespace_unknown.xml", {{"NAMESPACE_UNKNOWN", 2}}},
       {"schema.xml", {{"SCHEMA", 7}}},
+      // One error where an element the format does not know stands, none
+      // again at the end of its parent; a known one out of place is
+      // reported at that end, the only place the schema knows it.
+      {"stray_element.xml", {{"SCHEMA", 7}}},
+      {"misplaced_element.xml", {{"SCHEMA", 8}}},
       {"reflink_unresolved.xml", {{"REFLINK_UNRESOLVED", 8}}},
       {"child_without_reflink.xml", {{"CHILD_WITHOUT_REFLINK", 8}}},
       {"position_value_invalid.xml", {{"SCHEMA", 7}, {"POSITION_VALUE_INVALID", 7}}},
@@ -230,13 +236,62 @@ TEST(EbomValidator, FindingsNameTheThingAndWhereItIs) {
   }
   EXPECT_EQ(listed[1]->message, "breaks the E-BOM schema: V2: the value \"x\" is not an xs:decimal");
   EXPECT_EQ(listed[2]->message, "V2 value \"x\" of Child \"Nut.1\" is not a finite decimal number; the reader would not take it");
-  EXPECT_EQ(listed[2]->path, "/E-BOM/Document/Exposition/Structure/Root/Child/Position/V2");
+  // Each step counted among the siblings of its name, as XPath does; the
+  // instance path beside it, also for a link whose target is looked for at
+  // the end, and none within a Reference.
+  const std::string child3 = "/E-BOM/Document[1]/Exposition[1]/Structure[1]/Root[1]/Child[3]";
+  EXPECT_EQ(listed[0]->path, "/E-BOM/Document[1]/Exposition[1]/Structure[1]/Root[1]/Child[2]");
+  EXPECT_EQ(listed[0]->instancePath, "Top/Bolt.1");
+  EXPECT_EQ(listed[2]->path, child3 + "/Position[1]/V2[1]");
   EXPECT_EQ(listed[1]->path, listed[2]->path);
+  EXPECT_EQ(listed[1]->instancePath, "Top/Nut.1");
+  EXPECT_EQ(listed[2]->instancePath, "Top/Nut.1");
   EXPECT_EQ(listed[3]->message, "RefLink Id \"Nut\" names no Reference and no Root");
-  EXPECT_EQ(listed[3]->path, "/E-BOM/Document/Exposition/Structure/Root/Child/RefLink");
+  EXPECT_EQ(listed[3]->path, child3 + "/RefLink[1]");
+  EXPECT_EQ(listed[3]->instancePath, "Top/Nut.1");
   EXPECT_GT(listed[3]->column, 1u);
+  EXPECT_EQ(listed[4]->instancePath, "Top/Washer.1");
   EXPECT_EQ(listed[5]->message,
             "a second Attribute named \"Mass\" on Reference \"Bolt\" (the first is at line 13); the reader keeps the first");
+  EXPECT_EQ(listed[5]->path, "/E-BOM/Document[1]/Exposition[1]/Structure[1]/Reference[1]/Attribute[2]");
+  EXPECT_EQ(listed[5]->instancePath, "");
+}
+
+// Paths past LevelPath::kWholeLevels keep their first and last levels, the
+// element path and the instance path alike, also for a link looked up at the
+// end; indices of any size survive the compact form such a link is kept in.
+TEST(EbomValidator, DeepAndWidePathsOfLinksLookedUpAtTheEnd) {
+  const int siblings = 300, levels = 1100;
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<E-BOM Version=\"0.2\"><Exposition Version=\"0.2\">"
+                     "<Structure><Root Identifier=\"R\" Name=\"R\">\n";
+  for (int i = 1; i <= siblings; ++i)
+    text += "<Child Identifier=\"S" + std::to_string(i) + "\" Name=\"s\"><RefLink Id=\"" +
+            (i == 200 ? "Gone" : "P") + "\"/></Child>\n";
+  for (int i = 0; i < levels; ++i)
+    text += "<Child Identifier=\"N" + std::to_string(i) + "\" Name=\"n\"><RefLink Id=\"" +
+            (i == levels - 1 ? "Deep" : "P") + "\"/>\n";
+  for (int i = 0; i < levels; ++i) text += "</Child>";
+  text += "</Root><Reference Identifier=\"P\" Name=\"p\"/></Structure></Exposition></E-BOM>\n";
+  VEKScratchDir dir;
+  const std::string path = dir.Path("deep.xml");
+  VEKWriteWholeFile(path, text);
+  ValidationReport r = EbomValidator::ValidateFile(path);
+  std::vector<const Finding*> unresolved;
+  for (const Finding& f : r.findings) {
+    if (f.id == FindingCode::kReflinkUnresolved) unresolved.push_back(&f);
+  }
+  ASSERT_EQ(unresolved.size(), 2u) << Describe(r);
+  EXPECT_EQ(unresolved[0]->path, "/E-BOM/Exposition[1]/Structure[1]/Root[1]/Child[200]/RefLink[1]");
+  EXPECT_EQ(unresolved[0]->instancePath, "R/S200");
+  std::string tail;
+  for (int i = 0; i < 11; ++i) tail += "/Child[1]";
+  EXPECT_EQ(unresolved[1]->path, "/E-BOM/Exposition[1]/Structure[1]/Root[1]/Child[301]/Child[1]/...(" +
+                                     std::to_string(4 + levels + 1 - 18) + " levels)" + tail + "/RefLink[1]");
+  LevelPath instance('/');
+  instance.Push("R");
+  for (int i = 0; i < levels; ++i) instance.Push("N" + std::to_string(i));
+  EXPECT_EQ(unresolved[1]->instancePath, instance.Text());
+  EXPECT_NE(instance.Text().find("...("), std::string::npos);
 }
 
 class WrittenFiles : public ::testing::Test {

@@ -109,6 +109,8 @@ def test_the_gearbox_loads_back_as_it_went_in(tmp_path, gearbox_dict):
     (None, "cannot open", None, None),
     (b"<E-BOM Version='0.2'>\n  <unclosed>\n</E-BOM>", "not well-formed XML", 3, 3),
     (b"<?xml version='1.0'?><other/>", "not an E-BOM file", None, None),
+    (b"<other>\n<a></b></other>", "not an E-BOM file", None, None),
+    (b"# E-BOM module\n\n`<ebom/ebom.hpp>` gives programs\n", "not well-formed XML", 1, 1),
     (b"<E-BOM Version='0.1'></E-BOM>", "unsupported version", None, None),
     (b"<E-BOM Version='0.2'><Document Name='b\xf5\x80\x80\x80t'/></E-BOM>", "invalid UTF-8", 1, None),
     (b'{"product": {}}', "JSON, not XML", None, None),

@@ -460,6 +460,50 @@ TEST_F(GearboxTest, ReadingCommandsReadStandardInputPipesAndFileUris) {
   EXPECT_EQ(bad.err.rfind("ebom: standard input: not well-formed XML (line 2, column 6", 0), 0u) << bad.err;
 }
 
+// A file name is the bytes the command line gives, UTF-8 or not, for every
+// command that reads or writes a file; messages and reports show the bytes
+// that are not UTF-8 as \xNN.
+TEST_F(GearboxTest, FileNamesAreTheirBytesUtf8OrNot) {
+  const std::string odd = dir_.Path("g\xe4.xml");
+  VEKWriteWholeFile(odd, VEKReadWholeFile(exported_));
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"show"}, {"show", "--format", "json"}, {"inspect"}, {"bom"}, {"where-used", "@", "BoltM8x25"},
+           {"diff", "@", "@"}, {"validate", "--format", "json"}}) {
+    std::vector<std::string> plain = args, bytes = args;
+    if (std::find(args.begin(), args.end(), "@") == args.end()) plain.push_back("@"), bytes.push_back("@");
+    std::replace(plain.begin(), plain.end(), std::string("@"), exported_);
+    std::replace(bytes.begin(), bytes.end(), std::string("@"), odd);
+    SCOPED_TRACE(bytes[0]);
+    ToolResult expected = RunTool(plain), got = RunTool(bytes);
+    EXPECT_EQ(got.status, expected.status) << got.err;
+    EXPECT_EQ(got.err, "");
+    // The name as the output shows it: \xE4, in JSON "\\xE4".
+    const std::string shownName = dir_.Path(args[0] == "validate" ? "g\\\\xE4.xml" : "g\\xE4.xml");
+    std::string shown = expected.out;
+    for (size_t at = shown.find(exported_); at != std::string::npos; at = shown.find(exported_, at + 1))
+      shown.replace(at, exported_.size(), shownName);
+    EXPECT_EQ(got.out, shown);
+  }
+  // Written under the name given, byte for byte, and the same as under a
+  // plain name.
+  const std::string product = dir_.Path("p\xe4.json");
+  VEKWriteWholeFile(product, VEKReadWholeFile(kExample));
+  ToolResult exported = RunTool({"export", product, "-o", dir_.Path("e\xe4.xml")});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(VEKReadWholeFile(dir_.Path("e\xe4.xml")), VEKReadWholeFile(exported_));
+  ToolResult page = RunTool({"report", odd, "-o", dir_.Path("r\xe4.html")});
+  ASSERT_EQ(page.status, 0) << page.err;
+  EXPECT_NE(VEKReadWholeFile(dir_.Path("r\xe4.html")).find("\"file\":\"g\\\\xE4.xml\""), std::string::npos);
+  const std::string data = dir_.Path("d\xe4.xml");
+  ASSERT_EQ(RunTool({"datafile", data, "--document", "/a"}).status, 0);
+  ToolResult appended = RunTool({"datafile", data, "--document", "/b", "--append"});
+  ASSERT_EQ(appended.status, 0) << appended.err;
+  EXPECT_NE(RunTool({"show", data}).out.find("2 documents"), std::string::npos);
+  ToolResult again = RunTool({"datafile", data, "--document", "/c"});
+  EXPECT_EQ(again.status, 2);
+  EXPECT_NE(again.err.find("d\\xE4.xml exists"), std::string::npos) << again.err;
+}
+
 // The document tree opens a level per new assembly document and closes it
 // after its entries; an assembly document that is already present is linked
 // but opens no level, so its entries link from the level still open and
@@ -553,6 +597,8 @@ void WriteFixtures(const VEKScratchDir& dir) {
   VEKWriteWholeFile(dir.Path("doctype.xml"),
                 "<?xml version='1.0'?>\n<!DOCTYPE E-BOM [<!ENTITY a \"a\">]>\n<E-BOM Version=\"0.2\">&a;</E-BOM>\n");
   VEKWriteWholeFile(dir.Path("other.xml"), "<?xml version='1.0'?>\n<Catalogue/>\n");
+  VEKWriteWholeFile(dir.Path("notes.md"), "# E-BOM module\n\n`<ebom/ebom.hpp>` gives programs\n");
+  VEKWriteWholeFile(dir.Path("other-malformed.xml"), "<Catalogue>\n<a></b></Catalogue>\n");
   VEKWriteWholeFile(dir.Path("old.xml"), "<?xml version='1.0'?>\n<E-BOM Version=\"0.1\"/>\n");
   VEKWriteWholeFile(dir.Path("data01.xml"),
                 "<?xml version='1.0'?>\n<E-BOM Version=\"0.1\">\n<Document FilePath=\"C:/p/a.VEKPart\"/>\n</E-BOM>\n");
@@ -625,6 +671,10 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
       {"malformed past the head, bom", {"bom", "@late-error.xml"}, 1, "not well-formed XML (line 5"},
       {"a DOCTYPE", {"show", "@doctype.xml"}, 1, "E-BOM files carry no DOCTYPE and it is refused"},
       {"another root", {"show", "@other.xml"}, 1, "@other.xml: not an E-BOM file (the root element is \"Catalogue\")"},
+      {"another root, malformed after it", {"bom", "@other-malformed.xml"}, 1,
+       "@other-malformed.xml: not an E-BOM file (the root element is \"Catalogue\")"},
+      {"text that is no XML, a tag later", {"bom", "@notes.md"}, 1,
+       "@notes.md: not well-formed XML (line 1, column 1: invalid document structure)"},
       {"another version", {"bom", "@old.xml"}, 1, "@old.xml: unsupported E-BOM version \"0.1\", expected \"0.2\""},
       {"no structure", {"show", "@empty-ebom.xml"}, 1, "@empty-ebom.xml: no product structure to show"},
       {"data file of version 0.2", {"datafile", "@empty-ebom.xml", "--document", "x", "--append"}, 1,
@@ -705,8 +755,6 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
        "@pipe.xml: cannot write the export file: it is a named pipe that no process is reading"},
       {"a socket", {"export", "@ok.json", "-o", "@socket.xml"}, 1,
        "@socket.xml: cannot write the export file: it is a socket, not a file"},
-      {"output name not UTF-8", {"export", "@ok.json", "-o", "@o\xff.xml"}, 1,
-       "o\\xFF.xml: the output file name is not valid UTF-8"},
       {"a full disk", {"export", "@ok.json", "-o", "/dev/full"}, 1,
        "/dev/full: cannot write the export file: No space left on device"},
       {"a product that is a named pipe nobody writes", {"export", "@pipe.xml", "-o", "@o.xml"}, 1,
@@ -718,8 +766,8 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
        "cannot write the data file: it is a directory"},
       {"a data file to a full disk", {"datafile", "/dev/full", "--document", "x"}, 1,
        "/dev/full: cannot write the data file: No space left on device"},
-      {"a data file name not UTF-8", {"datafile", "@d\xff.xml", "--document", "x"}, 1,
-       "d\\xFF.xml: the data file name is not valid UTF-8"},
+      {"a name that is not UTF-8, its bytes escaped", {"show", "@n\xff.xml"}, 1,
+       "n\\xFF.xml: cannot open: No such file or directory"},
       {"appending to a named pipe", {"datafile", "@pipe.xml", "--document", "x", "--append"}, 1,
        "@pipe.xml: cannot open: it is a named pipe"},
       {"a page to a named pipe that nobody reads", {"report", "@empty-ebom.xml", "-o", "@pipe.xml"}, 1,
@@ -728,8 +776,8 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
        "@socket.xml: cannot write: it is a socket, not a file"},
       {"a page to a full disk", {"report", "@empty-ebom.xml", "-o", "/dev/full"}, 1,
        "/dev/full: cannot write: No space left on device"},
-      {"a page name not UTF-8", {"report", "@empty-ebom.xml", "-o", "@p\xff.html"}, 1,
-       "p\\xFF.html: the report page name is not valid UTF-8"},
+      {"a page not UTF-8 to a missing directory", {"report", "@empty-ebom.xml", "-o", "@no/p\xff.html"}, 1,
+       "no/p\\xFF.html: cannot write: No such file or directory"},
       {"no command", {}, 2, "A subcommand is required"},
       {"unknown command", {"frobnicate"}, 2, "unknown command \"frobnicate\""},
       {"missing argument", {"show"}, 2, "FILE is required"},
@@ -780,10 +828,7 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
   EXPECT_FALSE(std::ifstream(dir.Path("d.xml")).good()) << "a refused property must not write the file";
   EXPECT_FALSE(std::ifstream(dir.Path("o.xml")).good()) << "a refused export must not write the file";
   EXPECT_EQ(VEKReadWholeFile(dir.Path("ok.json")), R"({"product": {"reference": "A"}, "references": {"A": {"kind": "part"}}})");
-  EXPECT_FALSE(std::ifstream(dir.Path("o\xff.xml")).good());
-  EXPECT_FALSE(std::ifstream(dir.Path("d\xff.xml")).good());
-  EXPECT_FALSE(std::ifstream(dir.Path("p\xff.html")).good());
-  EXPECT_FALSE(std::ifstream(dir.Path("o\xef\xbf\xbd.xml")).good()) << "written under another name";
+  EXPECT_FALSE(std::ifstream(dir.Path("no/p\xef\xbf\xbd.html")).good()) << "written under another name";
 }
 
 // --- validate ---
@@ -865,7 +910,8 @@ TEST(EbomTool, ValidateJsonIsOneReportPerFile) {
   ASSERT_EQ(reports[0]["findings"].size(), 7u);
   size_t errors = 0;
   for (const json& f : reports[0]["findings"]) {
-    for (const char* key : {"code", "severity", "message", "path"}) EXPECT_TRUE(f[key].is_string()) << f.dump();
+    for (const char* key : {"code", "severity", "message", "path", "instancePath"})
+      EXPECT_TRUE(f[key].is_string()) << f.dump();
     EXPECT_TRUE(f["line"].is_number_unsigned() && f["column"].is_number_unsigned()) << f.dump();
     if (f["severity"] == "error") ++errors;
   }
@@ -873,7 +919,8 @@ TEST(EbomTool, ValidateJsonIsOneReportPerFile) {
   const json& invalid = reports[0]["findings"][3];
   EXPECT_EQ(invalid["code"], "POSITION_VALUE_INVALID");
   EXPECT_EQ(invalid["line"], 9);
-  EXPECT_EQ(invalid["path"], "/E-BOM/Document/Exposition/Structure/Root/Child/Position/V2");
+  EXPECT_EQ(invalid["path"], "/E-BOM/Document[1]/Exposition[1]/Structure[1]/Root[1]/Child[3]/Position[1]/V2[1]");
+  EXPECT_EQ(invalid["instancePath"], "Top/Nut.1");
   EXPECT_EQ(reports[1]["file"], valid);
   EXPECT_EQ(reports[1]["valid"], true);
 }
@@ -961,7 +1008,7 @@ TEST(EbomGenerate, FollowsTheConventionsOfTheTool) {
   EXPECT_NE(show.out.find("\n        - "), std::string::npos) << "four levels below the top";
 
   const std::vector<std::pair<std::vector<std::string>, std::string>> refusals = {
-      {{}, "OUTPUT.xml is required"},
+      {{}, "OUTPUT is required"},
       {{"--instances", "ten", file}, "--instances \"ten\": expected a whole number"},
       {{"--instances", "0", file}, "--instances \"0\": expected a whole number from 1"},
       {{"--depth"}, "--depth needs a value"},
@@ -1014,35 +1061,73 @@ namespace {
 
 // Progress and the summary of an export go to standard error, and only when
 // asked for here, where standard error is no terminal; --quiet silences them.
+// The last line of a text, without its line feed.
+std::string LastLine(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  const size_t feed = text.rfind('\n');
+  return feed == std::string::npos ? text : text.substr(feed + 1);
+}
+
 TEST(EbomTool, ProgressAndSummaryWhenAskedFor) {
   VEKScratchDir dir;
   const std::string out = dir.Path("g.xml");
   ToolResult r = RunTool({"export", kExample, "-o", out, "--progress"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "ebom: wrote " + out + ": 19 instances, 6 references, 13 documents, 2 technological objects\n");
+  EXPECT_EQ(LastLine(r.err), "ebom: wrote " + out + ": 19 instances, 6 references, 13 documents, 2 technological objects");
 
   r = RunTool({"--progress", "export", kExample, "-o", out, "--tech-file", dir.Path("t.xml")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(LastLine(r.err),
             "ebom: wrote " + out + ": 19 instances, 6 references, 13 documents; " + dir.Path("t.xml") +
-                ": 2 technological objects\n");
+                ": 2 technological objects");
   r = RunTool({"export", kExample, "-o", "-", "--progress"});
   EXPECT_NE(r.err.find("ebom: wrote standard output: 19 instances"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.rfind("<?xml", 0), 0u);
 
-  r = RunTool({"export", kExample, "-o", out, "--progress", "--quiet"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-
-  // A reading command says what it read.
-  ToolResult plain = RunTool({"show", out});
-  ToolResult shown = RunTool({"show", out, "--progress"});
-  ASSERT_EQ(shown.status, 0) << shown.err;
-  EXPECT_EQ(shown.out, plain.out);
-  EXPECT_EQ(shown.err.rfind("ebom: " + out + ": ", 0), 0u) << shown.err;
-  EXPECT_NE(shown.err.find(" read in "), std::string::npos) << shown.err;
-  EXPECT_EQ(plain.err, "");
+  // Every long command says each phase as it ends (a file this small ends
+  // each within the second before a progress line would show) and what it
+  // wrote last; its output is the same as without; --quiet silences it all.
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> phases;  // each on standard error (report checks the file beside its load)
+    std::string summary;              // how the last line begins
+  };
+  const std::string page = dir.Path("g.html");
+  const std::vector<Case> cases = {
+      {{"export", kExample, "-o", out}, {kExample + ": ", " read in ", kExample + ": checked the product in "},
+       "ebom: wrote " + out + ": 19 instances"},
+      {{"show", out}, {out + ": ", " read in ", out + ": printed in "},
+       "ebom: wrote standard output: the client tree of " + out + ", "},
+      {{"show", out, "--format", "json"}, {" read in ", out + ": printed in "}, "ebom: wrote standard output: the client tree"},
+      {{"inspect", out}, {" read in ", out + ": printed in "}, "ebom: wrote standard output: the model of " + out},
+      {{"bom", out}, {" read in ", out + ": listed in ", out + ": printed in "},
+       "ebom: wrote standard output: the bill of materials of " + out + " (5 rows), "},
+      {{"diff", out, out}, {" read in ", " read in ", out + " and " + out + ": compared in ", ": printed in "},
+       "ebom: wrote standard output: the differences of " + out + " and " + out + " (0 differences), "},
+      {{"where-used", out, "BoltM8x25"}, {" read in "}, "ebom: wrote standard output: where BoltM8x25 is used in "},
+      {{"validate", out}, {out + ": ", " checked in "},
+       "ebom: wrote standard output: the findings of " + out + " (0 errors, 0 warnings), "},
+      {{"report", out, "-o", page}, {" read in ", out + ": ", " checked in ", page + ": wrote the page in "},
+       "ebom: wrote " + page + ": the report page of " + out + " (19 components, "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ToolResult plain = RunTool(c.args);
+    std::vector<std::string> args = c.args;
+    args.push_back("--progress");
+    ToolResult shown = RunTool(args);
+    ASSERT_EQ(shown.status, plain.status) << shown.err;
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(shown.out, plain.out);
+    for (const std::string& phase : c.phases) EXPECT_NE(shown.err.find(phase), std::string::npos) << phase << " in\n" << shown.err;
+    EXPECT_EQ(LastLine(shown.err).rfind(c.summary, 0), 0u) << shown.err;
+    for (const std::string& line : Lines(shown.err)) EXPECT_EQ(line.rfind("ebom: ", 0), 0u) << line;
+    args.push_back("--quiet");
+    ToolResult quiet = RunTool(args);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, plain.out);
+  }
 
   // At a terminal the summary comes unasked, and --quiet still silences it.
   r = RunToolAtTerminal({"export", kExample, "-o", out});
@@ -1053,6 +1138,14 @@ TEST(EbomTool, ProgressAndSummaryWhenAskedFor) {
   r = RunToolAtTerminal({"export", kExample, "-o", out, "--quiet"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
+  // The reading commands too, without the lines of the phases ended, which
+  // only --progress asks for.
+  r = RunToolAtTerminal({"show", out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, RunTool({"show", out}).out);
+  EXPECT_EQ(LastLine(r.err).rfind("ebom: wrote standard output: the client tree of " + out, 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find(" read in "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(" printed in "), std::string::npos) << r.err;
 }
 
 }  // namespace

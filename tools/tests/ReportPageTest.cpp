@@ -157,21 +157,31 @@ TEST(ReportPage, ValuesOfTheFileCannotEndTheScriptOrTheTitle) {
 }
 
 // The validator's findings, each linked to the instance or reference in whose
-// element it lies.
+// element it lies: by its instance path, also where the line that holds it
+// ends another instance too (a stray element in A.1, whose end shares a line
+// with the end of Lost.1).
 TEST(ReportPage, FindingsNameTheInstanceOrReferenceTheyConcern) {
   VEKScratchDir dir;
   json data = PageData(Report(dir, "faulty.xml",
                               std::string(kHead) +
                                   "<Exposition Version = \"0.2\">\n<Structure>\n"
                                   "<Root Identifier = \"Top.1\" Name = \"Top\">\n"
-                                  "<Child Identifier = \"A.1\" Name = \"A\">\n<RefLink Id = \"P\"/>\n"
+                                  "<Child Identifier = \"A.1\" Name = \"A\">\n<RefLink Id = \"P\"/><Stray/>\n"
                                   "<Child Identifier = \"Lost.1\" Name = \"Lost\">\n</Child></Child></Root>\n"
                                   "<Reference Identifier = \"P\" Name = \"P\">\n"
                                   "<Attribute Name = \"M\" Type = \"String\" Value = \"1\"/>\n"
                                   "<Attribute Name = \"M\" Type = \"String\" Value = \"2\"/></Reference>\n"
                                   "</Structure></Exposition></E-BOM>\n"));
   std::map<std::string, json> byCode;
-  for (const json& f : data.at("findings")) byCode[f.at("code")] = f;
+  std::vector<json> schema;
+  for (const json& f : data.at("findings")) {
+    byCode[f.at("code")] = f;
+    if (f.at("code") == "SCHEMA") schema.push_back(f);
+  }
+  ASSERT_EQ(schema.size(), 1u) << data.at("findings").dump();
+  EXPECT_EQ(schema[0].at("instancePath"), "Top.1/A.1");
+  ASSERT_TRUE(schema[0].contains("component")) << schema[0].dump();
+  EXPECT_EQ(data.at("components").at(schema[0].at("component").get<size_t>()).at(0), "A.1");
   ASSERT_EQ(byCode.count("CHILD_WITHOUT_REFLINK"), 1u) << data.at("findings").dump();
   const json& lost = byCode["CHILD_WITHOUT_REFLINK"];
   ASSERT_TRUE(lost.contains("component")) << lost.dump();

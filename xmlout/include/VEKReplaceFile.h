@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "VEKHostTypes.h"
 #include "VEKUnicodeString.h"
@@ -43,6 +44,10 @@
 // are under way at once).
 VEK_EXPORT HRESULT VEKReplaceFile(const VEKUnicodeString& path,
                                   const std::function<HRESULT(int descriptor)>& write);
+// The same for a path given as bytes (a program's argument), the file's name
+// byte for byte, UTF-8 or not; one holding a NUL byte is refused with EILSEQ.
+VEK_EXPORT HRESULT VEKReplaceFileBytes(const std::string& path,
+                                       const std::function<HRESULT(int descriptor)>& write);
 
 // Removes the new files of the saves under way in this process, for a
 // program's handler of a signal that ends it (SIGINT, SIGTERM, ...): a save

@@ -367,7 +367,12 @@ void VEKRemoveUnfinishedSaves() {
 
 HRESULT VEKReplaceFile(const VEKUnicodeString& path, const std::function<HRESULT(int descriptor)>& write) {
   if (path.IsEmpty() || HasLoneSurrogate(path.Units())) return FromErrno(path.IsEmpty() ? ENOENT : EILSEQ);
-  std::string target = path.ConvertToChar();
+  return VEKReplaceFileBytes(path.ConvertToChar(), write);
+}
+
+HRESULT VEKReplaceFileBytes(const std::string& path, const std::function<HRESULT(int descriptor)>& write) {
+  if (path.empty() || path.find('\0') != std::string::npos) return FromErrno(path.empty() ? ENOENT : EILSEQ);
+  std::string target = path;
   if (target.back() == '/') return FromErrno(EISDIR);
 
   // Opened without creating and without blocking, to see what the target is:

@@ -1,6 +1,6 @@
 // Checks one E-BOM file and lists every problem found, each with a stable
 // code (FindingCodes.h), its severity, a message naming the thing, its line
-// and column and the path of element names down to it.
+// and column, the path of elements down to it and the instance it lies in.
 //
 // One streaming pass: a SAX parse in the module's safe settings (no DOCTYPE,
 // no external entity or DTD, nothing fetched) validated against the E-BOM
@@ -28,7 +28,17 @@ struct Finding {
   std::string message;
   unsigned long long line = 0;    // 0 when the finding concerns the whole file
   unsigned long long column = 0;  // 1-based, in characters
-  std::string path;               // "/E-BOM/Document/Exposition/...", empty when none
+  // The element it is about, each step with its index among the siblings of
+  // the same name, as XPath counts (the root's without one):
+  // "/E-BOM/Document[1]/Exposition[1]/Structure[1]/Root[1]/Child[3]/RefLink[1]";
+  // empty when none. Past LevelPath::kHeadLevels + kTailLevels levels, its
+  // first and last levels with "...(N levels)" between.
+  std::string path;
+  // The instance it lies in, as the tool's commands write an instance path
+  // (LevelPath: the Identifiers from the Root, "Gearbox.1/Shaft.1/Bolt.1");
+  // empty outside the product structure (a Reference, a Document); past
+  // LevelPath::kWholeLevels shortened as LevelPath shortens.
+  std::string instancePath;
 };
 
 struct ValidationReport {
@@ -53,11 +63,12 @@ class EBOMKIT_API EbomValidator {
  public:
   // Checks the file at path. Never throws: a file that cannot be read is a
   // report with one FILE_UNREADABLE error, and running out of memory ends the
-  // check with what was found so far plus an error saying so.
-  static ValidationReport ValidateFile(const std::string& path);
+  // check with what was found so far plus an error saying so. With
+  // progress, the bytes checked show as the tool's progress (Progress.h).
+  static ValidationReport ValidateFile(const std::string& path, bool progress = false);
   // The same for an input already open (standard input, a pipe): fd stays
   // the caller's; name stands for it in the report.
-  static ValidationReport ValidateDescriptor(int fd, const std::string& name);
+  static ValidationReport ValidateDescriptor(int fd, const std::string& name, bool progress = false);
 };
 
 // The E-BOM schema (docs/E-BOM.xsd) as built into the tool.

@@ -64,16 +64,19 @@ class EBOMKIT_API OutputTarget {
 
   // The path to hand to the writer.
   const std::string& Path() const { return path_; }
-  // The name for messages: the file, or "standard output".
+  // The name for messages: the file (as ShownPath shows it), or "standard
+  // output".
   std::string Name() const;
-  bool IsStandardOutput() const { return !dir_.empty(); }
-  // For "-": copies the written file to out. Throws ToolError when it was
-  // not written or cannot be copied.
+  bool IsStandardOutput() const { return !dir_.empty() && final_.empty(); }
+  // For "-": copies the written file to out; for a name that is not UTF-8,
+  // saves it under that name. Throws ToolError when it was not written or
+  // cannot be copied.
   void Deliver(std::ostream& out) const;
 
  private:
   std::string path_;
-  std::string dir_;  // the temporary directory, for "-"
+  std::string dir_;  // the temporary directory, for "-" and a name that is not UTF-8
+  std::string final_;  // that name, saved from the temporary file by Deliver
   int lock_ = -1;    // the directory, opened and locked
   int listed_ = -1;  // its slot among those a signal removes
 };

@@ -35,7 +35,18 @@ class EBOMKIT_API ProductReader {
   // ..." or "<pointer>: reason".
   static ProductDescription ReadFile(const std::string& path);
   // The same for a text already in memory; fileName is used in messages.
+  // Read in one streaming pass without a document tree; a file that the
+  // streaming read would refuse is read again by ReadTextThroughTree, whose
+  // refusal it gives.
   static ProductDescription ReadText(const std::string& text, const std::string& fileName);
+  // The same through a JSON document tree of the whole file: the reader of
+  // every refusal, so that each names the value that the checks reach first
+  // in their order (not the order of the file), and syntax errors keep the
+  // JSON library's line, column and words.
+  static ProductDescription ReadTextThroughTree(const std::string& text, const std::string& fileName);
+  // The streaming read alone: true with product filled when it took the
+  // whole file, false (product empty) when the file is the tree reader's.
+  static bool ReadStreaming(const std::string& text, const std::string& fileName, ProductDescription& product);
   // The checks of a product's instance tree, for a product built in memory:
   // every instance names a described reference, no assembly contains itself,
   // the expanded tree stays within the limits above, no identifier is used

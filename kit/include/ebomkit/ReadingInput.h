@@ -31,13 +31,16 @@ class EBOMKIT_API ReadingInput {
   // Opens argument without blocking; throws ToolError naming it and the
   // reason when it cannot be read (a directory, a missing file, with
   // VEKRegularFilesOnly anything but a regular file).
+  // The argument is the file's name byte for byte (UTF-8 or not), or a
+  // file: URI.
   explicit ReadingInput(const std::string& argument, VEKInputKinds kinds = VEKAnyReadable);
   ~ReadingInput();
   ReadingInput(const ReadingInput&) = delete;
   ReadingInput& operator=(const ReadingInput&) = delete;
 
   int Descriptor() const { return fd_; }
-  // How messages name the input: the argument, or "standard input".
+  // How messages name the input: the argument (as ShownPath shows it), or
+  // "standard input".
   const std::string& Name() const { return name_; }
 
  private:
@@ -45,6 +48,12 @@ class EBOMKIT_API ReadingInput {
   bool owned_ = false;
   std::string name_;
 };
+
+// A file name as messages and reports show it: as it is when it is UTF-8;
+// else each byte of 0x80 and above as \xNN (f\xE4.xml), so that the name
+// stays one line of valid UTF-8 and says which bytes it has. The file itself
+// is always opened and written by its bytes.
+EBOMKIT_API std::string ShownPath(const std::string& path);
 
 // What is left to read behind descriptor, to its end; a pipe whose writer has
 // not written yet is waited for. Throws ToolError "NAME: cannot read: REASON".

@@ -1,7 +1,8 @@
 // `ebom report`: one self-contained HTML page of a file: the instance tree
 // with a search, the parts lists, the details of an instance, a 3D view of
 // the placements and the validation findings. The page carries everything it
-// shows as a small JSON header and deflated typed blocks, and its script
+// shows as a small JSON header and deflated typed blocks (the parts' meshes
+// among them where a MeshSource gives them), and its script
 // renders from them lazily; it needs no network and works from file://.
 #pragma once
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -32,6 +33,8 @@
 #include "checking/LayoutComparator.h"
 #include "ebomkit/JsonWriter.h"
 #include "ebomkit/LevelPath.h"
+#include "ebomkit/Progress.h"
+#include "ebomkit/ReadingInput.h"
 #include "ebomkit/TextIndex.h"
 
 namespace ebomkit {
@@ -559,30 +562,57 @@ struct HeldError {
 // form, see Checker::CompactPath, and where it stands) once each.
 class OpenLinks {
  public:
+  // steps: the sibling index of each level of the compact path, as
+  // AppendSteps writes them; instance: the node of the instance the link
+  // lies in (InstanceNodes), or kNoInstance.
   void Add(std::u16string_view id, unsigned long long line, unsigned long long column, std::string_view compactPath,
-           std::string_view where) {
+           std::string_view steps, std::string_view where, uint32_t instance) {
     const auto target = static_cast<uint32_t>(ids_.Insert(id).first);
     const uint32_t path = Text(compactPath);
-    links_.push_back({target, path, Text(where), line, column});
+    // Up to seven bytes of steps (most paths) in the link itself, their
+    // count in the top byte; more in steps_, from where the number says.
+    uint64_t kept = 0;
+    if (steps.size() < 8) {
+      for (size_t i = 0; i < steps.size(); ++i) kept |= uint64_t(static_cast<unsigned char>(steps[i])) << (8 * i);
+      kept |= uint64_t(steps.size()) << 56;
+    } else {
+      kept = uint64_t(0xFF) << 56 | steps_.size();
+      steps_.append(steps.data(), steps.size());
+    }
+    links_.push_back({target, path, Text(where), instance, line, column, kept});
   }
 
   // In the order of the file, the links whose target resolved() does not
-  // find: unresolved(id, line, column, compactPath, where). resolved() is
-  // asked once per target.
+  // find: unresolved(id, line, column, compactPath, steps, where, instance).
+  // resolved() is asked once per target.
   template <class Resolved, class Unresolved>
   void ForEachUnresolved(Resolved resolved, Unresolved unresolved) const {
     std::vector<signed char> found(ids_.Size(), -1);
-    for (const Link& l : links_) {
+    for (size_t i = 0; i < links_.size(); ++i) {
+      const Link& l = links_[i];
       signed char& f = found[l.id];
       if (f < 0) f = resolved(ids_.Text(l.id)) ? 1 : 0;
-      if (!f) unresolved(ids_.Text(l.id), l.line, l.column, texts_.Text(l.path), texts_.Text(l.where));
+      if (f) continue;
+      char inlineSteps[7];
+      std::string_view steps;
+      const unsigned count = static_cast<unsigned>(l.steps >> 56);
+      if (count < 8) {
+        for (unsigned k = 0; k < count; ++k) inlineSteps[k] = static_cast<char>(l.steps >> (8 * k));
+        steps = std::string_view(inlineSteps, count);
+      } else {
+        const size_t begin = static_cast<size_t>(l.steps & ~(uint64_t(0xFF) << 56));
+        steps = std::string_view(steps_).substr(begin);  // FromCompact reads one index per level, no more
+      }
+      unresolved(ids_.Text(l.id), l.line, l.column, texts_.Text(l.path), steps, texts_.Text(l.where), l.instance);
     }
   }
 
  private:
   struct Link {
     uint32_t id, path, where;  // numbers in ids_ and texts_
+    uint32_t instance;
     unsigned long long line, column;
+    uint64_t steps;  // the steps themselves, or where they begin in steps_ (see Add)
   };
   // Links come in runs from the same place: the last text is tried first.
   uint32_t Text(std::string_view text) {
@@ -592,6 +622,7 @@ class OpenLinks {
   TextIndex<char16_t> ids_;
   TextIndex<char> texts_;
   uint32_t lastText_ = 0;
+  std::string steps_;
   std::vector<Link> links_;
 };
 
@@ -613,9 +644,88 @@ class FirstLines {
   std::vector<unsigned long long> lines_;
 };
 
+// The instances that pending links lie in, each a node with its parent's
+// number and its Identifier, so that a link whose target never comes can
+// name its instance path at the end without a path text per link. The
+// Identifiers of a file's instances are mostly distinct: kept one after the
+// other, without an index.
+class InstanceNodes {
+ public:
+  uint32_t Add(uint32_t parent, std::u16string_view identifier) {
+    if (parents_.size() >= kNoInstanceNode) throw std::bad_alloc();  // numbers are held in 32 bits
+    chars_.append(identifier.data(), identifier.size());
+    ends_.push_back(chars_.size());
+    parents_.push_back(parent);
+    return static_cast<uint32_t>(parents_.size() - 1);
+  }
+
+  // The instance path of node; empty for none.
+  std::string Text(uint32_t node) const {
+    std::vector<uint32_t> chain;
+    for (; node < parents_.size(); node = parents_[node]) chain.push_back(node);
+    return Join(chain.size(), [&](size_t i) { return Name(chain[chain.size() - 1 - i]); });
+  }
+
+  // levels names, the i-th from nameAt(i), joined as LevelPath joins them;
+  // the names that a shortened path leaves out are not converted.
+  template <class NameAt>
+  static std::string Join(size_t levels, NameAt nameAt) {
+    LevelPath path('/');
+    const bool whole = levels <= LevelPath::kWholeLevels;
+    for (size_t i = 0; i < levels; ++i) {
+      const bool kept = whole || i < LevelPath::kHeadLevels || i >= levels - LevelPath::kTailLevels;
+      path.Push(kept ? Utf8(nameAt(i)) : std::string());
+    }
+    return path.Text();
+  }
+
+  static constexpr uint32_t kNoInstanceNode = UINT32_MAX;
+
+ private:
+  std::u16string_view Name(uint32_t node) const {
+    const size_t begin = node == 0 ? 0 : ends_[node - 1];
+    return std::u16string_view(chars_).substr(begin, ends_[node] - begin);
+  }
+  std::vector<uint32_t> parents_;
+  std::vector<size_t> ends_;  // where each Identifier ends in chars_
+  std::u16string chars_;
+};
+
+// The number of element names a parent counts its children by without a
+// table: every kind the format knows, a value element by its index.
+constexpr int kCountedNames = static_cast<int>(Kind::kValue) + 12;
+constexpr uint32_t kNoInstance = InstanceNodes::kNoInstanceNode;
+
+// The counts of a parent's children by name, for each child's sibling index:
+// the names the format knows in place, others in a table made on first need.
+class ChildCounts {
+ public:
+  uint32_t Next(Kind kind, int valueIndex, std::u16string_view unknownName) {
+    if (kind != Kind::kUnknown)
+      return ++known_[kind == Kind::kValue ? static_cast<int>(Kind::kValue) + valueIndex : static_cast<int>(kind)];
+    if (!unknown_) unknown_ = std::make_unique<Unknown>();
+    auto [number, added] = unknown_->names.Insert(unknownName);
+    if (added) unknown_->counts.push_back(0);
+    return ++unknown_->counts[number];
+  }
+
+ private:
+  struct Unknown {
+    TextIndex<char16_t> names;
+    std::vector<uint32_t> counts;
+  };
+  uint32_t known_[kCountedNames] = {};
+  std::unique_ptr<Unknown> unknown_;
+};
+
 struct OpenElement {
   Kind kind = Kind::kUnknown;
   int valueIndex = -1;
+  uint32_t index = 0;     // 1-based among the parent's children of the same name
+  bool instance = false;  // a Root under a Structure, or a Child under an instance: a component of the loader
+  uint32_t instanceNode = kNoInstance;  // its node once a pending link needs it (InstanceNodes)
+  ChildCounts children;
+  std::u16string firstUndeclared;  // the first child the schema has no declaration for
   std::u16string unknownName;  // the name of an element the format does not know
   std::u16string identifier;   // of a Document, Root, Child, Reference or AppObject
   unsigned long long line = 0;
@@ -677,7 +787,7 @@ class Checker : public xercesc::HandlerBase {
 
   void startElement(const XMLCh* const name, xercesc::AttributeList& attributes) override {
     if (stack_.size() >= kMaxDepth) {
-      Add(FindingCode::kDepthLimit, {std::to_string(kMaxDepth)}, Line(), Column(), Path());
+      AddHere(FindingCode::kDepthLimit, {std::to_string(kMaxDepth)}, Line(), Column());
       throw StopCheck();
     }
     KindOf k = Classify(name);
@@ -696,6 +806,12 @@ class Checker : public xercesc::HandlerBase {
     open.kind = k.kind;
     open.valueIndex = k.valueIndex;
     if (k.kind == Kind::kUnknown) open.unknownName = name;
+    if (!stack_.empty()) {
+      OpenElement& parent = stack_.back();
+      open.index = parent.children.Next(k.kind, k.valueIndex, name);
+      open.instance = mode_ == Mode::kEbom && ((k.kind == Kind::kRoot && parent.kind == Kind::kStructure) ||
+                                               (k.kind == Kind::kChild && parent.instance));
+    }
     open.line = Line();
     open.column = Column();
     stack_.push_back(std::move(open));
@@ -709,6 +825,7 @@ class Checker : public xercesc::HandlerBase {
 
   void endElement(const XMLCh* const name) override {
     if (shape_ && !shape_->End()) throw NotCertain();
+    if (!stack_.empty() && !stack_.back().firstUndeclared.empty()) DropRestatedStray(stack_.back());
     FlushRecent(nullptr);
     if (stack_.empty()) return;
     OpenElement& top = stack_.back();
@@ -720,10 +837,10 @@ class Checker : public xercesc::HandlerBase {
           break;
         case Kind::kChild:
           if (!top.hasPart)
-            Add(FindingCode::kChildWithoutReflink, {Utf8(top.identifier)}, top.line, top.column, Path());
+            AddHere(FindingCode::kChildWithoutReflink, {Utf8(top.identifier)}, top.line, top.column);
           break;
         case Kind::kStructure:
-          if (!top.hasPart) Add(FindingCode::kStructureWithoutRoot, {}, top.line, top.column, Path());
+          if (!top.hasPart) AddHere(FindingCode::kStructureWithoutRoot, {}, top.line, top.column);
           break;
         default:
           break;
@@ -752,7 +869,7 @@ class Checker : public xercesc::HandlerBase {
       for (XMLSize_t i = 0; i < length; ++i) {
         if (IsXmlSpace(chars[i])) continue;
         dataFileTextSeen_ = true;
-        Add(FindingCode::kDataFileContent, {"text"}, Line(), Column(), Path());
+        AddHere(FindingCode::kDataFileContent, {"text"}, Line(), Column());
         break;
       }
     }
@@ -787,7 +904,7 @@ class Checker : public xercesc::HandlerBase {
         Add(FindingCode::kDoctypeRefused, {}, d.line, d.column, "");
         break;
       case VEKLoadNotWellFormed:
-        Add(FindingCode::kXmlMalformed, {d.detail.empty() ? reason : d.detail}, d.line, d.column, Path());
+        AddHere(FindingCode::kXmlMalformed, {d.detail.empty() ? reason : d.detail}, d.line, d.column);
         break;
       case VEKLoadInvalidUtf8:
       case VEKLoadInvalidUtf16:
@@ -818,24 +935,22 @@ class Checker : public xercesc::HandlerBase {
     FlushRecent(nullptr);
     if (parsedToTheEnd && !fatal_ && !rootSeen_) Add(FindingCode::kXmlMalformed, {"no root element"}, 0, 0, "");
     if (parsedToTheEnd && !fatal_ && mode_ == Mode::kEbom) {
+      auto unresolved = [&](FindingCode code) {
+        return [this, code](std::u16string_view id, unsigned long long line, unsigned long long column,
+                            std::string_view path, std::string_view steps, std::string_view where, uint32_t instance) {
+          if (!Count(code)) return;
+          std::vector<std::string> args = {Utf8(id)};
+          if (code == FindingCode::kDocumentLinkUnresolved) args.emplace_back(where);
+          Push(code, args, line, column, FromCompact(path, steps), instanceNodes_.Text(instance));
+        };
+      };
       refLinks_.ForEachUnresolved(
           [&](std::u16string_view id) { return references_.Contains(id) || rootIds_.Contains(id); },
-          [&](std::u16string_view id, unsigned long long line, unsigned long long column, std::string_view path,
-              std::string_view) {
-            Add(FindingCode::kReflinkUnresolved, {Utf8(id)}, line, column, FromCompact(path));
-          });
-      docLinks_.ForEachUnresolved(
-          [&](std::u16string_view id) { return documents_.Contains(id); },
-          [&](std::u16string_view id, unsigned long long line, unsigned long long column, std::string_view path,
-              std::string_view where) {
-            Add(FindingCode::kDocumentLinkUnresolved, {Utf8(id), std::string(where)}, line, column, FromCompact(path));
-          });
-      shapes_.ForEachUnresolved(
-          [&](std::u16string_view id) { return documentPaths_.Contains(id); },
-          [&](std::u16string_view id, unsigned long long line, unsigned long long column, std::string_view path,
-              std::string_view) {
-            Add(FindingCode::kShapeWithoutDocument, {Utf8(id)}, line, column, FromCompact(path));
-          });
+          unresolved(FindingCode::kReflinkUnresolved));
+      docLinks_.ForEachUnresolved([&](std::u16string_view id) { return documents_.Contains(id); },
+                                  unresolved(FindingCode::kDocumentLinkUnresolved));
+      shapes_.ForEachUnresolved([&](std::u16string_view id) { return documentPaths_.Contains(id); },
+                                unresolved(FindingCode::kShapeWithoutDocument));
       layout_.EndDocument();
     }
     // The layout concerns E-BOM files of the version the writer makes.
@@ -870,6 +985,9 @@ class Checker : public xercesc::HandlerBase {
     return e && e->kind == Kind::kPosition;
   }
 
+  // One step of an element path: "/Name[index]", the root's without an
+  // index (a file has one), as XPath counts: 1-based among the siblings of
+  // the same name.
   static void AppendName(std::string& path, const OpenElement& e) {
     path.push_back('/');
     if (e.kind == Kind::kValue) {
@@ -880,25 +998,44 @@ class Checker : public xercesc::HandlerBase {
     } else {
       for (const char16_t* n = KindName(e.kind); *n; ++n) path.push_back(static_cast<char>(*n));  // ASCII
     }
+    if (e.index == 0) return;
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, e.index).ptr;
+    path.push_back('[');
+    path.append(digits, end);
+    path.push_back(']');
   }
 
   // The path as one byte per level (the kind, or the value index for a value
-  // element), short enough to need no memory of its own; the full text when
-  // an element the format does not know is on the way or the stack is deep.
-  std::string CompactPath() const {
+  // element), whose texts repeat from link to link and are kept once; the
+  // sibling indices go to steps (AppendStep). The full text, steps empty,
+  // when an element the format does not know is on the way or the stack is
+  // deep.
+  std::string CompactPath(std::string& steps) const {
+    steps.clear();
     std::string compact;
     bool plain = stack_.size() <= kPathHead + kPathTail;
     for (size_t i = 0; plain && i < stack_.size(); ++i) {
       const OpenElement& e = stack_[i];
       if (e.kind == Kind::kUnknown) plain = false;
       compact.push_back(static_cast<char>(e.kind == Kind::kValue ? 64 + e.valueIndex : static_cast<int>(e.kind)));
+      AppendStep(steps, e.index);
     }
-    return plain ? compact : "/" + Path();
+    if (plain) return compact;
+    steps.clear();
+    return "/" + Path();
   }
 
-  static std::string FromCompact(std::string_view compact) {
+  // An index in seven bits a byte, the high bit set on all but the last.
+  static void AppendStep(std::string& steps, uint32_t index) {
+    for (; index >= 0x80; index >>= 7) steps.push_back(static_cast<char>(0x80 | (index & 0x7F)));
+    steps.push_back(static_cast<char>(index));
+  }
+
+  static std::string FromCompact(std::string_view compact, std::string_view steps) {
     if (!compact.empty() && compact[0] == '/') return std::string(compact.substr(1));
     std::string path;
+    size_t at = 0;
     for (char c : compact) {
       OpenElement e;
       if (c >= 64) {
@@ -907,6 +1044,11 @@ class Checker : public xercesc::HandlerBase {
       } else {
         e.kind = static_cast<Kind>(c);
       }
+      for (unsigned shift = 0; at < steps.size() && shift < 32; shift += 7) {
+        const auto byte = static_cast<unsigned char>(steps[at++]);
+        e.index |= static_cast<uint32_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) break;
+      }
       AppendName(path, e);
     }
     return path;
@@ -914,7 +1056,7 @@ class Checker : public xercesc::HandlerBase {
 
   std::string Path() const {
     std::string path;
-    path.reserve(96);
+    path.reserve(128);
     if (stack_.size() <= kPathHead + kPathTail) {
       for (const OpenElement& e : stack_) AppendName(path, e);
     } else {
@@ -925,19 +1067,60 @@ class Checker : public xercesc::HandlerBase {
     return path;
   }
 
-  void Add(FindingCode code, const std::vector<std::string>& args, unsigned long long line,
-           unsigned long long column, const std::string& path) {
-    const FindingCodeInfo& info = InfoOf(code);
-    switch (info.severity) {
+  // The instance path of the open elements: the Identifiers of the Root and
+  // Child elements that are components, as the tool's commands write an
+  // instance path (LevelPath); empty outside the structure.
+  std::string InstancePath() const {
+    size_t first = 0;
+    while (first < stack_.size() && !stack_[first].instance) ++first;
+    size_t levels = 0;
+    while (first + levels < stack_.size() && stack_[first + levels].instance) ++levels;
+    return InstanceNodes::Join(levels, [&](size_t i) { return std::u16string_view(stack_[first + i].identifier); });
+  }
+
+  // The node of the innermost open instance, made (with those of the
+  // instances around it) on first need; kNoInstance outside the structure.
+  uint32_t InstanceNodeHere() {
+    size_t last = stack_.size();
+    while (last > 0 && !stack_[last - 1].instance) --last;
+    if (last == 0) return kNoInstance;
+    size_t first = last - 1;
+    while (first > 0 && stack_[first - 1].instance && stack_[first].instanceNode == kNoInstance) --first;
+    for (size_t i = first; i < last; ++i) {
+      OpenElement& e = stack_[i];
+      if (e.instanceNode != kNoInstance) continue;
+      const uint32_t parent = i > 0 && stack_[i - 1].instance ? stack_[i - 1].instanceNode : kNoInstance;
+      e.instanceNode = instanceNodes_.Add(parent, e.identifier);
+    }
+    return stack_[last - 1].instanceNode;
+  }
+
+  // Counts a finding; true when it is also listed.
+  bool Count(FindingCode code) {
+    switch (InfoOf(code).severity) {
       case Severity::kError: ++report_.errors; break;
       case Severity::kWarning: ++report_.warnings; break;
       case Severity::kInfo: ++report_.infos; break;
     }
-    if (report_.findings.size() >= kMaxListedFindings) {
-      ++unlisted_;
-      return;
-    }
-    report_.findings.push_back({code, info.code, info.severity, FormatMessage(code, args), line, column, path});
+    if (report_.findings.size() < kMaxListedFindings) return true;
+    ++unlisted_;
+    return false;
+  }
+  void Push(FindingCode code, const std::vector<std::string>& args, unsigned long long line,
+            unsigned long long column, std::string path, std::string instancePath) {
+    const FindingCodeInfo& info = InfoOf(code);
+    report_.findings.push_back({code, info.code, info.severity, FormatMessage(code, args), line, column,
+                                std::move(path), std::move(instancePath)});
+  }
+  // A finding with a path of its own, or none, outside any instance.
+  void Add(FindingCode code, const std::vector<std::string>& args, unsigned long long line,
+           unsigned long long column, const std::string& path) {
+    if (Count(code)) Push(code, args, line, column, path, std::string());
+  }
+  // A finding about the element open now, in the instance open now.
+  void AddHere(FindingCode code, const std::vector<std::string>& args, unsigned long long line,
+               unsigned long long column) {
+    if (Count(code)) Push(code, args, line, column, Path(), InstancePath());
   }
 
   void SchemaError(const xercesc::SAXParseException& e) {
@@ -953,14 +1136,47 @@ class Checker : public xercesc::HandlerBase {
     if (!recentHeld_.empty()) FlushHeld(startedName);
   }
   void FlushHeld(const XMLCh* startedName) {
+    if (startedName) {
+      // An element the schema does not declare has no attributes declared
+      // either: the one error says it, and its parent learns which child it
+      // was, so as not to say it again at its end (DropRestatedStray).
+      auto undeclared = std::find_if(recentHeld_.begin(), recentHeld_.end(),
+                                     [](const HeldError& h) { return StartsWith(h.message, kUndeclaredElement); });
+      if (undeclared != recentHeld_.end()) {
+        recentHeld_.erase(recentHeld_.begin(), undeclared);
+        recentHeld_.resize(1);
+        if (stack_.size() >= 2) {
+          std::u16string& first = stack_[stack_.size() - 2].firstUndeclared;
+          if (first.empty()) first = startedName;
+        }
+      }
+    }
     for (HeldError& h : recentHeld_) {
       if (startedName) {
         h.message = Utf8(startedName) + ": " + h.message;
         h.path = Path();
       }
-      Add(FindingCode::kSchema, {h.message}, h.line, h.column, h.path);
+      if (Count(FindingCode::kSchema))
+        Push(FindingCode::kSchema, {h.message}, h.line, h.column, std::move(h.path), InstancePath());
     }
     recentHeld_.clear();
+  }
+
+  // The parser's message about a child it has no declaration for, at the
+  // child's start; and about the content of the parent, at the parent's
+  // end, which names that child again when it is the first that does not fit.
+  static constexpr std::string_view kUndeclaredElement = "no declaration found for element '";
+  static bool StartsWith(const std::string& text, std::string_view start) {
+    return text.compare(0, start.size(), start) == 0;
+  }
+
+  // The error at the end of e that restates the undeclared child reported at
+  // its start is no second fault: it goes.
+  void DropRestatedStray(const OpenElement& e) {
+    const std::string restated = "element '" + Utf8(e.firstUndeclared) + "' is not allowed for content model";
+    recentHeld_.erase(std::remove_if(recentHeld_.begin(), recentHeld_.end(),
+                                     [&](const HeldError& h) { return StartsWith(h.message, restated); }),
+                      recentHeld_.end());
   }
 
   // The root decides how the rest is read; throws StopCheck when the reader
@@ -1009,18 +1225,17 @@ class Checker : public xercesc::HandlerBase {
   void CheckDataFileElement(const XMLCh* name, xercesc::AttributeList& attributes) {
     size_t depth = stack_.size();  // 2: a child of the root
     if (depth == 2 && stack_.back().kind == Kind::kDocument) {
-      if (!attributes.getValue(u"FilePath")) Add(FindingCode::kDataFileNoPath, {}, Line(), Column(), Path());
+      if (!attributes.getValue(u"FilePath")) AddHere(FindingCode::kDataFileNoPath, {}, Line(), Column());
       for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
         std::u16string_view a(attributes.getName(i));
         if (!IsDataFileProperty(a))
-          Add(FindingCode::kDataFileContent, {"attribute " + Quoted(Utf8(a)) + " of Document"}, Line(), Column(),
-              Path());
+          AddHere(FindingCode::kDataFileContent, {"attribute " + Quoted(Utf8(a)) + " of Document"}, Line(), Column());
       }
     } else if (depth == 2) {
-      Add(FindingCode::kDataFileContent, {"element " + Quoted(Utf8(name))}, Line(), Column(), Path());
+      AddHere(FindingCode::kDataFileContent, {"element " + Quoted(Utf8(name))}, Line(), Column());
     } else if (depth == 3 && stack_[1].kind == Kind::kDocument) {
-      Add(FindingCode::kDataFileContent, {"element " + Quoted(Utf8(name)) + " inside a Document"}, Line(),
-          Column(), Path());
+      AddHere(FindingCode::kDataFileContent, {"element " + Quoted(Utf8(name)) + " inside a Document"}, Line(),
+          Column());
     }
   }
 
@@ -1072,8 +1287,7 @@ class Checker : public xercesc::HandlerBase {
         if (present) {
           auto [first, added] = documents_.Add(e.identifier, e.line);
           if (!added)
-            Add(FindingCode::kDuplicateDocument, {Utf8(e.identifier), std::to_string(first)}, e.line, e.column,
-                Path());
+            AddHere(FindingCode::kDuplicateDocument, {Utf8(e.identifier), std::to_string(first)}, e.line, e.column);
         }
         if (const XMLCh* filePath = attributes.getValue(u"FilePath")) documentPaths_.Insert(filePath);
         break;
@@ -1086,7 +1300,8 @@ class Checker : public xercesc::HandlerBase {
             std::string where = Utf8(KindName(parent->kind));
             if (document && document->kind == Kind::kDocument)
               where += " of Document " + Quoted(Utf8(document->identifier));
-            docLinks_.Add(id, e.line, e.column, CompactPath(), where);
+            const std::string compact = CompactPath(steps_);
+            docLinks_.Add(id, e.line, e.column, compact, steps_, where, kNoInstance);
           }
         }
         break;
@@ -1101,8 +1316,8 @@ class Checker : public xercesc::HandlerBase {
         if (present) {
           auto [first, added] = references_.Add(e.identifier, e.line);
           if (!added)
-            Add(FindingCode::kDuplicateReference, {Utf8(e.identifier), std::to_string(first)}, e.line,
-                e.column, Path());
+            AddHere(FindingCode::kDuplicateReference, {Utf8(e.identifier), std::to_string(first)}, e.line,
+                e.column);
         }
         break;
       }
@@ -1113,8 +1328,8 @@ class Checker : public xercesc::HandlerBase {
           if (!parent->childIds) parent->childIds = std::make_unique<FirstLines>();
           auto [first, added] = parent->childIds->Add(e.identifier, e.line);
           if (!added)
-            Add(FindingCode::kDuplicateChild, {Utf8(e.identifier), Describe(*parent), std::to_string(first)},
-                e.line, e.column, Path());
+            AddHere(FindingCode::kDuplicateChild, {Utf8(e.identifier), Describe(*parent), std::to_string(first)},
+                e.line, e.column);
         }
         break;
       }
@@ -1122,13 +1337,18 @@ class Checker : public xercesc::HandlerBase {
         if (parent && parent->kind == Kind::kChild) {
           parent->hasPart = true;
           const XMLCh* id = attributes.getValue(u"Id");
-          if (id && !references_.Contains(id) && !rootIds_.Contains(id))
-            refLinks_.Add(id, e.line, e.column, CompactPath(), "");
+          if (id && !references_.Contains(id) && !rootIds_.Contains(id)) {
+            const std::string compact = CompactPath(steps_);
+            refLinks_.Add(id, e.line, e.column, compact, steps_, "", InstanceNodeHere());
+          }
         }
         break;
       case Kind::kShape: {
         const XMLCh* id = attributes.getValue(u"Id");
-        if (id && !documentPaths_.Contains(id)) shapes_.Add(id, e.line, e.column, CompactPath(), "");
+        if (id && !documentPaths_.Contains(id)) {
+          const std::string compact = CompactPath(steps_);
+          shapes_.Add(id, e.line, e.column, compact, steps_, "", InstanceNodeHere());
+        }
         break;
       }
       case Kind::kAttribute: {
@@ -1138,8 +1358,8 @@ class Checker : public xercesc::HandlerBase {
           if (!owner->attributeNames) owner->attributeNames = std::make_unique<FirstLines>();
           auto [first, added] = owner->attributeNames->Add(name, e.line);
           if (!added)
-            Add(FindingCode::kDuplicateAttribute, {Utf8(name), Describe(*owner), std::to_string(first)},
-                e.line, e.column, Path());
+            AddHere(FindingCode::kDuplicateAttribute, {Utf8(name), Describe(*owner), std::to_string(first)},
+                e.line, e.column);
         }
         break;
       }
@@ -1188,10 +1408,9 @@ class Checker : public xercesc::HandlerBase {
     if (valueLong_) shown += "...";
     // The schema's own complaint, beside what the reader makes of the value.
     if (!decimal && schemaApplied_)
-      Add(FindingCode::kSchema, {Utf8(kValueNames[i]) + ": the value " + Quoted(shown) + " is not an xs:decimal"},
-          Line(), Column(), Path());
-    Add(FindingCode::kPositionValueInvalid, {Utf8(kValueNames[i]), shown, Utf8(positionOwner_)}, Line(), Column(),
-        Path());
+      AddHere(FindingCode::kSchema, {Utf8(kValueNames[i]) + ": the value " + Quoted(shown) + " is not an xs:decimal"},
+          Line(), Column());
+    AddHere(FindingCode::kPositionValueInvalid, {Utf8(kValueNames[i]), shown, Utf8(positionOwner_)}, Line(), Column());
   }
 
   void EndPosition() {
@@ -1202,9 +1421,9 @@ class Checker : public xercesc::HandlerBase {
     // entry.
     for (int i = 0; i < 12; ++i) {
       if (positionSeen_ & (1u << i)) continue;
-      Add(FindingCode::kPositionValueMissing,
+      AddHere(FindingCode::kPositionValueMissing,
           {Utf8(positionOwner_), Utf8(kValueNames[i]), i == 0 || i == 4 || i == 8 ? "1" : "0"}, position.line,
-          position.column, Path());
+          position.column);
     }
     if (positionValid_ == 0xFFF) CheckRotation(position);
   }
@@ -1232,11 +1451,11 @@ class Checker : public xercesc::HandlerBase {
       }
     }
     if (!problems.empty())
-      Add(FindingCode::kRotationNotOrthonormal, {Utf8(positionOwner_), problems}, position.line, position.column, Path());
+      AddHere(FindingCode::kRotationNotOrthonormal, {Utf8(positionOwner_), problems}, position.line, position.column);
     double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
                  m[2] * (m[3] * m[7] - m[4] * m[6]);
     if (det < 0)
-      Add(FindingCode::kRotationMirrored, {Utf8(positionOwner_), NumberText(det)}, position.line, position.column, Path());
+      AddHere(FindingCode::kRotationMirrored, {Utf8(positionOwner_), NumberText(det)}, position.line, position.column);
   }
 
   ValidationReport& report_;
@@ -1275,6 +1494,8 @@ class Checker : public xercesc::HandlerBase {
   OpenLinks refLinks_;
   OpenLinks docLinks_;
   OpenLinks shapes_;
+  std::string steps_;  // CompactPath's scratch
+  InstanceNodes instanceNodes_;
 };
 
 // Collects the first complaint about the built-in schema itself.
@@ -1377,13 +1598,13 @@ bool Pass(xercesc::SAXParser& parser, Open& open, SchemaShape* shape, Validation
       report.findings.push_back({FindingCode::kFindingsTruncated, InfoOf(FindingCode::kFindingsTruncated).code,
                                  Severity::kInfo,
                                  FormatMessage(FindingCode::kFindingsTruncated, {std::to_string(checker.Unlisted())}),
-                                 0, 0, ""});
+                                 0, 0, "", ""});
     }
   } catch (const std::bad_alloc&) {
     if (shape) return false;
     ++report.errors;
     report.findings.push_back({FindingCode::kCheckAborted, InfoOf(FindingCode::kCheckAborted).code, Severity::kError,
-                               FormatMessage(FindingCode::kCheckAborted, {"no memory left"}), 0, 0, ""});
+                               FormatMessage(FindingCode::kCheckAborted, {"no memory left"}), 0, 0, "", ""});
   }
   return true;
 }
@@ -1416,22 +1637,40 @@ ValidationReport Validate(const std::string& name, Open open, bool reread) {
   } catch (const std::bad_alloc&) {
     ++report.errors;
     report.findings.push_back({FindingCode::kCheckAborted, InfoOf(FindingCode::kCheckAborted).code, Severity::kError,
-                               FormatMessage(FindingCode::kCheckAborted, {"no memory left"}), 0, 0, ""});
+                               FormatMessage(FindingCode::kCheckAborted, {"no memory left"}), 0, 0, "", ""});
   }
   return report;
 }
 
 }  // namespace
 
-ValidationReport EbomValidator::ValidateFile(const std::string& path) {
-  return Validate(path, [&](VEKCheckedInput& input) { return input.Open(VEKUtf8ToUtf16(path)); }, true);
+ValidationReport EbomValidator::ValidateFile(const std::string& path, bool progress) {
+  // Opened by its bytes, as every command opens a file named to it, and
+  // checked from that one descriptor (read again from its start by the
+  // second pass); a report names it as the messages do.
+  VEKLoadDiagnostic diagnostic;
+  const int fd = VEKOpenInputBytes(path, VEKRegularFilesOnly, diagnostic);
+  if (fd < 0) {
+    ValidationReport report;
+    report.file = ShownPath(path);
+    LayoutComparator layout;
+    Checker(report, layout)
+        .Failed(FindingCode::kFileUnreadable,
+                diagnostic.detail.empty() ? VEKLoadDiagnostic::ReasonText(diagnostic.reason) : diagnostic.detail);
+    return report;
+  }
+  ValidationReport report = ValidateDescriptor(fd, ShownPath(path), progress);
+  ::close(fd);
+  return report;
 }
 
-ValidationReport EbomValidator::ValidateDescriptor(int fd, const std::string& name) {
+ValidationReport EbomValidator::ValidateDescriptor(int fd, const std::string& name, bool progress) {
   // A regular file given as standard input can be read again from where it
   // started; a pipe cannot.
   struct stat st;
   const off_t start = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : -1;
+  std::optional<ReadProgress> shown;  // over both passes: the second starts again from the beginning
+  if (progress) shown.emplace(fd, name, "checked");
   return Validate(
       name,
       [&](VEKCheckedInput& input) {

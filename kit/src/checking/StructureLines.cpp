@@ -1,5 +1,7 @@
 #include "checking/StructureLines.h"
 
+#include <unistd.h>
+
 #include <memory>
 #include <new>
 
@@ -77,7 +79,14 @@ StructureLines StructureLines::Read(const std::string& file) {
   if (!parser) return lines;
   VEKLoadDiagnostic diagnostic;
   VEKCheckedInput input(diagnostic);
-  if (!input.Open(VEKUtf8ToUtf16(file))) return lines;
+  // Opened by its bytes, as the validator opens it.
+  const int fd = VEKOpenInputBytes(file, VEKRegularFilesOnly, diagnostic);
+  if (fd < 0) return lines;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (!input.UseDescriptor(fd, VEKUtf8ToUtf16(file))) return lines;
   StructureLinesHandler handler(lines);
   parser->setDocumentHandler(&handler);
   // The checked input's handler records errors and does not throw: a fatal

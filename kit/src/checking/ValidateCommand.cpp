@@ -50,6 +50,7 @@ void ValidateCommand::WriteFindingFieldsJson(const Finding& f, JsonWriter& json)
   json.Key("column");
   json.Integer(static_cast<long long>(f.column));
   json.Field("path", f.path);
+  json.Field("instancePath", f.instancePath);
 }
 
 void ValidateCommand::PrintJson(const std::vector<ValidationReport>& reports, bool strict,
@@ -92,6 +93,9 @@ int ValidateCommand::Run(const std::vector<std::string>& files, const std::strin
   // Each file's counts, written by the thread that checks it.
   std::vector<size_t> errors(files.size()), warnings(files.size());
   size_t failed = 0;
+  // One file shows the bytes checked; several, how many files are done.
+  const bool bytes = files.size() == 1;
+  PrintedOutput printed(out);
   ProgressLine line;
   const int status = FileBatch::Run(
       files.size(), jobs,
@@ -99,9 +103,9 @@ int ValidateCommand::Run(const std::vector<std::string>& files, const std::strin
         ValidationReport report;
         if (files[i] == "-") {
           ReadingInput input(files[i]);  // standard input
-          report = EbomValidator::ValidateDescriptor(input.Descriptor(), input.Name());
+          report = EbomValidator::ValidateDescriptor(input.Descriptor(), input.Name(), bytes);
         } else {
-          report = EbomValidator::ValidateFile(files[i]);
+          report = EbomValidator::ValidateFile(files[i], bytes);
         }
         BatchResult r;
         r.status = report.Failed(strict) ? kExitFailed : kExitOk;
@@ -117,7 +121,7 @@ int ValidateCommand::Run(const std::vector<std::string>& files, const std::strin
         return r;
       },
       [&](size_t i, const BatchResult& r) {
-        out << r.out;
+        printed.Stream() << r.out;
         std::cerr << r.err;
         if (r.status != kExitOk) ++failed;
         if (files.size() > 1 && ProgressShown() && line.Due()) {
@@ -125,8 +129,11 @@ int ValidateCommand::Run(const std::vector<std::string>& files, const std::strin
         }
       });
   line.Clear();
-  if (json) PrintJson(reports, strict, version, out);
-  if (files.size() > 1) {
+  if (json) PrintJson(reports, strict, version, printed.Stream());
+  if (files.size() == 1) {
+    printed.Summary("the findings of " + ShownPath(files[0] == "-" ? "standard input" : files[0]) + " (" +
+                    Counted(errors[0], "error") + ", " + Counted(warnings[0], "warning") + ")");
+  } else if (files.size() > 1) {
     size_t e = 0, w = 0;
     for (size_t i = 0; i < files.size(); ++i) e += errors[i], w += warnings[i];
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

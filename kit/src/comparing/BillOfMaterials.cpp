@@ -1,4 +1,6 @@
 #include "ebomkit/BillOfMaterials.h"
+#include "ebomkit/Progress.h"
+#include "ebomkit/ReadingInput.h"
 
 #include <algorithm>
 #include <iostream>
@@ -429,15 +431,25 @@ void BillOfMaterials::Run(const std::string& file, BomKind kind, const std::stri
   ModelSnapshot snapshot = ModelSnapshot::Load(file);
   PrintValidateHint(file, std::cerr);
   if (!snapshot.root) throw ToolError(file + ": no product structure (the file has no \"Root\" element)");
-  ProductTree tree(snapshot, file);
-  std::vector<BomRow> rows = BomRows(tree, kind);
-  if (format == "json") {
-    WriteBomJson(rows, kind, out);
-  } else if (format == "csv") {
-    WriteBomCsv(rows, kind, out);
-  } else {
-    WriteBomText(rows, kind, out);
+  PrintedOutput printed(out);
+  std::vector<BomRow> rows;
+  {
+    PhaseProgress listing(ShownPath(file), "listing", "listed");
+    ProductTree tree(snapshot, file);
+    rows = BomRows(tree, kind);
   }
+  {
+    PhaseProgress printing(ShownPath(file), "printing", "printed");
+    if (format == "json") {
+      WriteBomJson(rows, kind, printed.Stream());
+    } else if (format == "csv") {
+      WriteBomCsv(rows, kind, printed.Stream());
+    } else {
+      WriteBomText(rows, kind, printed.Stream());
+    }
+  }
+  printed.Summary("the bill of materials of " + ShownPath(file) + " (" + std::to_string(rows.size()) +
+                  (rows.size() == 1 ? " row)" : " rows)"));
 }
 
 std::vector<BomRow> SumBoms(const std::vector<std::vector<BomRow>>& lists) {

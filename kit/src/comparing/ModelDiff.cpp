@@ -1,4 +1,6 @@
 #include "ebomkit/ModelDiff.h"
+#include "ebomkit/Progress.h"
+#include "ebomkit/ReadingInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -831,24 +833,35 @@ int ModelDiff::Run(const std::string& oldFile, const std::string& newFile, const
     ModelSnapshot newSnapshot = ModelSnapshot::Load(newFile);
     ProductTree oldTree(oldSnapshot, oldFile);
     ProductTree newTree(newSnapshot, newFile);
-    bool differ = false;
+    const std::string names = ShownPath(oldFile) + " and " + ShownPath(newFile);
+    std::optional<PhaseProgress> comparing(std::in_place, names, "comparing", "compared");
+    PrintedOutput printed(out);
+    std::ostream& shown = printed.Stream();
+    size_t count = 0;
     if (bom) {
       std::vector<BomChange> changes = CompareBoms(oldTree, newTree);
-      differ = !changes.empty();
-      if (!quiet && output == Output::kJson) WriteBomChangesJson(changes, out);
-      if (!quiet && output == Output::kCsv) WriteBomChangesCsv(changes, out);
-      if (!quiet && output == Output::kText) WriteBomChangesText(changes, out);
+      count = changes.size();
+      comparing.reset();
+      PhaseProgress printing(names, "printing", "printed");
+      if (!quiet && output == Output::kJson) WriteBomChangesJson(changes, shown);
+      if (!quiet && output == Output::kCsv) WriteBomChangesCsv(changes, shown);
+      if (!quiet && output == Output::kText) WriteBomChangesText(changes, shown);
     } else {
       oldTree.CheckExpansion(oldFile);
       newTree.CheckExpansion(newFile);
       std::vector<ModelChange> changes = DiffModels(oldTree, newTree, options);
-      differ = !changes.empty();
-      if (!quiet && output == Output::kJson) WriteChangesJson(changes, oldFile, newFile, out);
-      if (!quiet && output == Output::kText) WriteChangesText(changes, out);
+      count = changes.size();
+      comparing.reset();
+      PhaseProgress printing(names, "printing", "printed");
+      if (!quiet && output == Output::kJson) WriteChangesJson(changes, oldFile, newFile, shown);
+      if (!quiet && output == Output::kText) WriteChangesText(changes, shown);
     }
+    shown.flush();
     out.flush();
-    if (!out) throw ToolError("cannot write to standard output");
-    return differ ? 1 : 0;
+    if (!out || !shown) throw ToolError("cannot write to standard output");
+    printed.Summary("the differences of " + names + " (" + std::to_string(count) +
+                    (count == 1 ? " difference)" : " differences)"));
+    return count > 0 ? 1 : 0;
   } catch (const ToolError& e) {
     throw ToolError::WithStatus(e.what(), kTrouble);
   } catch (const std::bad_alloc&) {

@@ -1,4 +1,6 @@
 #include "ebomkit/WhereUsed.h"
+#include "ebomkit/Progress.h"
+#include "ebomkit/ReadingInput.h"
 
 #include <unordered_map>
 
@@ -120,11 +122,13 @@ void WhereUsed::Run(const std::string& file, const std::string& reference, const
     }
     throw ToolError(file + ": no reference \"" + reference + "\"" + hint + (hint.empty() ? "" : "?"));
   }
+  PrintedOutput printed(out);
   if (format == "json") {
-    WriteWhereUsedJson(*places, out);
+    WriteWhereUsedJson(*places, printed.Stream());
   } else {
-    WriteWhereUsedText(*places, out);
+    WriteWhereUsedText(*places, printed.Stream());
   }
+  printed.Summary("where " + reference + " is used in " + ShownPath(file));
 }
 
 }  // namespace ebomkit

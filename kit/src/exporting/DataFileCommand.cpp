@@ -99,11 +99,12 @@ std::vector<std::pair<std::string, std::string>> SplitSettings(const std::vector
 void DataFileCommand::Run(const std::string& output, const std::string& document,
                           const std::vector<std::string>& settings, bool append, bool force, std::ostream& out) {
   OutputTarget target(output);
-  const std::string& file = target.Path();
+  const std::string& file = target.Path();  // what the generator writes
+  const std::string shown = target.Name();
   // An existing data file may hold many entries: replaced only when asked.
   struct stat existing {};
   if (!append && !force && output != "-" && ::stat(output.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    throw ToolError(output + " exists; give --append to add the entry to it or --force to replace it", kExitUsage);
+    throw ToolError(shown + " exists; give --append to add the entry to it or --force to replace it", kExitUsage);
   }
   if (document.empty()) throw ToolError("--document must not be empty: it is the file path of the entry", kExitUsage);
   auto pairs = SplitSettings(settings);
@@ -113,30 +114,30 @@ void DataFileCommand::Run(const std::string& output, const std::string& document
     // Opened once, without waiting: the generator loads the opened file
     // through its descriptor, and the check below reads it again from there,
     // whatever the name stands for meanwhile.
-    ReadingInput input(file, VEKRegularFilesOnly);
+    ReadingInput input(target.IsStandardOutput() ? file : output, VEKRegularFilesOnly);
     const std::string opened = "/dev/fd/" + std::to_string(input.Descriptor());
     if (FAILED(generator.LoadDocument(opened.c_str()))) {
-      ThrowLoadFailure(file, generator.GetLoadDiagnostic(), "0.1");
+      ThrowLoadFailure(shown, generator.GetLoadDiagnostic(), "0.1");
     }
     // A second entry for one path would give one file two sets of properties.
-    for (const DataFileEntry& entry : DataFileView::ReadDescriptor(input.Descriptor(), file).documents) {
+    for (const DataFileEntry& entry : DataFileView::ReadDescriptor(input.Descriptor(), shown).documents) {
       if (entry.filePath == document) {
-        throw ToolError(file + " already holds a Document entry for \"" + document + "\"; nothing was written");
+        throw ToolError(shown + " already holds a Document entry for \"" + document + "\"; nothing was written");
       }
     }
   } else if (FAILED(generator.CreateDocument())) {
     throw ToolError("cannot create a data file document");
   }
   if (FAILED(generator.AddDocument(document.c_str()))) {
-    throw ToolError(file + ": the generator refused the Document path \"" + document + "\"", kExitUsage);
+    throw ToolError(shown + ": the generator refused the Document path \"" + document + "\"", kExitUsage);
   }
   for (const auto& [name, value] : pairs) {
     if (FAILED(generator.AddAttribute(name.c_str(), value.c_str()))) {
-      throw ToolError(file + ": " + RefusalReason(name), kExitUsage);
+      throw ToolError(shown + ": " + RefusalReason(name), kExitUsage);
     }
   }
   if (FAILED(generator.SaveDocument(file.c_str()))) {
-    throw ToolError(file + ": cannot write the data file: " + SaveFailureReason(file, generator.GetSaveFailure()));
+    throw ToolError(shown + ": cannot write the data file: " + SaveFailureReason(file, generator.GetSaveFailure()));
   }
   target.Deliver(out);
 }

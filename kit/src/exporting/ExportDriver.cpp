@@ -5,7 +5,12 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "VEKCollections.h"
 #include "VEKComponentModel.h"
@@ -29,16 +34,27 @@ std::string Hex(HRESULT hr) {
   return text;
 }
 
+// A text as the host hands it over: its UTF-16 units up to its first NUL,
+// as VEKUnicodeString makes them from a C text; plain ASCII is widened in
+// one pass, without the conversion's copy of the text.
+VEKUnicodeString Units(const std::string& text) {
+  const char* p = text.c_str();
+  size_t n = 0;
+  while (p[n] != '\0' && static_cast<unsigned char>(p[n]) < 0x80) ++n;
+  if (p[n] != '\0') return VEKUnicodeString(p);
+  return VEKUnicodeString(std::u16string(p, p + n));
+}
+
 // A text argument that may be absent: the pointer is null when it is.
 class OptionalArgument {
  public:
   explicit OptionalArgument(const OptionalText& text) {
-    if (text) value_ = std::make_unique<VEKUnicodeString>(text->c_str());
+    if (text) value_ = Units(*text);
   }
-  const VEKUnicodeString* get() const { return value_.get(); }
+  const VEKUnicodeString* get() const { return value_ ? &*value_ : nullptr; }
 
  private:
-  std::unique_ptr<VEKUnicodeString> value_;
+  std::optional<VEKUnicodeString> value_;
 };
 
 class Session {
@@ -50,7 +66,8 @@ class Session {
     RequireUtf8Name(options_.output, "output file");
     if (options_.techFile) RequireUtf8Name(*options_.techFile, "tech file");
     Create();
-    if (options_.progress) total_ = ExpandedSize(product_.product);
+    Sending& top = SendingOf(product_.product.reference);
+    if (options_.progress) total_ = ExpandedSize(product_.product, &top);
     // The document tree goes first: the component opens a level for an
     // assembly document's entries, and links them from it, only when it
     // creates that document, and the product structure creates every
@@ -61,7 +78,7 @@ class Session {
 
     int mode = 0;
     Check(structure_->BeginProductStructure(mode), "BeginProductStructure", "/product");
-    SendInstance(product_.product, true);
+    SendInstance(product_.product, &top, true);
     Check(structure_->EndProductStructure(), "EndProductStructure", "/product");
 
     // The product structure and the issued documents give each document they
@@ -74,14 +91,14 @@ class Session {
     CheckSourcesAreInTheExport();
     SendTechObjects();
 
-    HRESULT saved = persistent_->Save(VEKUnicodeString(options_.output.c_str()));
+    HRESULT saved = persistent_->Save(Units(options_.output));
     if (FAILED(saved)) {
       throw ToolError(options_.output + ": cannot write the export file: " + SaveFailureReason(options_.output, saved) +
                       " (Save returned " + Hex(saved) + ")");
     }
     ExportDriver::Summary summary;
     summary.instances = sent_;
-    summary.references = static_cast<long>(referencesMade_.size());
+    summary.references = ReferencesMade();
     summary.documents = static_cast<long>(created_.size());
     summary.techObjects = static_cast<long>(product_.constraints.size() + product_.appObjects.size());
     return summary;
@@ -147,7 +164,7 @@ class Session {
   static std::u16string DocumentKey(const std::string& path, const OptionalText& identifier = std::nullopt) {
     if (identifier) return VEKUtf8ToUtf16(*identifier);
     VEKUnicodeString* real = nullptr;
-    if (FAILED(VEKGetRealPath(VEKUnicodeString(path.c_str()), &real, 0)) || !real) return {};
+    if (FAILED(VEKGetRealPath(Units(path), &real, 0)) || !real) return {};
     std::u16string key = real->Units();
     delete real;
     for (char16_t& c : key) {
@@ -188,45 +205,97 @@ class Session {
     }
   }
 
+  // What the walk keeps of a reference: whether its data went with its first
+  // instance, whether an instance below the top made it, its expanded size
+  // and the references of its own instances (null for a coordinate system),
+  // found once by name.
+  struct Sending {
+    const Reference* reference = nullptr;
+    bool sent = false;
+    bool made = false;
+    long size = 0;  // 0 until counted
+    bool resolved = false;
+    std::vector<Sending*> children;
+  };
+
+  // By name through a hash of the names, built on the first call.
+  Sending& SendingOf(const std::string& name) {
+    if (byName_.empty()) {
+      byName_.reserve(product_.references.size());
+      for (const auto& [key, reference] : product_.references) byName_.emplace(key, &reference);
+    }
+    auto found = byName_.find(name);
+    if (found == byName_.end()) throw std::out_of_range("no reference " + name);
+    Sending& s = sending_[found->second];
+    s.reference = found->second;
+    return s;
+  }
+
+  const std::vector<Sending*>& ChildrenOf(Sending& s) {
+    if (!s.resolved) {
+      s.children.reserve(s.reference->instances.size());
+      for (const Instance& child : s.reference->instances) {
+        s.children.push_back(child.kind == InstanceKind::CoordinateSystem ? nullptr : &SendingOf(child.reference));
+      }
+      s.resolved = true;
+    }
+    return s.children;
+  }
+
   // Instances of the expanded tree below and with instance; the size of an
   // assembly's subtree is counted once per reference.
-  long ExpandedSize(const Instance& instance) {
+  long ExpandedSize(const Instance& instance, Sending* s) {
     if (instance.kind == InstanceKind::CoordinateSystem) return 1;
-    auto known = subtreeSizes_.find(instance.reference);
-    if (known != subtreeSizes_.end()) return known->second;
+    if (s->size > 0) return s->size;
     long size = 1;
-    for (const Instance& child : product_.references.at(instance.reference).instances) size += ExpandedSize(child);
-    subtreeSizes_.emplace(instance.reference, size);
+    const std::vector<Sending*>& children = ChildrenOf(*s);
+    for (size_t i = 0; i < children.size(); ++i) size += ExpandedSize(s->reference->instances[i], children[i]);
+    s->size = size;
     return size;
   }
 
-  void Sent(const Instance& instance, bool top) {
+  // The distinct references that instances below the top made, the one of
+  // every coordinate system among them.
+  long ReferencesMade() const {
+    long made = 0;
+    bool coordinateSystemNamed = false;
+    for (const auto& entry : sending_) {
+      if (!entry.second.made) continue;
+      ++made;
+      coordinateSystemNamed = coordinateSystemNamed || entry.first->name == ebom::kCoordinateSystemReference;
+    }
+    return made + (coordinateSystemMade_ && !coordinateSystemNamed ? 1 : 0);
+  }
+
+  void Sent(Sending* s, bool top) {
     ++sent_;
     if (!top) {
-      referencesMade_.insert(instance.kind == InstanceKind::CoordinateSystem
-                                 ? std::string(ebom::kCoordinateSystemReference)
-                                 : instance.reference);
+      if (s) {
+        s->made = true;
+      } else {
+        coordinateSystemMade_ = true;
+      }
     }
     if (options_.progress) options_.progress(sent_, total_);
   }
 
-  void SendInstance(const Instance& instance, bool top) {
+  void SendInstance(const Instance& instance, Sending* s, bool top) {
     const double* position = instance.position ? instance.position->data() : nullptr;
     OptionalArgument id(instance.id);
     OptionalArgument name(instance.name);
     if (instance.kind == InstanceKind::CoordinateSystem) {
       Check(structure_->AddCoordinateSystem(*id.get(), *name.get(), position), "AddCoordinateSystem",
             instance.where);
-      Sent(instance, top);
+      Sent(nullptr, top);
       return;
     }
-    const Reference& reference = product_.references.at(instance.reference);
-    VEKUnicodeString referenceName(reference.name.c_str());
+    const Reference& reference = *s->reference;
+    VEKUnicodeString referenceName = Units(reference.name);
     OptionalArgument document(reference.document);
     OptionalArgument issuedFrom(reference.issuedFrom);
     int alreadyExported = 0;
     bool assembly = reference.kind == InstanceKind::Assembly;
-    bool firstUse = !sentReferences_.count(reference.name);
+    bool firstUse = !s->sent;
     if (firstUse && reference.document && reference.issuedFrom) {
       CheckIssuedFromCanBeMade(*reference.document, reference.where);
       SourceNamed(*reference.issuedFrom, reference.where);
@@ -236,16 +305,17 @@ class Session {
                           : structure_->AddPart(referenceName, &alreadyExported, document.get(), position,
                                                 issuedFrom.get(), id.get(), name.get());
     Check(hr, assembly ? "AddAssembly" : "AddPart", instance.where);
-    Sent(instance, top);
+    Sent(s, top);
     if (firstUse && reference.document) Created(DocumentKey(*reference.document), reference.where + "/document");
 
     // A reference's own data goes with its first instance; a second
     // AddProductAttribute of the same name on one reference is refused.
-    if (sentReferences_.insert(reference.name).second) {
+    if (!s->sent) {
+      s->sent = true;
       SendDocumentAttributes(reference.documentAttributes, reference.where + "/documentAttributes");
       for (const TypedAttribute& a : reference.attributes) {
-        Check(structure_->AddProductAttribute(VEKUnicodeString(a.name.c_str()), VEKUnicodeString(a.value.c_str()),
-                                              VEKUnicodeString(a.type.c_str())),
+        Check(structure_->AddProductAttribute(Units(a.name), Units(a.value),
+                                              Units(a.type)),
               "AddProductAttribute", a.where);
       }
       for (const RepresentationFile& r : reference.representations) {
@@ -254,7 +324,7 @@ class Session {
           CheckIssuedFromCanBeMade(r.path, r.where);
           SourceNamed(*r.issuedFrom, r.where);
         }
-        Check(structure_->AddRepresentationFile(VEKUnicodeString(r.path.c_str()), repIssuedFrom.get()),
+        Check(structure_->AddRepresentationFile(Units(r.path), repIssuedFrom.get()),
               "AddRepresentationFile", r.where);
         Created(DocumentKey(r.path), r.where);
         SendDocumentAttributes(r.documentAttributes, r.where + "/documentAttributes");
@@ -262,7 +332,8 @@ class Session {
     }
 
     if (!assembly) return;
-    for (const Instance& child : reference.instances) SendInstance(child, false);
+    const std::vector<Sending*>& children = ChildrenOf(*s);
+    for (size_t i = 0; i < children.size(); ++i) SendInstance(reference.instances[i], children[i], false);
     // The top product is the Root: there is no level above it to climb to.
     if (!top) Check(structure_->EndAssembly(), "EndAssembly", instance.where);
   }
@@ -272,8 +343,8 @@ class Session {
     VEKListValVEKUnicodeString names;
     VEKListValVEKUnicodeString values;
     for (const DocumentAttribute& a : attributes) {
-      names.Append(VEKUnicodeString(a.name.c_str()));
-      values.Append(VEKUnicodeString(a.value.c_str()));
+      names.Append(Units(a.name));
+      values.Append(Units(a.value));
     }
     Check(structure_->AddDocumentAttributes(names, values), "AddDocumentAttributes", where);
   }
@@ -300,7 +371,7 @@ class Session {
   // resolved, so that it names the document the component files under the
   // resolved path even when the product file gives a relative one.
   void SendDocument(const DocumentNode& node, bool topLevel = false) {
-    VEKUnicodeString path(node.path.c_str());
+    VEKUnicodeString path = Units(node.path);
     if (topLevel) {
       VEKUnicodeString* real = nullptr;
       if (SUCCEEDED(VEKGetRealPath(path, &real, 0)) && real) path = *real;
@@ -320,10 +391,10 @@ class Session {
   // linked nor opened a second time.
   void SendDocumentSource(const DocumentNode& node) {
     if (node.source) {
-      AddTreeDocument(node, VEKUnicodeString(node.path.c_str()));
+      AddTreeDocument(node, Units(node.path));
       OptionalArgument first(node.source->firstQualifier);
       OptionalArgument second(node.source->secondQualifier);
-      Check(links_->SetDocumentSource(VEKUnicodeString(node.source->path.c_str()), first.get(), second.get()),
+      Check(links_->SetDocumentSource(Units(node.source->path), first.get(), second.get()),
             "SetDocumentSource", node.where + "/source");
     }
     for (const DocumentNode& child : node.documents) SendDocumentSource(child);
@@ -334,7 +405,7 @@ class Session {
     OptionalArgument identifier(issued.identifier);
     OptionalArgument name(issued.name);
     int alreadyPresent = 0;
-    Check(links_->AddIssuedDocument(VEKUnicodeString(issued.path.c_str()), &alreadyPresent, issuedFrom.get(),
+    Check(links_->AddIssuedDocument(Units(issued.path), &alreadyPresent, issuedFrom.get(),
                                     identifier.get(), name.get(), nullptr),
           "AddIssuedDocument", issued.where);
     if (alreadyPresent && (issued.issuedFrom || !issued.attributes.empty())) {
@@ -353,7 +424,7 @@ class Session {
     OptionalArgument sourceId(link.sourceId);
     OptionalArgument relativeId(link.relativeId);
     OptionalArgument type(link.type);
-    VEKUnicodeString id(link.id.c_str());
+    VEKUnicodeString id = Units(link.id);
     if (owner) {
       Check(tech_->AddOwner(id, sourceId.get(), relativeId.get(), type.get()), "AddOwner", link.where);
     } else if (docLink) {
@@ -375,42 +446,42 @@ class Session {
     }
     for (const CoordinateSystemConstraint& c : product_.constraints) {
       CheckTechObject(tech_->AddCoordinateSystemConstraint(
-                          VEKUnicodeString(c.id.c_str()), VEKUnicodeString(c.name.c_str()),
-                          VEKUnicodeString(c.firstLink.name.c_str()), VEKUnicodeString(c.firstLink.data.c_str()),
-                          VEKUnicodeString(c.secondLink.name.c_str()), VEKUnicodeString(c.secondLink.data.c_str()),
+                          Units(c.id), Units(c.name),
+                          Units(c.firstLink.name), Units(c.firstLink.data),
+                          Units(c.secondLink.name), Units(c.secondLink.data),
                           c.offset, c.firstOrientation, c.secondOrientation),
                       "AddCoordinateSystemConstraint", c.id, c.where);
     }
     for (const AppObject& o : product_.appObjects) {
       OptionalArgument sourceId(o.sourceId);
       OptionalArgument alias(o.alias);
-      CheckTechObject(tech_->AddAppObject(VEKUnicodeString(o.identifier.c_str()), VEKUnicodeString(o.name.c_str()),
-                                          VEKUnicodeString(o.application.c_str()), sourceId.get(), alias.get()),
+      CheckTechObject(tech_->AddAppObject(Units(o.identifier), Units(o.name),
+                                          Units(o.application), sourceId.get(), alias.get()),
                       "AddAppObject", o.identifier, o.where);
       for (const ObjectLink& owner : o.owners) SendLink(owner, true, false);
       for (const TypedAttribute& a : o.attributes) {
-        Check(tech_->AddAppObjectAttribute(VEKUnicodeString(a.name.c_str()), VEKUnicodeString(a.value.c_str()),
-                                           VEKUnicodeString(a.type.c_str())),
+        Check(tech_->AddAppObjectAttribute(Units(a.name), Units(a.value),
+                                           Units(a.type)),
               "AddAppObjectAttribute", a.where);
       }
       for (const ApplicationData& d : o.data) {
-        Check(tech_->AddAppObjectData(VEKUnicodeString(d.application.c_str()), VEKUnicodeString(d.data.c_str())),
+        Check(tech_->AddAppObjectData(Units(d.application), Units(d.data)),
               "AddAppObjectData", d.where);
       }
       for (const PtdLink& l : o.ptdLinks) {
         OptionalArgument timeStamp(l.timeStamp);
         OptionalArgument syncTimeStamp(l.syncTimeStamp);
-        Check(tech_->AddPtdLink(VEKUnicodeString(l.name.c_str()), timeStamp.get(), syncTimeStamp.get()),
+        Check(tech_->AddPtdLink(Units(l.name), timeStamp.get(), syncTimeStamp.get()),
               "AddPtdLink", l.where);
         for (const ObjectLink& d : l.docLinks) SendLink(d, false, true);
         for (const ObjectLink& p : l.pointedObjects) SendLink(p, false, false);
         for (const TypedAttribute& a : l.attributes) {
-          Check(tech_->AddPtdLinkAttribute(VEKUnicodeString(a.name.c_str()), VEKUnicodeString(a.value.c_str()),
-                                           VEKUnicodeString(a.type.c_str())),
+          Check(tech_->AddPtdLinkAttribute(Units(a.name), Units(a.value),
+                                           Units(a.type)),
                 "AddPtdLinkAttribute", a.where);
         }
         for (const ApplicationData& d : l.data) {
-          Check(tech_->AddPtdLinkData(VEKUnicodeString(d.application.c_str()), VEKUnicodeString(d.data.c_str())),
+          Check(tech_->AddPtdLinkData(Units(d.application), Units(d.data)),
                 "AddPtdLinkData", d.where);
         }
       }
@@ -434,7 +505,6 @@ class Session {
   HostInterface<VEKIExportDocumentLinks> links_;
   HostInterface<VEKIExportTechObject> tech_;
   HostInterface<VEKITXIPersistent> persistent_;
-  std::set<std::string> sentReferences_;
   // Documents made so far, by the key the component files them under, with
   // the JSON pointer of the entry that made them.
   std::map<std::u16string, std::string> created_;
@@ -444,8 +514,10 @@ class Session {
     std::string where;
   };
   std::vector<Source> sources_;
-  std::set<std::string> referencesMade_;
-  std::map<std::string, long> subtreeSizes_;
+  // By the reference's address: the records do not move while they are sent.
+  std::unordered_map<const Reference*, Sending> sending_;
+  std::unordered_map<std::string_view, const Reference*> byName_;
+  bool coordinateSystemMade_ = false;
   long sent_ = 0;
   long total_ = 0;
 };

@@ -24,6 +24,7 @@
 #include "VEKFileServices.h"
 #include "VEKReplaceFile.h"
 #include "VEKUnicodeString.h"
+#include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
 
 namespace ebomkit {
@@ -44,22 +45,7 @@ int ErrnoOf(HRESULT hr) {
   return (code & 0xFFFF0000u) == 0x80070000u ? static_cast<int>(code & 0xFFFFu) : 0;
 }
 
-// A path as it may be shown: bytes that are not UTF-8 as \xNN.
-std::string Shown(const std::string& path) {
-  const std::string exact = VEKUtf16ToUtf8(VEKUtf8ToUtf16(path));
-  if (exact == path) return path;
-  std::string out;
-  for (unsigned char c : path) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
+bool IsUtf8(const std::string& path) { return VEKUtf16ToUtf8(VEKUtf8ToUtf16(path)) == path; }
 
 // --- The temporary directories of "-" ---
 
@@ -239,8 +225,8 @@ std::string SaveFailureReason(const std::string& path, HRESULT hr) {
 }
 
 void RequireUtf8Name(const std::string& path, const std::string& what) {
-  if (VEKUtf16ToUtf8(VEKUtf8ToUtf16(path)) != path) {
-    throw ToolError(Shown(path) + ": the " + what + " name is not valid UTF-8; only UTF-8 file names can be written");
+  if (!IsUtf8(path)) {
+    throw ToolError(ShownPath(path) + ": the " + what + " name is not valid UTF-8; only UTF-8 file names can be written");
   }
 }
 
@@ -256,11 +242,15 @@ void SaveWholeFile(const std::string& path, const std::string& what, const std::
     }
     return S_OK;
   });
-  if (FAILED(saved)) throw ToolError(path + ": cannot write: " + SaveFailureReason(path, saved));
+  if (FAILED(saved)) throw ToolError(ShownPath(path) + ": cannot write: " + SaveFailureReason(path, saved));
 }
 
 OutputTarget::OutputTarget(const std::string& name) : path_(name) {
-  if (name != "-") return;
+  // A name that is not UTF-8 cannot pass through the module's writers, whose
+  // paths are text: the file is written in the temporary directory, as for
+  // "-", and Deliver saves it under its name, byte for byte.
+  if (name != "-" && IsUtf8(name)) return;
+  if (name != "-") final_ = name;
   std::error_code ec;
   fs::path base = fs::temp_directory_path(ec);
   if (ec) base = "/tmp";
@@ -302,9 +292,31 @@ OutputTarget::~OutputTarget() {
   if (lock_ >= 0) ::close(lock_);
 }
 
-std::string OutputTarget::Name() const { return IsStandardOutput() ? "standard output" : path_; }
+std::string OutputTarget::Name() const {
+  return !final_.empty() ? ShownPath(final_) : IsStandardOutput() ? "standard output" : path_;
+}
 
 void OutputTarget::Deliver(std::ostream& out) const {
+  if (!final_.empty()) {
+    // Through the one safe save, as every file of the tool.
+    const int written = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (written < 0) throw ToolError(Name() + ": nothing was written");
+    HRESULT saved = VEKReplaceFileBytes(final_, [written](int descriptor) -> HRESULT {
+      const unsigned int handle = VEKFHandleOfDescriptor(descriptor);
+      std::vector<char> buffer(size_t(1) << 20);
+      for (;;) {
+        const ssize_t got = ::read(written, buffer.data(), buffer.size());
+        if (got == 0) return S_OK;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return static_cast<HRESULT>(0x80070000u | static_cast<unsigned>(errno));  // as the module's saves
+        HRESULT r = VEKFWrite(handle, buffer.data(), static_cast<unsigned int>(got), nullptr);
+        if (FAILED(r)) return r;
+      }
+    });
+    ::close(written);
+    if (FAILED(saved)) throw ToolError(Name() + ": cannot write: " + SaveFailureReason(final_, saved));
+    return;
+  }
   if (!IsStandardOutput()) return;
   std::ifstream in(path_, std::ios::binary);
   if (!in) throw ToolError("standard output: nothing was written");

@@ -10,12 +10,16 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 #include "VEKUnicodeString.h"
+#include "ebomkit/Progress.h"
 #include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
+#include "exporting/ProductStream.h"
 
 namespace ebomkit {
 namespace {
@@ -364,57 +368,78 @@ CoordinateSystemConstraint ReadConstraint(const Value& v) {
 
 // Checks that every instance names a described reference, that no assembly
 // contains itself, and that the expanded tree stays within the limits; sets
-// the kind of every instance from its reference.
+// the kind of every instance from its reference. A reference's own instances
+// are resolved and checked on its first visit; a later visit of the same
+// reference only walks them, counting and watching depth and cycles, so the
+// first failure is the same as if each visit checked everything again.
 class TreeCheck {
  public:
   TreeCheck(ProductDescription& product, const std::string& file) : product_(product), file_(file) {}
 
-  void Run() {
-    Resolve(product_.product);
-    Walk(product_.product, 0);
-  }
+  void Run() { Walk(product_.product, &Resolve(product_.product), 0); }
 
  private:
+  struct Visit {
+    bool open = false;
+    bool checked = false;
+    std::vector<Reference*> children;  // null for a coordinate system
+  };
+
   void Fail(const std::string& where, const std::string& reason) const {
     throw ToolError(file_ + ": " + where + ": " + reason);
   }
 
+  // Through a hash of the names, built on the first call: the ordered map's
+  // string compares cost more than the rest of the check.
   Reference& Resolve(Instance& instance) {
-    auto found = product_.references.find(instance.reference);
-    if (found == product_.references.end()) {
+    if (byName_.empty()) {
+      byName_.reserve(product_.references.size());
+      for (auto& [name, reference] : product_.references) byName_.emplace(name, &reference);
+    }
+    auto found = byName_.find(instance.reference);
+    if (found == byName_.end()) {
       Fail(instance.where + "/reference", "no reference \"" + instance.reference + "\" in /references");
     }
-    instance.kind = found->second.kind;
-    return found->second;
+    instance.kind = found->second->kind;
+    return *found->second;
   }
 
-  void Walk(const Instance& instance, int depth) {
+  void Walk(const Instance& instance, Reference* reference, int depth) {
     if (++count_ > ProductReader::kMaxInstances) {
       Fail(instance.where, "the expanded product holds more than " +
                                std::to_string(ProductReader::kMaxInstances) + " instances");
     }
     if (instance.kind == InstanceKind::CoordinateSystem) return;
     if (depth > ProductReader::kMaxDepth) Fail(instance.where, ProductReader::TooDeep("assemblies"));
-    Reference& reference = product_.references.at(instance.reference);
-    if (!open_.insert(reference.name).second) {
-      Fail(instance.where, "assembly \"" + reference.name + "\" contains itself");
-    }
-    std::set<std::string> ids;
-    for (Instance& child : reference.instances) {
-      // A repeated identifier below one assembly is merged into the first
-      // instance by the component, which would lose this one.
-      if (child.id && !ids.insert(*child.id).second) {
-        Fail(child.where + "/id", "instance id \"" + *child.id + "\" is used twice in this assembly");
+    Visit& visit = visits_[reference];
+    if (visit.open) Fail(instance.where, "assembly \"" + reference->name + "\" contains itself");
+    visit.open = true;
+    if (visit.checked) {
+      for (size_t i = 0; i < reference->instances.size(); ++i) {
+        Walk(reference->instances[i], visit.children[i], depth + 1);
       }
-      if (child.kind != InstanceKind::CoordinateSystem) Resolve(child);
-      Walk(child, depth + 1);
+    } else {
+      std::set<std::string_view> ids;
+      visit.children.reserve(reference->instances.size());
+      for (Instance& child : reference->instances) {
+        // A repeated identifier below one assembly is merged into the first
+        // instance by the component, which would lose this one.
+        if (child.id && !ids.insert(*child.id).second) {
+          Fail(child.where + "/id", "instance id \"" + *child.id + "\" is used twice in this assembly");
+        }
+        Reference* resolved = child.kind != InstanceKind::CoordinateSystem ? &Resolve(child) : nullptr;
+        visit.children.push_back(resolved);
+        Walk(child, resolved, depth + 1);
+      }
+      visit.checked = true;
     }
-    open_.erase(reference.name);
+    visit.open = false;
   }
 
   ProductDescription& product_;
   const std::string& file_;
-  std::set<std::string> open_;
+  std::unordered_map<const Reference*, Visit> visits_;
+  std::unordered_map<std::string_view, Reference*> byName_;
   long count_ = 0;
 };
 
@@ -483,10 +508,24 @@ std::string ProductReader::TooDeep(const std::string& what) {
 
 ProductDescription ProductReader::ReadFile(const std::string& path) {
   ReadingInput input(path);
-  return ReadText(ReadToEnd(input.Descriptor(), input.Name()), input.Name());
+  ReadProgress reading(input.Descriptor(), input.Name());
+  std::string text = ReadToEnd(input.Descriptor(), input.Name());
+  reading.Stop();
+  PhaseProgress parsing(input.Name(), "checking the product", "checked the product");
+  return ReadText(text, input.Name());
 }
 
 ProductDescription ProductReader::ReadText(const std::string& text, const std::string& fileName) {
+  ProductDescription product;
+  if (ReadProductStreaming(text, fileName, product)) return product;
+  return ReadTextThroughTree(text, fileName);
+}
+
+bool ProductReader::ReadStreaming(const std::string& text, const std::string& fileName, ProductDescription& product) {
+  return ReadProductStreaming(text, fileName, product);
+}
+
+ProductDescription ProductReader::ReadTextThroughTree(const std::string& text, const std::string& fileName) {
   json document;
   try {
     document = json::parse(text);

@@ -1,4 +1,5 @@
 #include "ebomkit/ModelInspect.h"
+#include "ebomkit/Progress.h"
 
 #include <iostream>
 #include <optional>
@@ -355,11 +356,16 @@ void ModelInspect::Run(const std::string& file, bool json, std::ostream& out) {
     return;
   }
   PrintValidateHint(input.Name(), std::cerr);
-  if (json) {
-    PrintJson(*snapshot, out);
-  } else {
-    PrintText(*snapshot, out);
+  PrintedOutput printed(out);
+  {
+    PhaseProgress printing(input.Name(), "printing", "printed");
+    if (json) {
+      PrintJson(*snapshot, printed.Stream());
+    } else {
+      PrintText(*snapshot, printed.Stream());
+    }
   }
+  printed.Summary("the model of " + input.Name());
 }
 
 }  // namespace ebomkit

@@ -382,14 +382,23 @@ void TreeShow::Run(const std::string& file, const std::string& format, std::ostr
   if (FAILED(holder.server->GetRootComponent(root)) || !root) {
     throw ToolError(file + ": no product structure to show (the file has no \"Root\" element)");
   }
-  if (format == "json") {
-    PrintJson(*root, out);
-  } else if (format == "dot") {
-    PrintDot(*root, out);
-  } else {
-    ModelSnapshot snapshot = ids->get();
-    PrintText(*root, &snapshot, out);
+  std::optional<ModelSnapshot> snapshot;
+  if (format == "text") {
+    PhaseProgress waiting(input.Name(), "reading the identifiers", "read the identifiers");
+    snapshot = ids->get();
   }
+  PrintedOutput printed(out);
+  {
+    PhaseProgress printing(input.Name(), "printing", "printed");
+    if (format == "json") {
+      PrintJson(*root, printed.Stream());
+    } else if (format == "dot") {
+      PrintDot(*root, printed.Stream());
+    } else {
+      PrintText(*root, &*snapshot, printed.Stream());
+    }
+  }
+  printed.Summary(std::string(format == "dot" ? "the graph" : "the client tree") + " of " + input.Name());
 }
 
 }  // namespace ebomkit

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace ebomkit {
 namespace {
@@ -18,6 +19,10 @@ Settings& Current() {
   static Settings settings;
   return settings;
 }
+
+// The innermost WatchedLine alive, the only one drawn.
+std::mutex gLinesMutex;
+WatchedLine* gInnermost = nullptr;
 
 constexpr auto kFirstDraw = std::chrono::seconds(1);
 constexpr auto kRedraw = std::chrono::milliseconds(250);
@@ -75,30 +80,31 @@ double ProgressLine::Elapsed() const {
   return std::chrono::duration<double>(Clock::now() - start_).count();
 }
 
-ReadProgress::ReadProgress(int descriptor, const std::string& name) : descriptor_(descriptor), name_(name) {
+WatchedLine::WatchedLine(std::function<std::string(double)> text, std::function<std::string(double)> done)
+    : text_(std::move(text)), done_(std::move(done)) {
   if (!ProgressShown()) return;
-  struct stat s {};
-  if (::fstat(descriptor, &s) != 0 || !S_ISREG(s.st_mode)) return;
-  size_ = static_cast<long long>(s.st_size);
-  thread_ = std::thread([this] { Watch(); });
-}
-
-ReadProgress::~ReadProgress() { Stop(); }
-
-void ReadProgress::Watch() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; })) {
-    if (!line_.Due()) continue;
-    off_t at = ::lseek(descriptor_, 0, SEEK_CUR);
-    if (at < 0) continue;
-    double seconds = line_.Elapsed();
-    int percent = size_ > 0 ? static_cast<int>(100.0 * static_cast<double>(at) / static_cast<double>(size_)) : 100;
-    line_.Draw(name_ + ": " + ByteText(static_cast<double>(at)) + " of " + ByteText(static_cast<double>(size_)) +
-               " read (" + std::to_string(percent) + "%), " + ByteText(static_cast<double>(at) / seconds) + "/s");
+  {
+    std::lock_guard<std::mutex> lines(gLinesMutex);
+    outer_ = gInnermost;
+    gInnermost = this;
   }
+  thread_ = std::thread([this] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; })) {
+      if (!line_.Due()) continue;
+      {
+        std::lock_guard<std::mutex> lines(gLinesMutex);
+        if (gInnermost != this) continue;
+      }
+      const std::string text = text_(line_.Elapsed());
+      if (!text.empty()) line_.Draw(text);
+    }
+  });
 }
 
-void ReadProgress::Stop() {
+WatchedLine::~WatchedLine() { Stop(); }
+
+void WatchedLine::Stop() {
   if (!thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -106,14 +112,97 @@ void ReadProgress::Stop() {
   }
   wake_.notify_all();
   thread_.join();
-  line_.Clear();
-  if (Current().forced) {
-    double seconds = line_.Elapsed();
-    char rate[64];
-    std::snprintf(rate, sizeof rate, " in %.1f s, ", seconds);
-    std::fprintf(stderr, "ebom: %s: %s read%s%s/s\n", name_.c_str(), ByteText(static_cast<double>(size_)).c_str(),
-                 rate, ByteText(seconds > 0 ? static_cast<double>(size_) / seconds : 0).c_str());
+  {
+    std::lock_guard<std::mutex> lines(gLinesMutex);
+    if (gInnermost == this) gInnermost = outer_;
   }
+  line_.Clear();
+  if (Current().forced) std::fprintf(stderr, "ebom: %s\n", done_(line_.Elapsed()).c_str());
+}
+
+namespace {
+
+std::string Seconds(double seconds, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f s", decimals, seconds);
+  return text;
+}
+
+}  // namespace
+
+ReadProgress::ReadProgress(int descriptor, const std::string& name, const std::string& verb)
+    : descriptor_(descriptor), name_(name), verb_(verb) {
+  if (!ProgressShown()) return;
+  struct stat s {};
+  if (::fstat(descriptor, &s) != 0 || !S_ISREG(s.st_mode)) return;
+  size_ = static_cast<long long>(s.st_size);
+  line_ = std::make_unique<WatchedLine>(
+      [this](double seconds) -> std::string {
+        const off_t at = ::lseek(descriptor_, 0, SEEK_CUR);
+        if (at < 0) return std::string();
+        // The reader reads ahead: the work on the last bytes goes on after
+        // they were read.
+        if (at >= size_) {
+          if (fullAt_ < 0) fullAt_ = seconds;
+          return name_ + ": all " + ByteText(static_cast<double>(size_)) + " " + verb_ + ", finishing, " +
+                 Seconds(seconds - fullAt_, 0);
+        }
+        const int percent =
+            size_ > 0 ? static_cast<int>(100.0 * static_cast<double>(at) / static_cast<double>(size_)) : 100;
+        return name_ + ": " + ByteText(static_cast<double>(at)) + " of " + ByteText(static_cast<double>(size_)) +
+               " " + verb_ + " (" + std::to_string(percent) + "%), " + ByteText(static_cast<double>(at) / seconds) +
+               "/s";
+      },
+      [this](double seconds) {
+        return name_ + ": " + ByteText(static_cast<double>(size_)) + " " + verb_ + " in " + Seconds(seconds, 1) +
+               ", " + ByteText(seconds > 0 ? static_cast<double>(size_) / seconds : 0) + "/s";
+      });
+}
+
+void ReadProgress::Stop() {
+  if (line_) line_->Stop();
+}
+
+PhaseProgress::PhaseProgress(const std::string& name, const std::string& doing, const std::string& done) {
+  if (!ProgressShown()) return;
+  line_ = std::make_unique<WatchedLine>(
+      [name, doing](double seconds) { return name + ": " + doing + ", " + Seconds(seconds, 0); },
+      [name, done](double seconds) { return name + ": " + done + " in " + Seconds(seconds, 1); });
+}
+
+void PhaseProgress::Stop() {
+  if (line_) line_->Stop();
+}
+
+PrintedOutput::PrintedOutput(std::ostream& out) : out_(out) {
+  if (!ProgressShown()) return;
+  counter_ = std::make_unique<Counter>(out.rdbuf());
+  counted_ = std::make_unique<std::ostream>(counter_.get());
+}
+
+PrintedOutput::~PrintedOutput() {
+  if (counted_) counted_->flush();
+}
+
+void PrintedOutput::Summary(const std::string& what) {
+  if (!counted_) return;
+  counted_->flush();
+  out_.flush();
+  ShowSummary("wrote standard output: " + what + ", " + ByteText(static_cast<double>(counter_->count)));
+}
+
+PrintedOutput::Counter::int_type PrintedOutput::Counter::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  if (traits_type::eq_int_type(target_->sputc(traits_type::to_char_type(c)), traits_type::eof()))
+    return traits_type::eof();
+  ++count;
+  return c;
+}
+
+std::streamsize PrintedOutput::Counter::xsputn(const char* s, std::streamsize n) {
+  const std::streamsize put = target_->sputn(s, n);
+  if (put > 0) count += static_cast<unsigned long long>(put);
+  return put;
 }
 
 }  // namespace ebomkit

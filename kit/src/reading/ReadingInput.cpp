@@ -1,6 +1,7 @@
 #include "ebomkit/ReadingInput.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,9 +19,9 @@ ReadingInput::ReadingInput(const std::string& argument, VEKInputKinds kinds) {
     name_ = "standard input";
     return;
   }
-  name_ = argument;
+  name_ = ShownPath(argument);
   VEKLoadDiagnostic diagnostic;
-  fd_ = VEKOpenInput(VEKUtf8ToUtf16(argument), kinds, diagnostic);
+  fd_ = VEKOpenInputBytes(argument, kinds, diagnostic);
   if (fd_ < 0) ThrowLoadFailure(name_, diagnostic, "0.2");
   owned_ = true;
 }
@@ -29,8 +30,30 @@ ReadingInput::~ReadingInput() {
   if (owned_) ::close(fd_);
 }
 
+std::string ShownPath(const std::string& path) {
+  if (VEKUtf16ToUtf8(VEKUtf8ToUtf16(path)) == path) return path;
+  std::string out;
+  for (unsigned char c : path) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 std::string ReadToEnd(int descriptor, const std::string& name) {
   std::string text;
+  // A file's size known ahead, the text is read into one allocation, with
+  // room for the few bytes that a parser may read past its end.
+  struct stat st {};
+  if (::fstat(descriptor, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    text.reserve(static_cast<size_t>(st.st_size) + 64);
+  }
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
@@ -49,18 +72,31 @@ std::string ReadToEnd(int descriptor, const std::string& name) {
   throw ToolError(name + ": cannot read: " + std::strerror(errno));
 }
 
-void RequireEbomRoot(const std::string& name, const VEKLoadDiagnostic& diagnostic) {
-  if (!diagnostic.rootSeen || diagnostic.rootElement == "E-BOM") return;
-  VEKLoadDiagnostic notEbom = diagnostic;
-  if (!notEbom.Failed()) notEbom.Fail(VEKLoadNotEbom, "the root element is \"" + diagnostic.rootElement + "\"");
-  throw LoadFailure(LoadFailureMessage(name, diagnostic, ""), notEbom);
+namespace {
+
+// What a load reports: a root element other than "E-BOM" is the file's
+// first fault, before any the parser meets inside it, and is reported as
+// such (by its name, without a place), so that the message and the reason
+// behind it say the same.
+VEKLoadDiagnostic Reported(const VEKLoadDiagnostic& d) {
+  if (!d.rootSeen || d.rootElement == "E-BOM" || d.reason == VEKLoadNotEbom) return d;
+  VEKLoadDiagnostic notEbom = d;
+  notEbom.reason = VEKLoadNotEbom;
+  notEbom.detail = "the root element is \"" + d.rootElement + "\"";
+  notEbom.line = notEbom.column = 0;
+  return notEbom;
 }
 
-std::string LoadFailureMessage(const std::string& name, const VEKLoadDiagnostic& d,
+}  // namespace
+
+void RequireEbomRoot(const std::string& name, const VEKLoadDiagnostic& diagnostic) {
+  if (!diagnostic.rootSeen || diagnostic.rootElement == "E-BOM") return;
+  ThrowLoadFailure(name, diagnostic, "");
+}
+
+std::string LoadFailureMessage(const std::string& name, const VEKLoadDiagnostic& diagnostic,
                                const std::string& expectedVersion) {
-  if (d.rootSeen && d.rootElement != "E-BOM") {
-    return name + ": not an E-BOM file (the root element is \"" + d.rootElement + "\")";
-  }
+  const VEKLoadDiagnostic d = Reported(diagnostic);
   std::string where;
   if (d.line != 0) where = "line " + std::to_string(d.line) + ", column " + std::to_string(d.column) + ": ";
   switch (d.reason) {
@@ -91,7 +127,7 @@ std::string LoadFailureMessage(const std::string& name, const VEKLoadDiagnostic&
 
 void ThrowLoadFailure(const std::string& name, const VEKLoadDiagnostic& diagnostic,
                       const std::string& expectedVersion) {
-  throw LoadFailure(LoadFailureMessage(name, diagnostic, expectedVersion), diagnostic);
+  throw LoadFailure(LoadFailureMessage(name, diagnostic, expectedVersion), Reported(diagnostic));
 }
 
 }  // namespace ebomkit

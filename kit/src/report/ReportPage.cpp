@@ -23,6 +23,8 @@
 #include "ebomkit/LevelPath.h"
 #include "ebomkit/OutputFiles.h"
 #include "ebomkit/ProductTree.h"
+#include "ebomkit/Progress.h"
+#include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
 #include "ebomkit/ValidateCommand.h"
 #include "report/PageBlocks.h"
@@ -206,13 +208,62 @@ void PartsLists(JsonWriter& json, PageBlocks& b, const ModelSnapshot& s, const s
   json.EndArray();
 }
 
-// The validator's findings, each with the component or the reference in whose
-// element of the file it lies, so that the page can link it to the instances
-// it concerns.
+// The component at an instance path as the validator writes one (the
+// Identifiers from the Root, joined by "/"), found level by level among the
+// children; an Identifier may hold a "/" itself, so each level takes the
+// shortest name that a child has. None for a path that names no component,
+// or one shortened past LevelPath::kWholeLevels.
+class ComponentPaths {
+ public:
+  explicit ComponentPaths(const ModelSnapshot& s) : s_(s) {}
+
+  std::optional<size_t> Find(std::string_view path) {
+    if (!s_.root) return std::nullopt;
+    std::optional<size_t> at;  // none yet: the root is the only candidate
+    while (!path.empty()) {
+      size_t end = path.find('/');
+      std::optional<size_t> next = Child(at, path.substr(0, end));
+      while (!next && end != std::string_view::npos) {
+        end = path.find('/', end + 1);
+        next = Child(at, path.substr(0, end));
+      }
+      if (!next) return std::nullopt;
+      at = next;
+      path = end == std::string_view::npos ? std::string_view() : path.substr(end + 1);
+    }
+    return at;
+  }
+
+ private:
+  // The first child of parent (the root for none) named id.
+  std::optional<size_t> Child(std::optional<size_t> parent, std::string_view id) {
+    if (!parent) return s_.components[*s_.root].id == id ? s_.root : std::nullopt;
+    auto [entry, made] = children_.try_emplace(*parent);
+    if (made) {
+      for (size_t c : s_.components[*parent].children) entry->second.emplace(s_.components[c].id, c);
+    }
+    auto found = entry->second.find(id);
+    return found == entry->second.end() ? std::nullopt : std::optional<size_t>(found->second);
+  }
+
+  const ModelSnapshot& s_;
+  std::unordered_map<size_t, std::unordered_map<std::string_view, size_t>> children_;  // made on first need
+};
+
+// Whether the last level of an instance path is the instance named id.
+bool EndsInLevel(std::string_view path, std::string_view id) {
+  return path.size() >= id.size() && path.substr(path.size() - id.size()) == id &&
+         (path.size() == id.size() || path[path.size() - id.size() - 1] == '/');
+}
+
+// The validator's findings, each with the component it lies in (by its
+// instance path) or the reference in whose element of the file it lies, so
+// that the page can link it to the instances it concerns.
 void Findings(JsonWriter& json, const ModelSnapshot& s, const std::string& file,
               const std::function<ValidationReport()>& made) {
-  const ValidationReport report = made ? made() : EbomValidator::ValidateFile(file);
+  const ValidationReport report = made ? made() : EbomValidator::ValidateFile(file, true);
   StructureLines lines = report.findings.empty() ? StructureLines() : StructureLines::Read(file);
+  ComponentPaths components(s);
   json.Key("findingCounts");
   ValidateCommand::WriteCountsJson(report, json);
   json.Key("findings");
@@ -220,15 +271,24 @@ void Findings(JsonWriter& json, const ModelSnapshot& s, const std::string& file,
   for (const Finding& f : report.findings) {
     json.BeginObject();
     ValidateCommand::WriteFindingFieldsJson(f, json);
-    if (const StructureElement* owner = lines.Owner(f.line)) {
-      // The loader makes one component per Root and Child element, in the
-      // order of the file; the identifier confirms the match.
-      if (!owner->instance) {
-        json.Field("reference", owner->identifier);
-      } else if (owner->ordinal < s.components.size() && s.components[owner->ordinal].id == owner->identifier) {
+    const StructureElement* owner = lines.Owner(f.line);
+    if (!f.instancePath.empty()) {
+      std::optional<size_t> component = components.Find(f.instancePath);
+      // A path shortened past LevelPath::kWholeLevels names no component
+      // whole: the Root or Child element that owns the line stands for it
+      // (the loader makes one component per such element, in the order of
+      // the file) when it is the instance the path ends in. A line may hold
+      // the end of one instance and the start of the next, so the line
+      // alone never decides.
+      if (!component && owner && owner->instance && owner->ordinal < s.components.size() &&
+          s.components[owner->ordinal].id == owner->identifier && EndsInLevel(f.instancePath, owner->identifier))
+        component = owner->ordinal;
+      if (component) {
         json.Key("component");
-        json.Integer(static_cast<long long>(owner->ordinal));
+        json.Integer(static_cast<long long>(*component));
       }
+    } else if (owner && !owner->instance) {
+      json.Field("reference", owner->identifier);  // a line within a Reference element
     }
     json.EndObject();
   }
@@ -426,14 +486,21 @@ void ReportPage::Run(const std::string& file, const std::string& output, const s
   // The check reads the file on a thread of its own while the load and the
   // page's data are made: of the two it takes longer.
   std::future<ValidationReport> checked;
-  if (file != "-") checked = std::async(std::launch::async, [&file] { return EbomValidator::ValidateFile(file); });
+  if (file != "-") checked = std::async(std::launch::async, [&file] { return EbomValidator::ValidateFile(file, true); });
   ModelSnapshot snapshot = ModelSnapshot::Load(file);
-  ReportInfo info{BaseName(file), MadeAt(), toolVersion, kind, {}, meshes};
+  ReportInfo info{BaseName(ShownPath(file)), MadeAt(), toolVersion, kind, {}, meshes};
   if (checked.valid()) info.findings = [&checked] { return checked.get(); };
   std::ostringstream page;
-  Write(snapshot, file, info, page);
-  SaveWholeFile(target.Path(), "report page", page.str());
-  target.Deliver(out);
+  {
+    // The check of the file shows in its place while it runs.
+    PhaseProgress writing(target.Name(), "writing the page", "wrote the page");
+    Write(snapshot, file, info, page);
+    SaveWholeFile(target.Path(), "report page", page.str());
+    target.Deliver(out);
+  }
+  ShowSummary("wrote " + target.Name() + ": the report page of " + ShownPath(file) + " (" +
+              std::to_string(snapshot.components.size()) + " components, " +
+              ByteText(static_cast<double>(page.tellp())) + ")");
 }
 
 }  // namespace ebomkit

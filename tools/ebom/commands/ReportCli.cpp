@@ -43,8 +43,7 @@ void AddReportCommand(CLI::App& app, CommandTable& commands) {
                         ebomexchange::Outcome drawn;
                         drawn.ok = true;
                         drawn.findings = meshes.Findings();
-                        drawn.summary = "wrote " + (a->out == "-" ? std::string("the page") : a->out) + ": " +
-                                        meshes.Summary();
+                        drawn.summary = meshes.Summary();
                         Report(drawn);
 #else
                         if (!a->lookup.pathMaps.empty() || !a->lookup.searchDirectories.empty()) {
