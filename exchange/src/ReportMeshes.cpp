@@ -97,10 +97,16 @@ bool PartMeshes::MeshOf(const std::string& name, const std::vector<std::string>&
       shapes_->prepared = true;
     }
     std::string problems;
-    TopoDS_Shape shape = ReadRepresentation(files, lookup_, shapes_->read, problems, limits_.maxFileBytes);
+    size_t found = 0;
+    TopoDS_Shape shape = ReadRepresentation(files, lookup_, shapes_->read, problems, limits_.maxFileBytes, &found);
     if (shape.IsNull()) {
       if (problems.empty()) return false;  // no file in a format Open CASCADE reads
       ++parts_;
+      // Files written on another machine are often not here: counted, not warned of.
+      if (found == 0) {
+        ++missing_;
+        return false;
+      }
       findings_.push_back({Severity::kWarning, "REPRESENTATION_UNREAD",
                            "the part \"" + name + "\" is drawn without its shape (" + problems + ")"});
       return false;
@@ -135,9 +141,13 @@ bool PartMeshes::MeshOf(const std::string& name, const std::vector<std::string>&
   return false;
 }
 
-std::string PartMeshes::Summary() const {
-  return "drew " + std::to_string(meshed_) + " of " + std::to_string(parts_) + " part" + (parts_ == 1 ? "" : "s") +
-         " with their shapes";
+std::string PartMeshes::Summary() const noexcept {
+  try {
+    return "drew " + std::to_string(meshed_) + " of " + std::to_string(parts_) + " part" + (parts_ == 1 ? "" : "s") +
+           " with their shapes" + (missing_ ? ", " + std::to_string(missing_) + " not found" : "");
+  } catch (...) {
+    return {};
+  }
 }
 
 }  // namespace ebomexchange

@@ -251,7 +251,7 @@ int LevelRank(const std::string& path) {
 
 TopoDS_Shape ReadRepresentation(const std::vector<std::string>& paths, const FileLookup& lookup,
                                 std::map<std::string, TopoDS_Shape>& cache, std::string& problems,
-                                uintmax_t maxBytes) {
+                                uintmax_t maxBytes, size_t* foundCount) {
   std::vector<std::string> candidates;
   for (const std::string& path : paths) {
     if (FormatOf(path) != GeometryFormat::kNone) candidates.push_back(path);
@@ -265,6 +265,7 @@ TopoDS_Shape ReadRepresentation(const std::vector<std::string>& paths, const Fil
       problem(path + ": not found");
       continue;
     }
+    if (foundCount) ++*foundCount;
     auto cached = cache.find(found);
     if (cached != cache.end()) return cached->second;
     struct stat info {};

@@ -89,10 +89,11 @@ bool ReadGeometry(const std::string& path, GeometryFormat format, TopoDS_Shape& 
 // passed over. Null when none gives a shape, with why for each file tried
 // (joined by "; ") in problems. Shapes are kept in cache by the path they
 // were found at, so that a file named by several references is read once.
-// Files larger than maxBytes (0: no limit) are not read.
+// Files larger than maxBytes (0: no limit) are not read. found, when given,
+// counts the files that were found.
 TopoDS_Shape ReadRepresentation(const std::vector<std::string>& paths, const FileLookup& lookup,
                                 std::map<std::string, TopoDS_Shape>& cache, std::string& problems,
-                                uintmax_t maxBytes = 0);
+                                uintmax_t maxBytes = 0, size_t* found = nullptr);
 
 // Triangulates shape in place at a linear deflection of relative times the
 // diagonal of its bounds and the given angular deflection (radians); false

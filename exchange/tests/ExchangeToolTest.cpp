@@ -94,19 +94,20 @@ TEST_F(StepToolTest, ReportHoldsEachPartsMeshOnce) {
   EXPECT_EQ(placed, 2u);
 }
 
-// Parts whose files are missing, broken or past the size the page reads are
-// drawn as nothing or as their boxes, each said once; the page is still
-// made. Without a readable part at all the page holds no shapes' blocks.
+// Parts whose files are missing or broken are drawn without shapes, the
+// broken ones warned of and the missing counted in the summary; the page is
+// still made. Without a readable part at all it holds no shapes' blocks.
 TEST_F(StepToolTest, ReportDrawsWhatItCanRead) {
   ASSERT_EQ(RunTool({"from-step", sample_, "-o", dir_ / "out.xml"}).status, 0);
   std::filesystem::remove(dir_ / "out-shapes/Twin.stp");
   VEKWriteWholeFile(dir_ / "out-shapes/Cylinder.stp", "ISO-10303-21;\nHEADER;\n");  // cut short
-  ToolResult r = RunTool({"report", dir_ / "out.xml", "-o", dir_ / "page.html"});
+  ToolResult r = RunTool({"--progress", "report", dir_ / "out.xml", "-o", dir_ / "page.html"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("warning: REPRESENTATION_UNREAD: the part \"Twin\" is drawn without its shape ("), std::string::npos)
-      << r.err;
-  EXPECT_NE(r.err.find("Twin.stp: not found"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("the part \"Cylinder\" is drawn without its shape"), std::string::npos) << r.err;
+  // A file that is not there is counted; one that is there and broken is warned of.
+  EXPECT_NE(r.err.find("warning: REPRESENTATION_UNREAD: the part \"Cylinder\" is drawn without its shape ("),
+            std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Twin"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("; drew 1 of 3 parts with their shapes, 1 not found)"), std::string::npos) << r.err;
   nlohmann::json page = PageData(VEKReadWholeFile(dir_ / "page.html"));
   for (const nlohmann::json& ref : page.at("references")) {
     SCOPED_TRACE(ref.at("name").get<std::string>());

@@ -34,11 +34,13 @@ class PartMeshes : public ebomkit::MeshSource {
   bool MeshOf(const std::string& name, const std::vector<std::string>& files,
               ebomkit::PartMesh& mesh) noexcept override;
 
-  // REPRESENTATION_UNREAD (a part whose files are missing or unreadable: no
-  // shape), MESH_TOO_LARGE (a part or the page past its triangles: its box).
+  // REPRESENTATION_UNREAD (a part whose files are found but unreadable or
+  // too large: no shape), MESH_TOO_LARGE (a part or the page past its
+  // triangles: its box). Parts whose files are not found at all are only
+  // counted (in Summary): files written on another machine often are not.
   const std::vector<Finding>& Findings() const { return findings_; }
-  // "N of M parts drawn with their shapes".
-  std::string Summary() const;
+  // "drew N of M parts with their shapes[, K not found]".
+  std::string Summary() const noexcept override;
 
  private:
   struct Shapes;
@@ -46,7 +48,7 @@ class PartMeshes : public ebomkit::MeshSource {
   FileLookup lookup_;
   MeshLimits limits_;
   std::vector<Finding> findings_;
-  size_t parts_ = 0, meshed_ = 0, triangles_ = 0;
+  size_t parts_ = 0, meshed_ = 0, missing_ = 0, triangles_ = 0;
 };
 
 }  // namespace ebomexchange

@@ -29,6 +29,9 @@ class MeshSource {
   // them gives a shape; true with the box filled and, where the shape has
   // faces and fits the page, the triangles. Never throws.
   virtual bool MeshOf(const std::string& name, const std::vector<std::string>& files, PartMesh& mesh) noexcept = 0;
+  // What was drawn, for the command's summary line ("drew 3 of 4 parts with
+  // their shapes"); empty for nothing to say.
+  virtual std::string Summary() const noexcept { return {}; }
 };
 
 }  // namespace ebomkit

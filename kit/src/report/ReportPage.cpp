@@ -500,7 +500,8 @@ void ReportPage::Run(const std::string& file, const std::string& output, const s
   }
   ShowSummary("wrote " + target.Name() + ": the report page of " + ShownPath(file) + " (" +
               std::to_string(snapshot.components.size()) + " components, " +
-              ByteText(static_cast<double>(page.tellp())) + ")");
+              ByteText(static_cast<double>(page.tellp())) +
+              (meshes && !meshes->Summary().empty() ? "; " + meshes->Summary() : std::string()) + ")");
 }
 
 }  // namespace ebomkit

@@ -40,11 +40,9 @@ void AddReportCommand(CLI::App& app, CommandTable& commands) {
                         // The parts' shapes from their representation files, as to-step finds them.
                         ebomexchange::PartMeshes meshes(LookupOf(a->lookup));
                         ReportPage::Run(a->file, a->out, a->kind, version, std::cout, &meshes);
-                        ebomexchange::Outcome drawn;
-                        drawn.ok = true;
-                        drawn.findings = meshes.Findings();
-                        drawn.summary = meshes.Summary();
-                        Report(drawn);
+                        for (const ebomexchange::Finding& f : meshes.Findings()) {
+                          std::cerr << "ebom: warning: " << f.code << ": " << f.message << "\n";
+                        }
 #else
                         if (!a->lookup.pathMaps.empty() || !a->lookup.searchDirectories.empty()) {
                           std::cerr << "ebom: warning: this ebom was built without Open CASCADE: the page draws "
