@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include <zlib.h>
 
 #include "PageReader.h"
+#include "ebomkit/ModelSnapshot.h"
+#include "ebomkit/ReportMeshes.h"
+#include "ebomkit/ReportPage.h"
 #include "ToolRun.h"
 
 namespace {
@@ -124,6 +128,54 @@ TEST(ReportPage, GearboxCarriesItsTreeAndTheSameBomAsTheBomCommand) {
     if (d.at("path") != "C:/Products/Gearbox/Drawings/Housing.pdf") continue;
     EXPECT_EQ(documents.at(d.at("issuedFrom").get<size_t>()).at("path"), "C:/Products/Gearbox/Housing.VEKPart");
     EXPECT_EQ(d.at("attributes").at(0), json::parse(R"(["Revision","C","String"])"));
+  }
+}
+
+// The parts' shapes as a source gives them: asked for the part references
+// only, with the files of their Reps; each mesh and box held once for its
+// reference, a mesh whose triangles name vertices it lacks left out (its
+// box kept), and no box where the source has none.
+TEST(ReportPage, HoldsThePartsMeshesThatASourceGives) {
+  struct Source : ebomkit::MeshSource {
+    std::map<std::string, std::vector<std::string>> asked;
+    bool MeshOf(const std::string& name, const std::vector<std::string>& files,
+                ebomkit::PartMesh& mesh) noexcept override {
+      asked[name] = files;
+      if (name != "Housing" && name != "ShaftBody") return false;
+      mesh.vertices = {0, 0, 0, 1.5f, 0, 0, 0, 2.25f, 0, 0, 0, 3};
+      mesh.triangles = {0, 1, 2, 0, 2, 3};
+      if (name == "ShaftBody") mesh.triangles.back() = 4;  // no vertex 4
+      mesh.box = {0, 0, 0, 1.5, 2.25, 3};
+      return true;
+    }
+  } source;
+  VEKScratchDir dir;
+  ASSERT_EQ(RunTool({"export", kExample, "-o", dir.Path("gearbox.xml")}).status, 0);
+  ebomkit::ModelSnapshot snapshot = ebomkit::ModelSnapshot::Load(dir.Path("gearbox.xml"), false);
+  ebomkit::ReportInfo info;
+  info.fileName = "gearbox.xml";
+  info.meshes = &source;
+  std::ostringstream page;
+  ebomkit::ReportPage::Write(snapshot, dir.Path("gearbox.xml"), info, page);
+
+  std::vector<std::string> askedNames;
+  for (const auto& [name, files] : source.asked) askedNames.push_back(name);
+  EXPECT_EQ(askedNames, (std::vector<std::string>{"Bearing6204", "BoltM8x25", "Housing", "ShaftBody"}));
+  EXPECT_EQ(source.asked["Housing"], (std::vector<std::string>{"C:/Products/Gearbox/Housing.VEKPart",
+                                                                "C:/Products/Gearbox/Housing.stp.3",
+                                                                "C:/Products/Gearbox/Housing.qmx"}));
+  json data = PageData(page.str());
+  for (const json& r : data.at("references")) {
+    const std::string name = r.at("name");
+    SCOPED_TRACE(name);
+    EXPECT_EQ(r.at("box").is_null(), name != "Housing" && name != "ShaftBody");
+    EXPECT_EQ(r.contains("mesh"), name == "Housing");
+  }
+  for (const json& r : data.at("references")) {
+    if (r.at("name") != "Housing") continue;
+    EXPECT_EQ(r.at("box"), json({0, 0, 0, 1.5, 2.25, 3}));
+    EXPECT_EQ(r.at("mesh").at("vertices"), json({{0, 0, 0}, {1.5, 0, 0}, {0, 2.25, 0}, {0, 0, 3}}));
+    EXPECT_EQ(r.at("mesh").at("triangles"), json({{0, 1, 2}, {0, 2, 3}}));
   }
 }
 
