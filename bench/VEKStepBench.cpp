@@ -5,6 +5,9 @@
 //   floor write  STEPCAFControl_Writer: Transfer and Write of that document
 //   to-step      the whole command: load the E-BOM file, build the document,
 //                read the part's geometry, write, save
+//   report       the report page of from-step's product, without shapes
+//   report-shapes the same page with the part's mesh (read, meshed, held
+//                once), against report as its floor; the pages' sizes too
 // The assembly: "Grid" of rows, each row an assembly of its own holding its
 // cells, every cell the same box part (its representation a BREP file), each
 // placement turned and moved: the STEP file holds every occurrence. Warm: the median of --runs runs in this process. Cold: the median of
@@ -24,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -41,9 +45,11 @@
 #include <XCAFApp_Application.hxx>
 
 #include "ebomexchange/Exchange.h"
+#include "ebomexchange/ReportMeshes.h"
 #include "ebomkit/ExportDriver.h"
 #include "ebomkit/ProductDescription.h"
 #include "ebomkit/ProductReader.h"
+#include "ebomkit/ReportPage.h"
 
 extern char** environ;
 
@@ -178,6 +184,14 @@ double RunCase(const std::string& name) {
       if (!r.ok) Fail(r.error);
     });
   }
+  if (name == "report" || name == "report-shapes") {
+    const bool shapes = name == "report-shapes";
+    return Seconds([shapes, &name] {
+      ebomexchange::PartMeshes meshes{ebomexchange::FileLookup()};
+      ebomkit::ReportPage::Run(File("from.xml"), File(name + ".html"), "summary", "bench", std::cout,
+                               shapes ? &meshes : nullptr);
+    });
+  }
   Fail("unknown case " + name);
 }
 
@@ -255,15 +269,19 @@ int main(int argc, char** argv) {
     return 0;
   }
   MakeInputs();
-  const char* names[] = {"floor-read", "from-step", "floor-write", "to-step"};
-  Figures f[4];
-  for (int i = 0; i < 4; ++i) f[i] = Measure(names[i]);
+  const char* names[] = {"floor-read", "from-step", "floor-write", "to-step", "report", "report-shapes"};
+  const int count = sizeof names / sizeof names[0];
+  Figures f[count];
+  for (int i = 0; i < count; ++i) f[i] = Measure(names[i]);
   std::printf("\n| case | warm s | cold s | peak MB | × floor warm | × floor cold | × floor peak |\n");
   std::printf("|---|---|---|---|---|---|---|\n");
-  for (int i = 0; i < 4; ++i) {
-    const Figures& floor = f[i < 2 ? 0 : 2];
+  for (int i = 0; i < count; ++i) {
+    const Figures& floor = f[i - i % 2];
     std::printf("| %s | %.3f | %.3f | %.0f | %.2f | %.2f | %.2f |\n", names[i], f[i].warm, f[i].cold, f[i].peakMb,
                 f[i].warm / floor.warm, f[i].cold / floor.cold, f[i].peakMb / floor.peakMb);
   }
+  const double plain = std::filesystem::file_size(File("report.html")) / 1e3;
+  const double shaped = std::filesystem::file_size(File("report-shapes.html")) / 1e3;
+  std::printf("\npages: %.1f kB without shapes, %.1f kB with them (%.3f×)\n", plain, shaped, shaped / plain);
   return 0;
 }
