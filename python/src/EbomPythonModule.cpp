@@ -516,6 +516,9 @@ PYBIND11_MODULE(_ebom, m) {
         return f.column ? std::optional<unsigned long long>(f.column) : std::nullopt;
       })
       .def_readonly("path", &Finding::path)
+      .def_property_readonly("instance_path", [](const Finding& f) -> std::optional<std::string> {
+        return f.instancePath.empty() ? std::nullopt : std::optional<std::string>(f.instancePath);
+      }, "The instance the finding lies in, as diff writes instance paths; None outside the product structure.")
       .def("__repr__", [](const Finding& f) {
         return "Finding(" + std::string(SeverityName(f.severity)) + " " + f.code + " at " + std::to_string(f.line) +
                ":" + std::to_string(f.column) + ": " + Quoted(f.message) + ")";
