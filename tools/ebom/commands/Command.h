@@ -28,5 +28,6 @@ void AddReportCommand(CLI::App& app, CommandTable& commands);
 void AddDiffCommand(CLI::App& app, CommandTable& commands);
 void AddWhereUsedCommand(CLI::App& app, CommandTable& commands);
 void AddValidateCommand(CLI::App& app, CommandTable& commands);
+void AddToProductCommand(CLI::App& app, CommandTable& commands);
 
 }  // namespace ebomkit
