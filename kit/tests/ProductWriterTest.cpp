@@ -308,3 +308,70 @@ TEST(ProductWriter, DeepAndWideTreesComeBack) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Item {
+  long line;
+  const char* element;
+  const char* reason;  // a part of the reason
+};
+
+// A file written elsewhere: each thing that the product cannot carry is
+// listed once, with its element and line, and the nearest product is still
+// one that the export takes.
+TEST(ProductWriter, AFileFromElsewhereListsWhatTheProductCannotCarry) {
+  const std::vector<Item> expected = {
+      {4, "Document", "has no attribute \"SourceUuid\""},
+      {9, "Child", "an attribute \"Color\" that the export never writes"},
+      {11, "V1", "its value \"1\" is not a number in the export's form"},
+      {20, "Attribute", "\"Mass\" has an empty name or value"},
+      {21, "Note", "the export writes no \"Note\" inside \"Reference\""},
+  };
+  ProductFromFile p = ProductWriter::Read(EBOM_FIXTURES_DIR "/elsewhere.xml");
+  ASSERT_EQ(p.notCarried.size(), expected.size()) << Listed(p);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(p.notCarried[i].line, expected[i].line) << Listed(p);
+    EXPECT_EQ(p.notCarried[i].element, expected[i].element) << Listed(p);
+    EXPECT_NE(p.notCarried[i].reason.find(expected[i].reason), std::string::npos) << Listed(p);
+  }
+  // What it could carry: the instance, its identifier and the other attribute.
+  const Reference& part = p.product.references.at("P");
+  ASSERT_EQ(part.attributes.size(), 1u);
+  EXPECT_EQ(part.attributes[0].name, "Material");
+  EXPECT_EQ(p.product.references.at("A").instances.at(0).id, std::optional<std::string>("P.1"));
+  VEKScratchDir dir;
+  EXPECT_NO_THROW(Export(ProductText(p.product), dir.Path("nearest.xml")));
+}
+
+// What gives no product at all is refused: no product structure, a tree
+// deeper than a product file may be, a file that is not E-BOM 0.2.
+TEST(ProductWriter, AFileWithoutAProductIsRefused) {
+  VEKScratchDir dir;
+  std::string deep = R"(<E-BOM Version="0.2"><Exposition Version="0.2"><Structure><Root Identifier="A.1" Name="A">)";
+  for (int i = 0; i < 300; ++i) deep += R"(<Child Identifier="c" Name="c">)";
+  for (int i = 0; i < 300; ++i) deep += "</Child>";
+  deep += "</Root></Structure></Exposition></E-BOM>";
+  VEKWriteWholeFile(dir.Path("deep.xml"), deep);
+  VEKWriteWholeFile(dir.Path("old.xml"), R"(<E-BOM Version="0.1"/>)");
+  VEKWriteWholeFile(dir.Path("other.xml"), R"(<Other/>)");
+  const struct {
+    std::string file;
+    const char* message;
+  } cases[] = {
+      {EBOM_FIXTURES_DIR "/no-structure.xml", "holds no product structure"},
+      {dir.Path("deep.xml"), "nested more than 256 levels deep"},
+      {dir.Path("old.xml"), "unsupported E-BOM version \"0.1\""},
+      {dir.Path("other.xml"), "not an E-BOM file"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ProductWriter::Read(c.file);
+      ADD_FAILURE() << c.file << " was read";
+    } catch (const ToolError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace

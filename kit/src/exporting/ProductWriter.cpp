@@ -247,8 +247,19 @@ struct Frame {
 
 const char* const kValueNames[12] = {"V1", "V2", "V3", "V4", "V5", "V6", "V7", "V8", "V9", "T1", "T2", "T3"};
 
+// Thrown out of the parse for a file nested deeper than any product.
+struct TooDeep {
+  long line;
+  std::string what;
+};
+
 class FileReader : public xercesc::HandlerBase {
  public:
+  // Elements around the deepest value of a product's deepest instance:
+  // E-BOM, Document, Exposition, Structure, Root, 256 Child levels, Position
+  // and its value, with room to spare.
+  static constexpr size_t kMaxElementDepth = 400;
+
   explicit FileReader(std::vector<NotCarried>& lost) : lost_(lost) {}
 
   std::vector<DocumentRecord> documents;
@@ -269,6 +280,12 @@ class FileReader : public xercesc::HandlerBase {
   void startElement(const XMLCh* const tag, xercesc::AttributeList& attributes) override {
     long line = locator_ ? static_cast<long>(locator_->getLineNumber()) : 0;
     std::string name = Utf8(tag);
+    // No product file nests deeper than this; a deeper file is refused here,
+    // before its records grow with it.
+    if (deepest > ProductReader::kMaxDepth) throw TooDeep{line, ProductReader::TooDeep("assemblies")};
+    if (stack_.size() > kMaxElementDepth) {
+      throw TooDeep{line, "elements nested more than " + std::to_string(kMaxElementDepth) + " levels deep"};
+    }
     Frame* parent = stack_.empty() ? nullptr : &stack_.back();
     if (parent) {
       ++parent->children;
@@ -409,7 +426,7 @@ class FileReader : public xercesc::HandlerBase {
       case Kind::Child:
         if (name == "Position" && parent.children == 1) return Kind::Position;
         if (name == "RefLink" && parent.children == 2) return Kind::RefLink;
-        if (name == "Child" && parent.children > 2) return Kind::Child;
+        if (name == "Child") return Kind::Child;
         break;
       case Kind::Position:
         if (parent.children <= 12 && name == kValueNames[parent.children - 1]) return Kind::Value;
@@ -474,6 +491,9 @@ class FileReader : public xercesc::HandlerBase {
         d.line = line;
         d.faithful = Attributes(list, line, e, {"Type", "Identifier", "Name", "FilePath", "SourceUuid"}, {}, v, g);
         d.type = v[0], d.identifier = v[1], d.name = v[2], d.filePath = v[3], d.sourceUuid = v[4];
+        // Listed once: the rest reads the document as the export would have
+        // written it.
+        if (!g[4]) d.sourceUuid = PartsOf(d.filePath).sourceKey;
         frame.index = static_cast<int>(documents.size());
         documents.push_back(std::move(d));
         break;
@@ -1301,7 +1321,7 @@ class Inverter {
       std::unordered_set<std::string> names;
       for (const AttributeRecord& a : r.attributes) {
         if (a.name.empty() || a.value.empty()) {
-          Lose(a.line, "Attribute", "an empty name or value, which the component refuses");
+          Lose(a.line, "Attribute", "\"" + a.name + "\" has an empty name or value, which the component refuses");
           continue;
         }
         if (!names.insert(a.name).second) {
@@ -1711,6 +1731,9 @@ ProductFromFile ProductWriter::Read(const ReadingInput& input) {
     parser->setErrorHandler(&checked.ErrorsTo(nullptr));
     try {
       parser->parse(checked.Source());
+    } catch (const TooDeep& deep) {
+      throw ToolError(input.Name() + ": line " + std::to_string(deep.line) + ": " + deep.what +
+                      ", deeper than any product file");
     } catch (const xercesc::SAXException& e) {
       checked.Threw(e.getMessage());
     } catch (const xercesc::XMLException& e) {
@@ -1729,9 +1752,6 @@ ProductFromFile ProductWriter::Read(const ReadingInput& input) {
   if (!reader.haveExposition || !reader.haveRoot || reader.instances.empty() || reader.instances[0].line == 0) {
     throw ToolError(input.Name() + ": holds no product structure (an \"Exposition\" with a \"Root\"), which every "
                                    "product has");
-  }
-  if (reader.deepest > ProductReader::kMaxDepth) {
-    throw ToolError(input.Name() + ": " + ProductReader::TooDeep("assemblies") + ", which no product file holds");
   }
   if (reader.instances.size() > static_cast<size_t>(ProductReader::kMaxInstances)) {
     throw ToolError(input.Name() + ": holds more than " + std::to_string(ProductReader::kMaxInstances) +
