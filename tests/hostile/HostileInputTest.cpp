@@ -415,6 +415,7 @@ const std::vector<Entry>& Entries() {
       {"ToolExport", "0.2", nullptr, {"export", "FILE", "-o", "-"}},
       {"ToolValidate", "0.2", nullptr, {"validate", "FILE"}},
       {"ToolValidateJson", "0.2", nullptr, {"validate", "--format", "json", "FILE"}},
+      {"ToolToProduct", "0.2", nullptr, {"to-product", "FILE", "--nearest"}},
 #endif
 #ifdef EBOM_FACE_LOAD_PATH
       {"FaceLoad", "0.2", nullptr, {"FILE"}, EBOM_FACE_LOAD_PATH},

@@ -271,8 +271,6 @@ class FileReader : public xercesc::HandlerBase {
   int expositionDocument = -1;  // the Document holding the Exposition, -1 for the root
   long expositionLine = 0;
   bool expositionLast = true;  // the last child of its parent
-  bool rootOrder = true;       // Documents, then TechObjects, then an Exposition of the root
-  long rootOrderLine = 0;
   int deepest = 0;
 
   void setDocumentLocator(const xercesc::Locator* const locator) override { locator_ = locator; }
@@ -463,9 +461,11 @@ class FileReader : public xercesc::HandlerBase {
 
   void RootChild(const Frame& frame, int rank) {
     // Documents (rank 0), then TechObjects (1), then an Exposition (2).
-    if (rank < rootRank_ || (rank == rootRank_ && rank > 0)) {
-      if (rootOrder) rootOrderLine = frame.line;
-      rootOrder = false;
+    if (rank < rootRank_) {
+      Lose(frame.line, frame.element,
+           rank == 0 ? "after the technological objects or the product structure: the product's export writes "
+                       "every Document before them"
+                     : "after the product structure: the product's export writes it before");
     }
     rootRank_ = std::max(rootRank_, rank);
   }
