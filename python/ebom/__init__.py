@@ -29,7 +29,7 @@ from ._ebom import (
     ValidationReport,
     WhereUsed,
 )
-from ._api import (Error, ExportError, LoadError, bom, diff, export, finding_codes, load, validate,
+from ._api import (Error, ExportError, LoadError, bom, diff, export, finding_codes, load, product, validate,
                    where_used)
 
 __all__ = [
@@ -57,6 +57,7 @@ __all__ = [
     "export",
     "finding_codes",
     "load",
+    "product",
     "validate",
     "where_used",
 ]

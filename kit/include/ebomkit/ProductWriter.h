@@ -52,6 +52,9 @@ class EBOMKIT_API ProductWriter {
 
   // "FILE:LINE: ELEMENT: REASON", as messages show an item.
   static std::string Describe(const std::string& file, const NotCarried& item);
+  // The refusal of a file whose items (not empty) the product cannot carry:
+  // how many, then the first 20 items, one per line.
+  static std::string Refusal(const std::string& file, const std::vector<NotCarried>& items);
 };
 
 // `ebom to-product FILE [-o OUT] [--nearest]`: writes the product of FILE

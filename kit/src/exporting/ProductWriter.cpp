@@ -1898,23 +1898,22 @@ std::string ProductWriter::Describe(const std::string& file, const NotCarried& i
   return file + ":" + std::to_string(item.line) + ": " + item.element + ": " + item.reason;
 }
 
+std::string ProductWriter::Refusal(const std::string& file, const std::vector<NotCarried>& items) {
+  std::string message = file + ": the product format cannot carry everything this file holds (" +
+                        std::to_string(items.size()) + " item" + (items.size() == 1 ? "" : "s") +
+                        "; --nearest writes the product without them):";
+  const size_t shown = std::min<size_t>(items.size(), 20);
+  for (size_t i = 0; i < shown; ++i) message += "\n  " + Describe(file, items[i]);
+  if (shown < items.size()) message += "\n  ... and " + std::to_string(items.size() - shown) + " more";
+  return message;
+}
+
 void ToProductCommand::Run(const std::string& file, const std::string& output, bool nearest, std::ostream& out,
                            std::ostream& err) {
   RefuseSharedFiles({{output, "the product file (-o)"}}, {{file, "the E-BOM file"}});
   ProductFromFile result = ProductWriter::Read(file);
   const std::string name = file == "-" ? "standard input" : file;
-  if (!result.notCarried.empty() && !nearest) {
-    std::string message = name + ": the product format cannot carry everything this file holds (" +
-                          std::to_string(result.notCarried.size()) + " item" +
-                          (result.notCarried.size() == 1 ? "" : "s") +
-                          "; --nearest writes the product without them):";
-    const size_t shown = std::min<size_t>(result.notCarried.size(), 20);
-    for (size_t i = 0; i < shown; ++i) message += "\n  " + ProductWriter::Describe(name, result.notCarried[i]);
-    if (shown < result.notCarried.size()) {
-      message += "\n  ... and " + std::to_string(result.notCarried.size() - shown) + " more";
-    }
-    throw ToolError(message);
-  }
+  if (!result.notCarried.empty() && !nearest) throw ToolError(ProductWriter::Refusal(name, result.notCarried));
   std::ostringstream text;
   ProductWriter::WriteJson(result.product, text);
   if (!result.notCarried.empty()) {
