@@ -1,7 +1,7 @@
 // The way back from file bytes to a product, as `ebom to-product --nearest`
-// runs it: the bytes are read as an E-BOM file; whatever product comes of
-// them must be one the export takes, and its export must write a file that
-// to-product reads again with nothing left out.
+// runs it: the bytes are read as an E-BOM file; a product that comes of them
+// whole, and a nearest product that the product reader takes, must export,
+// and that export must read back with nothing left out.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::ostringstream text;
   ebomkit::ProductWriter::WriteJson(back.product, text);
+  if (!back.notCarried.empty()) {
+    // to-product --nearest writes the nearest product only when the export
+    // takes it, and refuses the file otherwise.
+    try {
+      ebomkit::ProductReader::ReadText(text.str(), "product.json");
+    } catch (const ebomkit::ToolError&) {
+      return 0;
+    }
+  }
   try {
     ebomkit::ExportDriver::Options options;
     options.output = output;

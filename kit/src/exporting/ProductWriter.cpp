@@ -162,6 +162,7 @@ struct DocumentRecord {
   LinkRecord issuedFrom;
   std::vector<AttributeRecord> attributes;  // of the "IssuedFrom"
   bool faithful = true;                     // nothing of it was left out while reading
+  bool sourceKnown = false;                 // its "IssuedFrom" names a document of the file
 };
 
 struct RepRecord {
@@ -266,9 +267,11 @@ class FileReader : public xercesc::HandlerBase {
   std::vector<HolderRecord> holders;  // [0] the Root, then the References
   std::vector<InstanceRecord> instances;  // [0] the Root, then every Child in document order
   std::vector<TechRecord> tech;
+  // The index of a Document that names no file: nothing can make it.
+  static constexpr int kLeftOut = -2;
   bool haveExposition = false;
   bool haveRoot = false;
-  int expositionDocument = -1;  // the Document holding the Exposition, -1 for the root
+  int expositionDocument = -1;  // the Document holding the Exposition, -1 for the root, kLeftOut
   long expositionLine = 0;
   bool expositionLast = true;  // the last child of its parent
   int deepest = 0;
@@ -398,9 +401,10 @@ class FileReader : public xercesc::HandlerBase {
         if (name == "Exposition") return Kind::Exposition;
         break;
       case Kind::Document:
+        if (name == "Exposition") return Kind::Exposition;
+        if (parent.index == kLeftOut) break;  // its links go with it
         if (name == "PointsTo") return Kind::PointsTo;
         if (name == "IssuedFrom") return Kind::IssuedFrom;
-        if (name == "Exposition") return Kind::Exposition;
         break;
       case Kind::PointsTo:
         if (name == "DocLink" && parent.children == 1) return Kind::PointsToLink;
@@ -494,6 +498,12 @@ class FileReader : public xercesc::HandlerBase {
         // Listed once: the rest reads the document as the export would have
         // written it.
         if (!g[4]) d.sourceUuid = PartsOf(d.filePath).sourceKey;
+        if (d.filePath.empty()) {
+          // Nothing can make it: it is left out (and listed) as a whole.
+          if (g[3]) Lose(line, e, "names no file");
+          frame.index = kLeftOut;
+          break;
+        }
         frame.index = static_cast<int>(documents.size());
         documents.push_back(std::move(d));
         break;
@@ -634,6 +644,12 @@ class FileReader : public xercesc::HandlerBase {
         HolderRecord& h = Holder();
         RepRecord& rep = h.reps.back();
         rep.path = v[0];
+        if (v[0].empty()) {
+          Lose(line, e, "names no file");
+          h.reps.pop_back();
+          if (!h.afterAttributes) --h.leadingReps;
+          break;
+        }
         PathParts parts = PartsOf(v[0]);
         if (repIdentifier_ != "Rep_id_" + v[0] || repName_ != LevelOf(parts) || v[1] != parts.type) {
           Lose(rep.line, "Rep", "is not what the export writes for the file \"" + v[0] +
@@ -822,7 +838,7 @@ class FileReader : public xercesc::HandlerBase {
           haveExposition && !exposition_) {
         expositionLast = false;
       }
-      if (parent.kind == Kind::Ebom && frame.kind != Kind::Exposition && haveExposition && expositionDocument < 0) {
+      if (parent.kind == Kind::Ebom && frame.kind != Kind::Exposition && haveExposition && expositionDocument == -1) {
         expositionLast = false;
       }
     }
@@ -895,7 +911,10 @@ class Inverter {
       if (r.name != r.identifier) {
         Lose(r.line, "Reference", "its Name \"" + r.name + "\" is not its Identifier \"" + r.identifier + "\"");
       }
-      if (r.identifier.empty()) Lose(r.line, "Reference", "has an empty Identifier");
+      if (r.identifier.empty()) {
+        Lose(r.line, "Reference", "has an empty Identifier");
+        continue;
+      }
       if (!holderOf_.emplace(r.identifier, static_cast<int>(h)).second) {
         Lose(r.line, "Reference", "its Identifier \"" + r.identifier + "\" is that of an earlier Reference");
       }
@@ -953,6 +972,9 @@ class Inverter {
       int h = instanceHolder_[i];
       if (h < 0) continue;
       const InstanceRecord& c = f_.instances[i];
+      if (IsCoordinateSystem(h) && !c.children.empty()) {
+        Lose(c.line, "Child", "a coordinate system that holds instances: the export gives it none");
+      }
       int first = canonical_[static_cast<size_t>(h)];
       if (first == static_cast<int>(i)) {
         for (int child : c.children) slot_[static_cast<size_t>(child)] = child;
@@ -1141,12 +1163,13 @@ class Inverter {
   // The link's type is the source's Type when the source came first, else
   // the extension of its path; the source is a document of the export.
   void CheckIssuedFrom(size_t i) {
-    const DocumentRecord& d = f_.documents[i];
+    DocumentRecord& d = f_.documents[i];
     const LinkRecord& l = d.issuedFrom;
     int source = FindDocument(l.id);
     std::string type = source >= 0 && static_cast<size_t>(source) < i ? f_.documents[static_cast<size_t>(source)].type
                                                                      : PartsOf(l.id).type;
-    if (source < 0 || !WrittenAsGiven(l.id)) {
+    f_.documents[i].sourceKnown = source >= 0 && WrittenAsGiven(l.id);
+    if (!f_.documents[i].sourceKnown) {
       Lose(l.line, "DocLink", "its source \"" + l.id + "\" is no document of the file");
     } else if (l.type != type) {
       Lose(l.line, "DocLink", "its Type \"" + l.type + "\" is not the \"" + type + "\" that the export writes");
@@ -1175,10 +1198,16 @@ class Inverter {
   void TopReference() {
     const InstanceRecord& root = f_.instances[0];
     bool treeHolds = treeCount_ > 0;
+    int holder = f_.expositionDocument;
+    if (holder == FileReader::kLeftOut) {
+      Lose(f_.expositionLine, "Exposition", "under a Document that names no file: the product structure is placed "
+                                            "as if under the root");
+      holder = -1;
+    }
     int expected = -1;
     if (treeHolds) {
       expected = FindDocument(f_.documents[0].filePath);
-      if (expected != f_.expositionDocument) {
+      if (expected != holder) {
         Lose(f_.expositionLine, "Exposition",
              expected >= 0 ? "not under the Document \"" + f_.documents[static_cast<size_t>(expected)].identifier +
                                  "\", where the export places it"
@@ -1192,11 +1221,11 @@ class Inverter {
       if (name.empty() || name == kCoordSysReference || holderOf_.count(name)) return false;
       if (treeHolds) return true;
       int d = FindDocument(name);
-      return d == f_.expositionDocument;
+      return d == holder;
     };
     std::vector<std::string> candidates;
-    if (!treeHolds && f_.expositionDocument >= 0) {
-      candidates.push_back(f_.documents[static_cast<size_t>(f_.expositionDocument)].identifier);
+    if (!treeHolds && holder >= 0) {
+      candidates.push_back(f_.documents[static_cast<size_t>(holder)].identifier);
     } else {
       const std::string& id = root.id;
       if (id.size() > 2 && id.compare(id.size() - 2, 2, ".1") == 0) candidates.push_back(id.substr(0, id.size() - 2));
@@ -1209,7 +1238,7 @@ class Inverter {
         return;
       }
     }
-    if (!treeHolds && f_.expositionDocument >= 0) {
+    if (!treeHolds && holder >= 0) {
       Lose(f_.expositionLine, "Exposition", "under a Document that no document tree or top product can name");
     }
     for (int n = 2;; ++n) {
@@ -1313,7 +1342,7 @@ class Inverter {
       int docRep = document_[static_cast<size_t>(h)];
       if (docRep >= 0) {
         ref.document = r.reps[0].path;
-        if (made >= 0 && f_.documents[static_cast<size_t>(made)].issued) {
+        if (made >= 0 && f_.documents[static_cast<size_t>(made)].sourceKnown) {
           ref.issuedFrom = f_.documents[static_cast<size_t>(made)].issuedFrom.id;
           ref.documentAttributes = LinkAttributes(static_cast<size_t>(made));
         }
@@ -1338,7 +1367,8 @@ class Inverter {
         RepresentationFile file;
         file.path = r.reps[k].path;
         int d = FindDocument(file.path);
-        if (d >= 0 && role_[static_cast<size_t>(d)] == Role::Structure && f_.documents[static_cast<size_t>(d)].issued) {
+        if (d >= 0 && role_[static_cast<size_t>(d)] == Role::Structure &&
+            f_.documents[static_cast<size_t>(d)].sourceKnown) {
           auto at = madeBy_.find(static_cast<size_t>(d));
           if (at != madeBy_.end() && touches_[at->second].holder == h) {
             file.issuedFrom = f_.documents[static_cast<size_t>(d)].issuedFrom.id;
@@ -1370,7 +1400,7 @@ class Inverter {
       issued.path = d.filePath;
       if (d.identifier != d.filePath) issued.identifier = d.identifier;
       if (d.name != PartsOf(d.filePath).stem) issued.name = d.name;
-      if (d.issued) {
+      if (d.sourceKnown) {
         issued.issuedFrom = d.issuedFrom.id;
         issued.attributes = LinkAttributes(i);
       }
