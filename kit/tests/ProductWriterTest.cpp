@@ -317,31 +317,49 @@ struct Item {
   const char* reason;  // a part of the reason
 };
 
-// A file written elsewhere: each thing that the product cannot carry is
+// Files written elsewhere: each thing that the product cannot carry is
 // listed once, with its element and line, and the nearest product is still
 // one that the export takes.
 TEST(ProductWriter, AFileFromElsewhereListsWhatTheProductCannotCarry) {
-  const std::vector<Item> expected = {
-      {4, "Document", "has no attribute \"SourceUuid\""},
-      {9, "Child", "an attribute \"Color\" that the export never writes"},
-      {11, "V1", "its value \"1\" is not a number in the export's form"},
-      {20, "Attribute", "\"Mass\" has an empty name or value"},
-      {21, "Note", "the export writes no \"Note\" inside \"Reference\""},
+  const struct {
+    const char* fixture;
+    std::vector<Item> items;
+  } cases[] = {
+      // written by hand: attributes and elements the export never writes,
+      // a value not in its form, an empty value
+      {"elsewhere.xml",
+       {{4, "Document", "has no attribute \"SourceUuid\""},
+        {9, "Child", "an attribute \"Color\" that the export never writes"},
+        {11, "V1", "its value \"1\" is not a number in the export's form"},
+        {20, "Attribute", "\"Mass\" has an empty name or value"},
+        {21, "Note", "the export writes no \"Note\" inside \"Reference\""}}},
+      // the example's export edited: a second instance of Shaft that holds
+      // another name, two References swapped, an object's owner after its
+      // attribute, the technological objects before the last Document
+      {"reordered.xml",
+       {{145, "Child", "\"ShaftBody.1\" differs in its reference, name or position, unlike the first instance"},
+        {308, "Reference", "not in the order of their first instances"},
+        {356, "AppObject", "not in the order owners, attributes, data, PtdLinks"},
+        {365, "Document", "after the technological objects"}}},
   };
-  ProductFromFile p = ProductWriter::Read(EBOM_FIXTURES_DIR "/elsewhere.xml");
-  ASSERT_EQ(p.notCarried.size(), expected.size()) << Listed(p);
-  for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(p.notCarried[i].line, expected[i].line) << Listed(p);
-    EXPECT_EQ(p.notCarried[i].element, expected[i].element) << Listed(p);
-    EXPECT_NE(p.notCarried[i].reason.find(expected[i].reason), std::string::npos) << Listed(p);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    ProductFromFile p = ProductWriter::Read(std::string(EBOM_FIXTURES_DIR "/") + c.fixture);
+    ASSERT_EQ(p.notCarried.size(), c.items.size()) << Listed(p);
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      EXPECT_EQ(p.notCarried[i].line, c.items[i].line) << Listed(p);
+      EXPECT_EQ(p.notCarried[i].element, c.items[i].element) << Listed(p);
+      EXPECT_NE(p.notCarried[i].reason.find(c.items[i].reason), std::string::npos) << Listed(p);
+    }
+    VEKScratchDir dir;
+    EXPECT_NO_THROW(Export(ProductText(p.product), dir.Path("nearest.xml")));
   }
+  ProductFromFile p = ProductWriter::Read(EBOM_FIXTURES_DIR "/elsewhere.xml");
   // What it could carry: the instance, its identifier and the other attribute.
   const Reference& part = p.product.references.at("P");
   ASSERT_EQ(part.attributes.size(), 1u);
   EXPECT_EQ(part.attributes[0].name, "Material");
   EXPECT_EQ(p.product.references.at("A").instances.at(0).id, std::optional<std::string>("P.1"));
-  VEKScratchDir dir;
-  EXPECT_NO_THROW(Export(ProductText(p.product), dir.Path("nearest.xml")));
 }
 
 // What gives no product at all is refused: no product structure, a tree

@@ -1003,8 +1003,8 @@ class Inverter {
   }
 
   void Differs(const InstanceRecord& c, const InstanceRecord& model, const std::string& how) {
-    Lose(c.line, "Child", "\"" + c.id + "\" " + how + " than the first instance of its reference at line " +
-                              std::to_string(model.line) + ", which the product gives every instance");
+    Lose(c.line, "Child", "\"" + c.id + "\" " + how + ", unlike the first instance of its reference at line " +
+                              std::to_string(model.line) + ": a product gives every instance of a reference the same");
   }
 
   // A holder's document: the Rep made with the holder, before its
