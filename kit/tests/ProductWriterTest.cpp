@@ -275,6 +275,12 @@ const char* const kToolTestProducts[] = {
     R"({"product": {"reference": "A", "id": "A.1"}, "references": {"A": {"kind": "part", "document": "C:/d/A.VEKPart",
       "representations": [{"path": "C:/d/A.VEKPart"}, {"path": "C:/d/A.qmx"}]}},
       "documents": [{"kind": "part", "path": "C:/d/A.VEKPart", "type": "Unknown"}]})",
+    // A second top-level entry of the tree files a reference's document under another identifier: the product
+    // structure makes its own Document of that file after it.
+    R"({"product": {"reference": "A"}, "references": {"A": {"kind": "assembly", "document": "C:/d/A.asm",
+      "instances": [{"reference": "B"}]}, "B": {"kind": "part", "document": "C:/d/B.part"}},
+      "documents": [{"kind": "assembly", "path": "C:/d/A.asm"}, {"kind": "part", "path": "C:/d/B.part",
+      "identifier": "other"}]})",
     // No tree, and an issued document whose identifier is the top reference's name: the product structure goes
     // under it.
     R"({"product": {"reference": "Top"}, "references": {"Top": {"kind": "part", "document": "C:/d/T.VEKPart"}},

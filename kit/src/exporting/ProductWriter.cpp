@@ -1093,12 +1093,18 @@ class Inverter {
     for (const DocumentRecord& d : f_.documents) {
       for (const LinkRecord& l : d.pointsTo) targets.insert(l.id);
     }
+    std::unordered_set<std::string> touched;
+    for (const Touch& t : touches_) touched.insert(t.path);
+    // The documents up to the last that neither the product structure nor
+    // an issued document can make are entries of the tree.
     size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
       const DocumentRecord& d = f_.documents[i];
-      if (!d.pointsTo.empty() || targets.count(d.identifier) || d.sourceUuid != PartsOf(d.filePath).sourceKey) {
-        k = i + 1;
-      }
+      bool plain = d.pointsTo.empty() && !targets.count(d.identifier) &&
+                   d.sourceUuid == PartsOf(d.filePath).sourceKey;
+      bool structure = plain && d.identifier == d.filePath && touched.count(d.identifier);
+      bool issued = plain && d.type == "Unknown";
+      if (!structure && !issued) k = i + 1;
     }
     std::unordered_set<std::string> tree;
     for (size_t i = 0; i < k; ++i) tree.insert(f_.documents[i].identifier);
