@@ -1093,8 +1093,8 @@ class Inverter {
     for (const DocumentRecord& d : f_.documents) {
       for (const LinkRecord& l : d.pointsTo) targets.insert(l.id);
     }
-    std::unordered_set<std::string> touched;
-    for (const Touch& t : touches_) touched.insert(t.path);
+    std::unordered_map<std::string, size_t> touched;  // path -> its touch
+    for (size_t t = 0; t < touches_.size(); ++t) touched.emplace(touches_[t].path, t);
     // The documents up to the last that neither the product structure nor
     // an issued document can make are entries of the tree.
     size_t k = 0;
@@ -1102,7 +1102,8 @@ class Inverter {
       const DocumentRecord& d = f_.documents[i];
       bool plain = d.pointsTo.empty() && !targets.count(d.identifier) &&
                    d.sourceUuid == PartsOf(d.filePath).sourceKey;
-      bool structure = plain && d.identifier == d.filePath && touched.count(d.identifier);
+      auto touch = touched.find(d.identifier);
+      bool structure = plain && touch != touched.end() && MadeByStructure(i, touches_[touch->second], nullptr);
       bool issued = plain && d.type == "Unknown";
       if (!structure && !issued) k = i + 1;
     }
