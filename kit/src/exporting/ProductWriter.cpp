@@ -1104,21 +1104,32 @@ class Inverter {
                    d.sourceUuid == PartsOf(d.filePath).sourceKey;
       auto touch = touched.find(d.identifier);
       bool structure = plain && touch != touched.end() && MadeByStructure(i, touches_[touch->second], nullptr);
-      bool issued = plain && d.type == "Unknown";
+      bool issued = plain && d.type == "Unknown" && touch == touched.end();
       if (!structure && !issued) k = i + 1;
     }
+    // The documents that the product structure makes, from k on, are those
+    // of its files that no tree entry before k made, in the order it hands
+    // them over and one after another. With pos the place of each file's
+    // Document in that order, k must lie above every pos that comes after a
+    // larger one (the order), and above every place up to the largest pos
+    // that no file takes (one after another).
+    std::vector<char> present(n, 0);
+    long largest = -1;
+    long disorder = -1;
+    for (const Touch& t : touches_) {
+      int pos = FindDocument(t.path);
+      if (pos < 0) continue;
+      if (largest > pos) disorder = std::max<long>(disorder, pos);
+      largest = std::max<long>(largest, pos);
+      present[static_cast<size_t>(pos)] = 1;
+    }
+    long gap = -1;
+    for (long v = 0; v < largest; ++v) {
+      if (!present[static_cast<size_t>(v)]) gap = v;
+    }
+    k = std::max<size_t>(k, static_cast<size_t>(std::max(disorder, gap) + 1));
     std::unordered_set<std::string> tree;
     for (size_t i = 0; i < k; ++i) tree.insert(f_.documents[i].identifier);
-    size_t next = 0;
-    for (;;) {
-      while (next < touches_.size() && tree.count(touches_[next].path)) ++next;
-      if (next == touches_.size() || k == n) break;
-      const DocumentRecord& d = f_.documents[k];
-      if (d.identifier == touches_[next].path && MadeByStructure(k, touches_[next], nullptr)) break;
-      if (d.issued) break;
-      tree.insert(d.identifier);
-      ++k;
-    }
     treeCount_ = k;
     role_.assign(n, Role::Issued);
     for (size_t i = 0; i < k; ++i) role_[i] = Role::Tree;
