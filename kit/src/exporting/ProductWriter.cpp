@@ -1463,6 +1463,14 @@ class Inverter {
     const char* word = assembly ? "Assembly" : "Part";
     if (linkType != word) node.type = linkType;
     node.source = SourceOf(d);
+    if (node.source && d.identifier.empty()) {
+      // The source key is set on the entry found again by its identifier,
+      // and an empty one finds nothing: the export would make a second
+      // document for it.
+      Lose(d.line, "Document", "an entry of the document tree with an empty Identifier cannot take its SourceUuid \"" +
+                                   d.sourceUuid + "\"");
+      node.source.reset();
+    }
     return node;
   }
 
