@@ -680,7 +680,6 @@ class FileReader : public xercesc::HandlerBase {
         t.object.application = v[2];
         if (g[3]) t.object.sourceId = v[3];
         if (g[4]) t.object.alias = v[4];
-        t.object.where = std::to_string(line);
         frame.index = static_cast<int>(tech.size());
         tech.push_back(std::move(t));
         break;
@@ -698,12 +697,12 @@ class FileReader : public xercesc::HandlerBase {
             break;
           }
           t.sequence.push_back('D');
-          Stage(t, 2, line, e);
+          Stage(t, 2);
           t.object.data.push_back(d);
         } else {
           PtdLink& l = t.object.ptdLinks.back();
           if (!l.data.empty()) Lose(line, e, "a second data entry of a PtdLink: a load keeps only the last");
-          LinkStage(t, 3, line, e);
+          LinkStage(t, 3);
           l.data.push_back(d);
         }
         break;
@@ -721,7 +720,7 @@ class FileReader : public xercesc::HandlerBase {
         if (frame.kind == Kind::Owner) {
           if (!t.object.owners.empty()) Lose(line, e, "a second owner: a load keeps only the last");
           t.sequence.push_back('O');
-          Stage(t, 0, line, e);
+          Stage(t, 0);
           t.object.owners.push_back(link);
         } else {
           PtdLink& l = t.object.ptdLinks.back();
@@ -729,7 +728,7 @@ class FileReader : public xercesc::HandlerBase {
           std::vector<ObjectLink>& into = doc ? l.docLinks : l.pointedObjects;
           if (!into.empty()) Lose(line, e, std::string("a second ") + (doc ? "document link" : "pointed object") +
                                                " of a PtdLink: a load keeps only the last");
-          LinkStage(t, doc ? 0 : 1, line, e);
+          LinkStage(t, doc ? 0 : 1);
           into.push_back(link);
         }
         break;
@@ -744,10 +743,10 @@ class FileReader : public xercesc::HandlerBase {
         TechRecord& t = tech.back();
         if (frame.kind == Kind::ObjectAttribute) {
           t.sequence.push_back('A');
-          Stage(t, 1, line, e);
+          Stage(t, 1);
           t.object.attributes.push_back(a);
         } else {
-          LinkStage(t, 2, line, e);
+          LinkStage(t, 2);
           t.object.ptdLinks.back().attributes.push_back(a);
         }
         break;
@@ -760,7 +759,7 @@ class FileReader : public xercesc::HandlerBase {
         if (g[1]) l.timeStamp = v[1];
         if (g[2]) l.syncTimeStamp = v[2];
         t.sequence.push_back('P');
-        Stage(t, 3, line, e);
+        Stage(t, 3);
         t.object.ptdLinks.push_back(std::move(l));
         t.linkStages.push_back(0);
         break;
@@ -773,11 +772,11 @@ class FileReader : public xercesc::HandlerBase {
   // The driver calls an object's owners, attributes, data and PtdLinks in
   // this order, and a PtdLink's document link, pointed object, attributes and
   // data.
-  static void Stage(TechRecord& t, int stage, long, const std::string&) {
+  static void Stage(TechRecord& t, int stage) {
     if (stage < t.stage) t.callOrder = false;
     t.stage = std::max(t.stage, stage);
   }
-  static void LinkStage(TechRecord& t, int stage, long, const std::string&) {
+  static void LinkStage(TechRecord& t, int stage) {
     int& at = t.linkStages.back();
     if (stage < at) t.callOrder = false;
     at = std::max(at, stage);
