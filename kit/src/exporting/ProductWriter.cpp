@@ -895,7 +895,9 @@ class Inverter {
   void IndexDocuments() {
     for (size_t i = 0; i < f_.documents.size(); ++i) {
       const DocumentRecord& d = f_.documents[i];
+      duplicate_.push_back(false);
       if (!documentIndex_.emplace(d.identifier, static_cast<int>(i)).second && !d.identifier.empty()) {
+        duplicate_.back() = true;  // nothing can make it: left out
         Lose(d.line, "Document", "its Identifier \"" + d.identifier +
                                      "\" is that of an earlier Document: the export finds the earlier one instead");
       }
@@ -1411,7 +1413,7 @@ class Inverter {
     }
     DocumentTree();
     for (size_t i = treeCount_; i < f_.documents.size(); ++i) {
-      if (role_[i] != Role::Issued) continue;
+      if (role_[i] != Role::Issued || duplicate_[i]) continue;
       const DocumentRecord& d = f_.documents[i];
       IssuedDocument issued;
       issued.path = d.filePath;
@@ -1485,7 +1487,10 @@ class Inverter {
     };
     std::unordered_set<std::string> made;
     size_t next = 0;
-    while (next < treeCount_) {
+    auto skipLeftOut = [&] {
+      while (next < treeCount_ && duplicate_[next]) ++next;
+    };
+    for (skipLeftOut(); next < treeCount_; skipLeftOut()) {
       const DocumentRecord& top = f_.documents[next];
       bool assembly = !top.pointsTo.empty() || top.type == "Assembly";
       product_.documents.push_back(TreeNode(top, assembly, top.type));
@@ -1502,6 +1507,7 @@ class Inverter {
         }
         const LinkRecord& link = parent.pointsTo[open.link++];
         std::vector<DocumentNode>* into = open.into;
+        skipLeftOut();
         if (next < treeCount_ && f_.documents[next].identifier == link.id && !made.count(link.id)) {
           const DocumentRecord& d = f_.documents[next];
           if (link.type != d.type) {
@@ -1637,6 +1643,7 @@ class Inverter {
   std::vector<NotCarried>& lost_;
   ProductDescription product_;
   std::unordered_map<std::string, int> documentIndex_;
+  std::vector<bool> duplicate_;  // a Document of an earlier one's identifier
   std::unordered_map<std::string, int> holderOf_;
   std::vector<int> canonical_;     // per holder: its first instance
   std::vector<long> occurrences_;  // per holder
