@@ -67,6 +67,7 @@
 #include "ebomkit/ModelSnapshot.h"
 #include "ebomkit/ProductTree.h"
 #include "ebomkit/ProductWriter.h"
+#include "ebomkit/ReportPage.h"
 #include "ebomkit/TreeShow.h"
 
 extern char** environ;
@@ -270,6 +271,23 @@ bool DoValidate(int n) {
   return report.findings.empty();
 }
 
+// `ebom report`: the file loaded, validated and written as its page. The
+// page's size is kept for the line after the table.
+std::map<int, long long> g_pageBytes;
+bool DoReport(int n) {
+  const std::string page = g_dir + "/page-" + std::to_string(n) + ".html";
+  try {
+    std::ofstream out("/dev/null");
+    ebomkit::ReportPage::Run(AssemblyFile(n), page, "summary", "bench", out);
+  } catch (const std::exception&) {
+    return false;
+  }
+  struct stat st{};
+  if (::stat(page.c_str(), &st) != 0) return false;
+  g_pageBytes[n] = static_cast<long long>(st.st_size);
+  return true;
+}
+
 // What durability costs a save: the bytes of the export file written to a
 // new file and renamed over the target, once plainly and once flushed as the
 // module's saves do it (the file before the rename, the directory after).
@@ -300,7 +318,7 @@ bool WriteCopy(int n, bool flushed) {
 // they have on the command line.
 const char* const kCases[] = {"Export",    "LoadFile",     "LoadXmlFile", "ebom show",
                               "ebom show --format json", "ebom inspect", "ebom bom", "ebom to-product",
-                              "Snapshot",  "FaceLoad",     "Diff",        "Validate",
+                              "Snapshot",  "FaceLoad",     "Diff",        "Validate",    "ebom report",
                               "InputChecks", "BareParse",  "BareParseWF", "PugiParse",   "WritePlain",
                               "WriteFlushed"};
 
@@ -318,6 +336,7 @@ bool DoCase(const std::string& name, int n) {
   if (name == "FaceLoad") return DoFaceLoad(n);
   if (name == "Diff") return DoDiff(n);
   if (name == "Validate") return DoValidate(n);
+  if (name == "ebom report") return DoReport(n);
   if (name == "BareParse") return DoBareParse(n, false);
   if (name == "BareParseWF") return DoBareParse(n, true);
   if (name == "PugiParse") return DoPugiParse(n);
@@ -527,6 +546,16 @@ void PrintTable(const FigureTable& table) {
         std::printf(" | — | — |\n");
     }
   }
+
+  // The report page is one file to mail around: its size beside the file's.
+  for (int n : g_sizes) {
+    auto page = g_pageBytes.find(n);
+    const Figures& x = f["ebom report"][n];
+    if (page == g_pageBytes.end() || !x.ok || x.fileBytes <= 0) continue;
+    std::printf("\nreport page at %s instances: %.1f MB, %.3f of the file", Grouped(n).c_str(), page->second / 1e6,
+                static_cast<double>(page->second) / x.fileBytes);
+  }
+  std::printf("\n");
 
   std::printf("\ntargets\n");
   auto verdict = [](bool measured, double v, double limit, const std::string& what) {

@@ -4,7 +4,13 @@ set -euo pipefail
 
 packages=(cmake g++ make libxerces-c-dev libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libcli11-dev locales python3-dev pybind11-dev python3-pytest pkgconf
-          libpugixml-dev libxml2-utils)
+          libpugixml-dev libxml2-utils python3-dask python3-distributed zlib1g-dev
+          python3-setuptools python3-wheel python3-build python3-venv mypy
+          # Open CASCADE for the STEP and glTF bridge (exchange/): XDE documents,
+          # STEP/IGES/glTF data exchange, the shape algorithms and the meshing;
+          # its CMake targets name the TBB libraries of libtbb-dev
+          libocct-data-exchange-dev libocct-ocaf-dev libocct-modeling-algorithms-dev
+          libocct-visualization-dev libtbb-dev)
 # Extra packages for the sanitizer and fuzzing jobs: EBOM_EXTRA_PACKAGES="clang ..."
 read -r -a extra <<< "${EBOM_EXTRA_PACKAGES:-}"
 packages+=("${extra[@]}")

@@ -261,7 +261,7 @@ TEST_F(WrittenFiles, EveryFileTheModuleWritesHasNoFindingAtAll) {
   // A data file has a layout of its own: it is named as such and nothing else.
   std::string data = dir_.Path("data.xml");
   std::ostringstream nothing;
-  DataFileCommand::Run(data, "/p/bolt.part", {"OriginalVolume=12.5", "COGx=1"}, false, nothing);
+  DataFileCommand::Run(data, "/p/bolt.part", {"OriginalVolume=12.5", "COGx=1"}, false, false, nothing);
   ValidationReport r = EbomValidator::ValidateFile(data);
   ASSERT_EQ(r.findings.size(), 1u) << Describe(r);
   EXPECT_EQ(r.findings[0].id, FindingCode::kDataFile);

@@ -31,6 +31,8 @@ from ._ebom import (
 )
 from ._api import (Error, ExportError, LoadError, bom, diff, export, finding_codes, load, product, validate,
                    where_used)
+from ._plain import plain
+from ._version import __version__
 
 __all__ = [
     "Attribute",
@@ -57,7 +59,9 @@ __all__ = [
     "export",
     "finding_codes",
     "load",
+    "plain",
     "product",
     "validate",
     "where_used",
+    "__version__",
 ]

@@ -322,7 +322,8 @@ void ViewIdentity(Class& c) {
 PYBIND11_MODULE(_ebom, m) {
   m.doc() = "Binding of the E-BOM module; use the package `ebom`.";
 
-  auto attribute = py::class_<ebom::Attribute>(m, "Attribute");
+  auto attribute = py::class_<ebom::Attribute>(m, "Attribute",
+      "A user attribute of a reference, document or technological object: name, value and type (texts, as the file holds them). Compares by its fields.");
   BindFields<ebom::Attribute>(attribute);
   attribute.def("__eq__", [](const ebom::Attribute& a, const ebom::Attribute& b) { return ProductValues::Equal(a, b); },
            py::is_operator())
@@ -330,20 +331,23 @@ PYBIND11_MODULE(_ebom, m) {
         return "Attribute(name=" + Quoted(a.name) + ", value=" + Quoted(a.value) + ", type=" + Quoted(a.type) + ")";
       });
 
-  auto objectLink = py::class_<ebom::ObjectLink>(m, "ObjectLink");
+  auto objectLink = py::class_<ebom::ObjectLink>(m, "ObjectLink",
+      "A link of a technological object to the object it concerns: its identifier, relative identifier, source identifier and type.");
   BindFields<ebom::ObjectLink>(objectLink);
   objectLink.def("__repr__", [](const ebom::ObjectLink& l) {
         return "ObjectLink(id=" + Quoted(l.id) + ", source_id=" + Quoted(l.sourceId) +
                ", relative_id=" + Quoted(l.relativeId) + ", type=" + Quoted(l.type) + ")";
       });
 
-  auto data = py::class_<ebom::Data>(m, "Data");
+  auto data = py::class_<ebom::Data>(m, "Data",
+      "A block of application data of a technological object: the application that wrote it and its text.");
   BindFields<ebom::Data>(data);
   data.def("__repr__", [](const ebom::Data& d) {
         return "Data(application=" + Quoted(d.application) + ", data=" + Quoted(d.data) + ")";
       });
 
-  py::class_<ModelRep>(m, "Representation")
+  py::class_<ModelRep>(m, "Representation",
+      "A representation of a reference: its identifier, its level (name) and the shape file it names (shape_id, shape_type; None when it names none).")
       .def_readonly("identifier", &ModelRep::identifier)
       .def_readonly("name", &ModelRep::name)
       .def_property_readonly("shape_id", [](const ModelRep& r) -> std::optional<std::string> {
@@ -357,18 +361,21 @@ PYBIND11_MODULE(_ebom, m) {
                ", shape_id=" + (r.shape ? Quoted(r.shape->id) : "None") + ")";
       });
 
-  auto ptdLink = py::class_<ebom::PtdLink>(m, "PtdLink");
+  auto ptdLink = py::class_<ebom::PtdLink>(m, "PtdLink",
+      "A link of a technological object to a pointed object: its name, the pointed object, its data and its document link.");
   BindFields<ebom::PtdLink>(ptdLink);
   ptdLink.def("__repr__", [](const ebom::PtdLink& l) { return "PtdLink(name=" + Quoted(l.name) + ")"; });
 
-  auto techObject = py::class_<ebom::TechObject>(m, "TechObject");
+  auto techObject = py::class_<ebom::TechObject>(m, "TechObject",
+      "A technological object (a constraint, a seal bead, ...): identifier, name, application, owner, data blocks, attributes and links.");
   BindFields<ebom::TechObject>(techObject);
   techObject.def("__repr__", [](const ebom::TechObject& o) {
         return "TechObject(identifier=" + Quoted(o.id) + ", name=" + Quoted(o.name) +
                ", application=" + Quoted(o.application) + ")";
       });
 
-  auto document = py::class_<DocumentView>(m, "Document");
+  auto document = py::class_<DocumentView>(m, "Document",
+      "A document of a loaded product: identifier, name, file path, type, source UUID, attributes, and its links to other documents (points_to, issued_from). A view into its Product, which it keeps alive; two views of one document compare equal.");
   BindViewFields<ebom::DocumentFields, DocumentView>(document);
   document.def_property_readonly("exposition", [](const DocumentView& d) { return Of(d).exposition; })
       .def_property_readonly("points_to", [](const DocumentView& d) {
@@ -384,7 +391,8 @@ PYBIND11_MODULE(_ebom, m) {
       });
   ViewIdentity<DocumentView>(document);
 
-  auto reference = py::class_<ReferenceView>(m, "Reference");
+  auto reference = py::class_<ReferenceView>(m, "Reference",
+      "A reference (a part or an assembly) of a loaded product: identifier, name, attributes, representations and the file of its document (document_path). A view into its Product; two views of one reference compare equal.");
   BindViewFields<ebom::ReferenceFields, ReferenceView>(reference);
   reference.def_property_readonly("identifier", [](const ReferenceView& r) { return Of(r).id; })
       .def_property_readonly("name", [](const ReferenceView& r) { return Of(r).name; })
@@ -398,7 +406,8 @@ PYBIND11_MODULE(_ebom, m) {
       });
   ViewIdentity<ReferenceView>(reference);
 
-  auto instance = py::class_<InstanceView>(m, "Instance");
+  auto instance = py::class_<InstanceView>(m, "Instance",
+      "An instance in the product tree: identifier, name, position (twelve numbers: the rotation, then the translation, relative to the parent), its reference and its children. A view into its Product; two views of one instance compare equal.");
   BindViewFields<ebom::InstanceFields, InstanceView>(instance);
   instance.def_property_readonly("matrix", [](const InstanceView& i) {
         const auto& p = Of(i).position;
@@ -420,7 +429,8 @@ PYBIND11_MODULE(_ebom, m) {
       });
   ViewIdentity<InstanceView>(instance);
 
-  py::class_<Product>(m, "Product")
+  py::class_<Product>(m, "Product",
+      "An E-BOM file loaded by ebom.load: the top instance (root), every instance, reference, document and technological object, and walk() over the instance paths. One copy of the loaded model; the objects it hands out are views made when asked for. Does not pickle: send its path or plain results.")
       .def_readonly("path", &Product::path)
       .def_property_readonly("root", [](const Product& p) { return ViewAt<InstanceView>(p.snapshot, p.snapshot->root); })
       .def_property_readonly("instances", [](const Product& p) {
@@ -446,7 +456,8 @@ PYBIND11_MODULE(_ebom, m) {
 
   py::register_exception<Error>(m, "Failure");
 
-  py::class_<BomRow>(m, "BomRow")
+  py::class_<BomRow>(m, "BomRow",
+      "A row of a bill of materials (ebom.bom): item number, level, parent reference, quantity, kind (\"part\" or \"assembly\"), reference, name, document and attributes, as the ebom tool's bom command lists them.")
       .def_readonly("item", &BomRow::item)
       .def_readonly("level", &BomRow::level)
       .def_readonly("parent", &BomRow::parent)
@@ -461,7 +472,8 @@ PYBIND11_MODULE(_ebom, m) {
                (r.assembly ? "'assembly'" : "'part'") + ", reference=" + Quoted(r.reference) + ")";
       });
 
-  py::class_<BomChange>(m, "BomChange")
+  py::class_<BomChange>(m, "BomChange",
+      "A change of quantity between two bills of materials (ebom.diff with bom=True): reference, name, kind, the old and new quantities and their difference.")
       .def_readonly("reference", &BomChange::reference)
       .def_readonly("name", &BomChange::name)
       .def_property_readonly("kind", [](const BomChange& c) { return c.assembly ? "assembly" : "part"; })
@@ -473,7 +485,8 @@ PYBIND11_MODULE(_ebom, m) {
                ", new_quantity=" + std::to_string(c.newQuantity) + ", delta=" + std::to_string(c.delta) + ")";
       });
 
-  py::class_<ModelChange>(m, "Change")
+  py::class_<ModelChange>(m, "Change",
+      "A difference between two products (ebom.diff): what changed (change, mark), the subject and field, the old and new values and types, and for a moved instance its translation, distance and angle.")
       .def_property_readonly("change", [](const ModelChange& c) { return ChangeKindName(c.kind); })
       .def_property_readonly("mark", [](const ModelChange& c) { return std::string(1, ChangeMark(c.kind)); })
       .def_readonly("subject", &ModelChange::subject)
@@ -493,7 +506,8 @@ PYBIND11_MODULE(_ebom, m) {
                (c.field.empty() ? "" : " " + Quoted(c.field)) + ")";
       });
 
-  py::class_<WhereUsedParent>(m, "WhereUsedParent")
+  py::class_<WhereUsedParent>(m, "WhereUsedParent",
+      "A parent reference under which a reference is used (ebom.where_used): its identifier, name, the quantity per parent and the number of its instances.")
       .def_readonly("reference", &WhereUsedParent::reference)
       .def_readonly("name", &WhereUsedParent::name)
       .def_readonly("quantity", &WhereUsedParent::quantity)
@@ -503,7 +517,8 @@ PYBIND11_MODULE(_ebom, m) {
                ", instances=" + std::to_string(p.instances) + ")";
       });
 
-  py::class_<WhereUsedPlaces>(m, "WhereUsed")
+  py::class_<WhereUsedPlaces>(m, "WhereUsed",
+      "Where a reference is used (ebom.where_used): its identifier and name, the instance paths, the parent references and the total number of instances.")
       .def_readonly("reference", &WhereUsedPlaces::reference)
       .def_readonly("name", &WhereUsedPlaces::name)
       .def_readonly("paths", &WhereUsedPlaces::paths)
@@ -514,7 +529,8 @@ PYBIND11_MODULE(_ebom, m) {
                ", parents=" + std::to_string(w.parents.size()) + ")";
       });
 
-  py::class_<Finding>(m, "Finding")
+  py::class_<Finding>(m, "Finding",
+      "A finding of ebom.validate: its stable code, severity (\"error\", \"warning\" or \"info\"), message, line and column in the file (None for the whole file) and the element path.")
       .def_readonly("code", &Finding::code)
       .def_property_readonly("severity", [](const Finding& f) { return SeverityName(f.severity); })
       .def_readonly("message", &Finding::message)
@@ -530,7 +546,8 @@ PYBIND11_MODULE(_ebom, m) {
                ":" + std::to_string(f.column) + ": " + Quoted(f.message) + ")";
       });
 
-  py::class_<ValidationReport>(m, "ValidationReport")
+  py::class_<ValidationReport>(m, "ValidationReport",
+      "The result of ebom.validate: the file, its findings and their counts by severity; failed() tells whether it fails (strict: warnings too).")
       .def_readonly("file", &ValidationReport::file)
       .def_readonly("findings", &ValidationReport::findings)
       .def_readonly("errors", &ValidationReport::errors)

@@ -415,6 +415,9 @@ const std::vector<Entry>& Entries() {
       {"ToolExport", "0.2", nullptr, {"export", "FILE", "-o", "-"}},
       {"ToolValidate", "0.2", nullptr, {"validate", "FILE"}},
       {"ToolValidateJson", "0.2", nullptr, {"validate", "--format", "json", "FILE"}},
+      // Without Open CASCADE these refuse every file: not built in.
+      {"ToolToStep", "0.2", nullptr, {"to-step", "FILE", "-o", "-"}},
+      {"ToolToGltf", "0.2", nullptr, {"to-gltf", "FILE", "-o", "-"}},
       {"ToolToProduct", "0.2", nullptr, {"to-product", "FILE", "--nearest"}},
 #endif
 #ifdef EBOM_FACE_LOAD_PATH

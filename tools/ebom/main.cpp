@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -30,7 +31,15 @@ int Flushed() {
   return kExitOk;
 }
 
-int Run(int argc, char** argv) {
+int Run(int originalArgc, char** originalArgv) {
+  // "ebom help COMMAND" is "ebom COMMAND --help".
+  std::vector<std::string> words = WithHelpWord(originalArgc, originalArgv);
+  std::vector<char*> pointers;
+  for (std::string& w : words) pointers.push_back(&w[0]);
+  pointers.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+  char** argv = pointers.data();
+
   CLI::App app("Moves product data in and out of E-BOM XML files through the E-BOM module.", "ebom");
   app.set_version_flag("--version", std::string("ebom ") + EBOM_VERSION);
   app.require_subcommand(1);
@@ -38,8 +47,8 @@ int Run(int argc, char** argv) {
   bool progress = false;
   bool quiet = false;
   app.add_flag("--progress", progress,
-               "show progress and the summary of an export on standard error even when it is no terminal");
-  app.add_flag("--quiet", quiet, "show neither progress nor the summary of an export");
+               "show progress and summaries on standard error even when it is no terminal, wherever it stands");
+  app.add_flag("--quiet", quiet, "show neither progress nor summaries, wherever it stands");
 
   CommandTable commands;
   AddExportCommand(app, commands);
@@ -51,6 +60,9 @@ int Run(int argc, char** argv) {
   AddDiffCommand(app, commands);
   AddWhereUsedCommand(app, commands);
   AddValidateCommand(app, commands);
+  AddFromStepCommand(app, commands);
+  AddToStepCommand(app, commands);
+  AddToGltfCommand(app, commands);
   AddToProductCommand(app, commands);
 
   // The hint of a usage error names the help of the command it concerns.

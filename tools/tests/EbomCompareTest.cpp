@@ -237,9 +237,21 @@ TEST_F(DiffTest, OneOfEachInTextAndJson) {
   EXPECT_EQ(find("attribute-changed").at("oldType"), "Double");
   EXPECT_TRUE(find("attribute-added").at("old").is_null());
 
-  ToolResult quiet = RunTool({"diff", "--quiet", base, after});
-  EXPECT_EQ(quiet.status, 1);
-  EXPECT_EQ(quiet.out, "");
+  // --brief says only whether they differ; --quiet, wherever it stands,
+  // silences progress and summaries and keeps the changes.
+  ToolResult brief = RunTool({"diff", "--brief", base, after});
+  EXPECT_EQ(brief.status, 1);
+  EXPECT_EQ(brief.out, base + " and " + after + " differ\n");
+  brief = RunTool({"diff", "-q", base, base});
+  EXPECT_EQ(brief.status, 0);
+  EXPECT_EQ(brief.out, "");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--quiet", "diff", base, after},
+                                               std::vector<std::string>{"diff", base, after, "--quiet"}}) {
+    ToolResult quiet = RunTool(args);
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.out, text.out);
+    EXPECT_EQ(quiet.err, "");
+  }
 }
 
 TEST_F(DiffTest, PartsListDifferenceGivesTheSignedDeltas) {
@@ -250,7 +262,15 @@ TEST_F(DiffTest, PartsListDifferenceGivesTheSignedDeltas) {
   changed.erase("issuedDocuments");  // the frame's drawings go with it
   std::string base = Export(BaseProduct(), "base");
   std::string after = Export(changed, "after");
-  ToolResult csv = RunTool({"diff", "--bom", base, after});
+  ToolResult table = RunTool({"diff", "--bom", base, after});
+  EXPECT_EQ(table.status, 1) << table.err;
+  EXPECT_EQ(table.out,
+            "Reference  Name   Kind      Old  New  Delta\n"
+            "Frame      Frame  part        1    0     -1\n"
+            "Sub        Sub    assembly    1    2     +1\n"
+            "Screw      Screw  part        4    5     +1\n"
+            "Bolt       Bolt   part        0    1     +1\n");
+  ToolResult csv = RunTool({"diff", "--bom", base, after, "--format", "csv"});
   EXPECT_EQ(csv.status, 1) << csv.err;
   EXPECT_EQ(csv.out,
             "Reference,Name,Kind,Old,New,Delta\r\n"
@@ -281,7 +301,7 @@ TEST_F(DiffTest, CsvQuotesFormulasButNotNumbersAndJsonKeepsTheTexts) {
       "-40": {"kind": "part"}
     }})");
   std::string base = Export(product, "formulas");
-  ToolResult csv = RunTool({"bom", base, "--kind", "indented"});
+  ToolResult csv = RunTool({"bom", base, "--kind", "indented", "--format", "csv"});
   ASSERT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out,
             "Level,Item,Parent,Quantity,Kind,Reference,Name,Document,\"'+Note\",Low\r\n"
@@ -297,7 +317,7 @@ TEST_F(DiffTest, CsvQuotesFormulasButNotNumbersAndJsonKeepsTheTexts) {
 
   json changed = product;
   changed["references"]["-Top"]["instances"][1] = {{"reference", formula}, {"id", "A.2"}};
-  ToolResult changes = RunTool({"diff", "--bom", base, Export(changed, "changed")});
+  ToolResult changes = RunTool({"diff", "--bom", base, Export(changed, "changed"), "--format", "csv"});
   EXPECT_EQ(changes.status, 1) << changes.err;
   EXPECT_EQ(changes.out,
             "Reference,Name,Kind,Old,New,Delta\r\n"
@@ -365,7 +385,8 @@ TEST_F(DiffTest, SameFileAndSameProductExportedAgainReportNothing) {
   };
   const Case cases[] = {{{}, ""},
                         {{"--tolerance", "0", "--angle-tolerance", "0"}, ""},
-                        {{"--bom"}, "Reference,Name,Kind,Old,New,Delta\r\n"},
+                        {{"--bom"}, ""},
+                        {{"--bom", "--format", "csv"}, "Reference,Name,Kind,Old,New,Delta\r\n"},
                         {{"--format", "json"}, ""}};
   for (const auto& pair : {std::make_pair(once, once), std::make_pair(once, again)}) {
     for (const Case& c : cases) {
@@ -396,7 +417,10 @@ TEST_F(DiffTest, TroubleExitsWithTwo) {
       {{"diff", base}, "NEW is required"},
       {{"diff", base, base, "--format", "csv"}, "--format csv needs --bom"},
       {{"diff", "-", "-"}, "standard input can be read once"},
-      {{"diff", base, base, "--tolerance", "-1"}, "--tolerance"},
+      {{"diff", base, base, "--tolerance", "-1"}, "ebom: --tolerance: \"-1\" must be a number ≥ 0\n"},
+      {{"diff", base, base, "--angle-tolerance", "0,5"}, "ebom: --angle-tolerance: \"0,5\" is not a number\n"},
+      {{"diff", base, base, "--tolerance", "abc"}, "ebom: --tolerance: \"abc\" is not a number\n"},
+      {{"diff", base, base, "--format", "jsno"}, "\"jsno\" is none of text, json, csv; did you mean json?"},
   };
   for (const Case& c : cases) {
     ToolResult r = RunTool(c.args);
@@ -425,7 +449,7 @@ TEST_F(DiffTest, KindOfAReferenceAndWhatNoBomCounts) {
     rows.push_back(row.at("reference").get<std::string>() + " " + row.at("kind").get<std::string>());
   }
   EXPECT_EQ(rows, (std::vector<std::string>{"Empty assembly", "Pin part"}));
-  ToolResult parts = RunTool({"bom", file, "--kind", "parts"});
+  ToolResult parts = RunTool({"bom", file, "--kind", "parts", "--format", "csv"});
   EXPECT_EQ(parts.out, "Item,Quantity,Kind,Reference,Name,Document\r\n1,1,part,Pin,Pin,\r\n");
 }
 
@@ -474,7 +498,7 @@ TEST(DeepProduct, PathsAndItemNumbersPastAThousandLevelsAreShortened) {
   VEKWriteWholeFile(file, Chain(levels, "N"));
   VEKWriteWholeFile(renamed, Chain(levels, "M"));
 
-  ToolResult bom = RunTool({"bom", file, "--kind", "indented"});
+  ToolResult bom = RunTool({"bom", file, "--kind", "indented", "--format", "csv"});
   ASSERT_EQ(bom.status, 0) << bom.err;
   std::vector<std::string> rows = Lines(bom.out);
   ASSERT_EQ(rows.size(), levels + 1u);
@@ -528,16 +552,18 @@ class GearboxListTest : public ::testing::Test {
 
 TEST_F(GearboxListTest, EveryKindOfBomMatchesTheReviewedOutput) {
   for (std::string kind : {"summary", "parts", "indented", "top"}) {
-    for (std::string format : {"csv", "json"}) {
+    for (auto [format, extension] : {std::pair<std::string, std::string>{"text", "txt"}, {"csv", "csv"},
+                                     {"json", "json"}}) {
       SCOPED_TRACE(kind + " " + format);
       ToolResult r = RunTool({"bom", exported_, "--kind", kind, "--format", format});
       ASSERT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(r.out, VEKReadWholeFile(kData + "/gearbox.bom." + kind + "." + format));
+      EXPECT_EQ(r.out, VEKReadWholeFile(kData + "/gearbox.bom." + kind + "." + extension));
     }
   }
-  // The summary is the default, and no BOM lists the coordinate system.
+  // The summary as a table is the default, and no BOM lists the coordinate
+  // system.
   ToolResult plain = RunTool({"bom", exported_});
-  EXPECT_EQ(plain.out, VEKReadWholeFile(kData + "/gearbox.bom.summary.csv"));
+  EXPECT_EQ(plain.out, VEKReadWholeFile(kData + "/gearbox.bom.summary.txt"));
   EXPECT_EQ(plain.out.find("CoordSys"), std::string::npos);
 }
 
@@ -567,10 +593,21 @@ TEST_F(GearboxListTest, WhereUsedFindsAPartAtEveryLevel) {
             "  Shaft \"Shaft\": 2 in each, 4 in all\n"
             "Total: 4\n");
 
-  ToolResult none = RunTool({"where-used", exported_, "Bolt"});
-  EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.out, "");
-  EXPECT_NE(none.err.find("gearbox.xml: no reference \"Bolt\""), std::string::npos) << none.err;
+  // An unknown reference names the identifiers it may have meant: the same
+  // but for case first, then a typo away, then those it begins.
+  const std::pair<std::string, std::string> unknown[] = {
+      {"Bolt", "no reference \"Bolt\"; did you mean BoltM8x25?\n"},
+      {"boltm8x25", "no reference \"boltm8x25\"; did you mean BoltM8x25?\n"},
+      {"Bearing6024", "no reference \"Bearing6024\"; did you mean Bearing6204?\n"},
+      {"Sh", "no reference \"Sh\"; did you mean Shaft or ShaftBody?\n"},
+      {"Washer", "no reference \"Washer\"\n"},
+  };
+  for (const auto& [reference, message] : unknown) {
+    ToolResult none = RunTool({"where-used", exported_, reference});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "ebom: " + exported_ + ": " + message);
+  }
 }
 
 }  // namespace

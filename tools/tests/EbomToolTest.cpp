@@ -57,7 +57,7 @@ TEST_F(GearboxTest, ShowAndBomMatchTheReviewedOutput) {
 
   ToolResult bom = RunTool({"bom", exported_});
   ASSERT_EQ(bom.status, 0) << bom.err;
-  EXPECT_EQ(bom.out, VEKReadWholeFile(kData + "/gearbox.bom.summary.csv"));
+  EXPECT_EQ(bom.out, VEKReadWholeFile(kData + "/gearbox.bom.summary.txt"));
 
   // The whole model: the document tree with its "PointsTo" links, the
   // Exposition under the top-level document, the qualified source key, the
@@ -451,6 +451,9 @@ TEST_F(GearboxTest, ReadingCommandsReadStandardInputPipesAndFileUris) {
     ToolResult uri = RunTool({command, "file://" + exported_});
     EXPECT_EQ(uri.status, 0) << uri.err;
     EXPECT_EQ(uri.out, reference);
+    ToolResult afterDashes = RunTool({command, "--", exported_});  // "--" ends the options
+    EXPECT_EQ(afterDashes.status, 0) << afterDashes.err;
+    EXPECT_EQ(afterDashes.out, reference);
   }
   ToolResult bad = RunToolWithInput({"show", "-"}, "<E-BOM Version=\"0.2\">\n<a></b>");
   EXPECT_EQ(bad.status, 1);
@@ -498,6 +501,15 @@ TEST(EbomTool, DataFileIsCreatedAndExtended) {
   ASSERT_EQ(r.status, 0) << r.err;
   r = RunTool({"datafile", file, "--document", "C:/parts/nut.VEKPart", "--append", "--set", "Gx=1"});
   ASSERT_EQ(r.status, 0) << r.err;
+  // Replaced only when asked: the first entry stays until --force.
+  const std::string extended = VEKReadWholeFile(file);
+  ASSERT_EQ(RunTool({"datafile", file, "--document", "C:/parts/washer.VEKPart"}).status, 2);
+  EXPECT_EQ(VEKReadWholeFile(file), extended);
+  r = RunTool({"datafile", dir.Path("other.xml"), "--document", "C:/parts/washer.VEKPart", "--force"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunTool({"datafile", dir.Path("other.xml"), "--document", "C:/parts/bolt.VEKPart", "--force"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(VEKReadWholeFile(dir.Path("other.xml")).find("washer"), std::string::npos);
   std::string text = VEKReadWholeFile(file);
   EXPECT_NE(text.find("Version=\"0.1\""), std::string::npos) << text;
 
@@ -617,12 +629,18 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
       {"no structure", {"show", "@empty-ebom.xml"}, 1, "@empty-ebom.xml: no product structure to show"},
       {"data file of version 0.2", {"datafile", "@empty-ebom.xml", "--document", "x", "--append"}, 1,
        "unsupported E-BOM version \"0.2\", expected \"0.1\""},
-      {"refused property", {"datafile", "@d.xml", "--document", "x", "--set", "Volume=3"}, 1,
+      {"refused property", {"datafile", "@d.xml", "--document", "x", "--set", "Volume=3"}, 2,
        "property \"Volume\" is not accepted; the accepted names are OriginalVolume, OriginalArea"},
-      {"refused value", {"datafile", "@d.xml", "--document", "x", "--set", "OriginalType=a\x01b"}, 1,
+      {"mistyped property", {"datafile", "@d.xml", "--document", "x", "--set", "cogx=3"}, 2,
+       "property \"cogx\" is not accepted; did you mean COGx?; the accepted names are OriginalVolume"},
+      {"refused value", {"datafile", "@d.xml", "--document", "x", "--set", "OriginalType=a\x01b"}, 2,
        "the value of property \"OriginalType\" is refused"},
       {"non-numeric volume", {"datafile", "@d.xml", "--document", "x", "--set", "OriginalVolume=big"}, 2,
-       "--set \"OriginalVolume=big\": OriginalVolume takes a number"},
+       "--set \"OriginalVolume=big\": OriginalVolume takes a number (such as 12.5); \"big\" is not a number"},
+      {"an existing data file without --append or --force", {"datafile", "@data01.xml", "--document", "y"}, 2,
+       "@data01.xml exists; give --append to add the entry to it or --force to replace it"},
+      {"--force with --append", {"datafile", "@data01.xml", "--document", "y", "--append", "--force"}, 2,
+       "--append excludes --force"},
       {"number with a tail", {"datafile", "@d.xml", "--document", "x", "--set", "COGz=1.5mm"}, 2,
        "COGz takes a number"},
       {"empty document path", {"datafile", "@d.xml", "--document", ""}, 2, "--document must not be empty"},
@@ -633,6 +651,8 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
       {"drawing a data file", {"show", "@data01.xml", "--format", "dot"}, 1,
        "@data01.xml: a data file (Version 0.1) has no product structure to draw"},
       {"invalid JSON", {"export", "@bad.json", "-o", "@o.xml"}, 1, "@bad.json: not valid JSON: parse error at line 1"},
+      {"an E-BOM file as the product", {"export", "@empty-ebom.xml", "-o", "@o.xml"}, 1,
+       "@empty-ebom.xml: this is an E-BOM file, not a JSON product; to read it use ebom show"},
       {"unknown member", {"export", "@typo.json", "-o", "@o.xml"}, 1,
        "@typo.json: /references/A/atributes: unknown member \"atributes\""},
       {"attribute twice", {"export", "@twice.json", "-o", "@o.xml"}, 1,
@@ -724,8 +744,22 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
       {"mistyped option with its value", {"export", "@ok.json", "-o", "@o.xml", "--tech-flie=t.xml"}, 2,
        "unknown option \"--tech-flie\" for export; did you mean --tech-file?"},
       {"mistyped option of the tool", {"--verison"}, 2, "unknown option \"--verison\"; did you mean --version?"},
-      {"unexpected arguments", {"bom", "@old.xml", "extra", "more"}, 2,
-       "ebom: unexpected argument \"extra\"\nRun 'ebom bom --help' for usage.\n"},
+      {"a single letter names the long option of that letter", {"show", "@old.xml", "-f", "json"}, 2,
+       "unknown option \"-f\" for show; did you mean --format?\n"},
+      {"an option of other commands", {"show", "@old.xml", "-o", "x"}, 2,
+       "unknown option \"-o\" for show; -o is an option of export, report, from-step, to-step, to-gltf\n"},
+      {"mistyped option before the command", {"--formt", "json", "show", "@old.xml"}, 2,
+       "ebom: unknown option \"--formt\"; did you mean --format?\n"},
+      {"an option of the command before it", {"--format", "json", "show", "@old.xml"}, 2,
+       "ebom: --format is an option of show: give it after the command\n"},
+      {"mistyped value", {"show", "@old.xml", "--format", "jsn"}, 2,
+       "ebom: --format: \"jsn\" is none of text, json, dot; did you mean json?\n"},
+      {"mistyped kind", {"bom", "@old.xml", "--kind", "part"}, 2,
+       "--kind: \"part\" is none of summary, parts, indented, top; did you mean parts?"},
+      {"a value in capitals", {"inspect", "@old.xml", "--format", "JSON"}, 2, "did you mean json?"},
+      {"help of a mistyped command", {"help", "shwo"}, 2, "unknown command \"shwo\"; did you mean show?"},
+      {"unexpected arguments", {"inspect", "@old.xml", "extra", "more"}, 2,
+       "ebom: unexpected argument \"extra\"\nRun 'ebom inspect --help' for usage.\n"},
   };
   auto expand = [&](std::string text) {
     for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
@@ -801,6 +835,11 @@ TEST(EbomTool, ValidatePrintsOneLinePerFindingThenASummary) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(lines.back(), file + ": 4 errors, 2 warnings, 1 info");
+
+  // A finding about the whole file names the file alone, as compilers do.
+  const std::string missing = kFixtures + "no-such-file.xml";
+  r = RunTool({"validate", missing});
+  EXPECT_EQ(Lines(r.out).at(0), missing + ": error FILE_UNREADABLE: cannot open: No such file or directory");
 }
 
 TEST(EbomTool, ValidateReadsStandardInput) {
@@ -818,6 +857,9 @@ TEST(EbomTool, ValidateJsonIsOneReportPerFile) {
   ASSERT_TRUE(reports.is_array());
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0]["file"], several);
+  // The tool that wrote the report, as --version names it ("ebom 0.2.0\n").
+  const std::string version = RunTool({"--version"}).out;
+  EXPECT_EQ(reports[0]["tool"], json({{"name", "ebom"}, {"version", version.substr(5, version.size() - 6)}}));
   EXPECT_EQ(reports[0]["valid"], false);
   EXPECT_EQ(reports[0]["counts"], json({{"error", 4}, {"warning", 2}, {"info", 1}}));
   ASSERT_EQ(reports[0]["findings"].size(), 7u);
@@ -889,6 +931,10 @@ TEST(EbomTool, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: ebom" + (command.empty() ? "" : " " + command)), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
+    // "ebom help COMMAND" is "ebom COMMAND --help".
+    args.pop_back();
+    args.insert(args.begin(), "help");
+    EXPECT_EQ(RunTool(args).out, help.out);
   }
 }
 
@@ -951,7 +997,7 @@ TEST(EbomTool, TextOutputKeepsEachValueOnItsLine) {
   ToolResult show = RunTool({"show", dir.Path("p.xml")});
   ASSERT_EQ(show.status, 0) << show.err;
   EXPECT_EQ(show.out,
-            "- Top\\tname @ (0, 0, 0) [C:\\d\\A.VEKPart]\n"
+            "- A.1: Top\\tname @ (0, 0, 0) [C:\\d\\A.VEKPart]\n"
             "    Note: line 1\\nline 2 \\\"quoted\\\" \\ end (String)\n");
   ToolResult inspect = RunTool({"inspect", dir.Path("p.xml")});
   ASSERT_EQ(inspect.status, 0) << inspect.err;

@@ -60,27 +60,54 @@ run(${CMAKE_COMMAND} --build ${WORK_DIR}/client)
 run(${WORK_DIR}/client/package_client)
 message(STATUS "${run_output}")
 
-# The same programs built with pkg-config alone: the client with ebom.pc,
-# the face's example with ebomcxx.pc.
+# The same programs built with pkg-config alone, as docs/library.md says: the
+# client with ebom.pc, the face's example with ebomcxx.pc, each with the run
+# path that pkg-config names, and run from the private prefix.
 find_program(_pkg_config NAMES pkg-config pkgconf REQUIRED)
 set(ENV{PKG_CONFIG_PATH} ${_pc_dir})
-get_filename_component(_libdir ${_pc_dir} DIRECTORY)
-function(build_with_pkg_config package source output)
-  execute_process(COMMAND ${_pkg_config} --cflags --libs ${package} RESULT_VARIABLE _result
-    OUTPUT_VARIABLE _flags ERROR_VARIABLE _err OUTPUT_STRIP_TRAILING_WHITESPACE)
+file(READ ${DOCS_DIR}/library.md _library_doc)
+string(FIND "${_library_doc}" [[-Wl,-rpath,"$(pkg-config --variable=libdir ebomcxx)"]] _doc_rpath)
+if(_doc_rpath EQUAL -1)
+  message(FATAL_ERROR "docs/library.md no longer shows the run path that this test builds with")
+endif()
+function(pkg_config_value output)
+  execute_process(COMMAND ${_pkg_config} ${ARGN} RESULT_VARIABLE _result
+    OUTPUT_VARIABLE _value ERROR_VARIABLE _err OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT _result EQUAL 0)
-    message(FATAL_ERROR "pkg-config --cflags --libs ${package} failed: ${_err}")
+    message(FATAL_ERROR "pkg-config ${ARGN} failed: ${_err}")
   endif()
+  set(${output} "${_value}" PARENT_SCOPE)
+endfunction()
+pkg_config_value(_libdir --variable=libdir ebomcxx)
+if(NOT IS_DIRECTORY ${_libdir} OR NOT EXISTS ${_libdir}/libebomcxx.so.0)
+  message(FATAL_ERROR "pkg-config's libdir (${_libdir}) does not hold the installed libraries")
+endif()
+# rpath: "rpath" to build with pkg-config's libdir as the run path, else none.
+function(build_with_pkg_config package source output)
+  pkg_config_value(_flags --cflags --libs ${package})
   separate_arguments(_flags UNIX_COMMAND "${_flags}")
-  run(${CXX} -std=c++17 ${source} ${_flags} -Wl,-rpath,${_libdir} -o ${output})
+  set(_rpath -Wl,-rpath,${_libdir})
+  if(ARGV3 STREQUAL "no-rpath")
+    set(_rpath)
+  endif()
+  run(${CXX} -std=c++17 ${source} ${_flags} ${_rpath} -o ${output})
 endfunction()
 build_with_pkg_config(ebom ${CLIENT_DIR}/main.cpp ${WORK_DIR}/pc_client)
 run(${WORK_DIR}/pc_client)
 build_with_pkg_config(ebomcxx ${EXAMPLES_DIR}/product_tree.cpp ${WORK_DIR}/pc_product_tree)
+# Without a run path the program finds its libraries by LD_LIBRARY_PATH.
+build_with_pkg_config(ebomcxx ${EXAMPLES_DIR}/product_tree.cpp ${WORK_DIR}/pc_product_tree_plain no-rpath)
 
 # The C++ face's example on the gearbox that the installed tool exports.
 run(${_prefix}/bin/ebom export ${EXAMPLES_DIR}/gearbox.json -o ${WORK_DIR}/gearbox.xml)
 run(${WORK_DIR}/pc_product_tree ${WORK_DIR}/gearbox.xml)
+if(NOT run_output MATCHES "Gearbox GB-200")
+  message(FATAL_ERROR "the face's example built with pkg-config printed:\n${run_output}")
+endif()
+run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${_libdir} ${WORK_DIR}/pc_product_tree_plain ${WORK_DIR}/gearbox.xml)
+if(NOT run_output MATCHES "Gearbox GB-200")
+  message(FATAL_ERROR "the face's example run with LD_LIBRARY_PATH printed:\n${run_output}")
+endif()
 run(${WORK_DIR}/client/product_tree ${WORK_DIR}/gearbox.xml ${WORK_DIR}/copy.xml)
 if(NOT run_output MATCHES "Gearbox GB-200" OR NOT run_output MATCHES "the same values")
   message(FATAL_ERROR "the installed face's example printed:\n${run_output}")

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include "ToolRun.h"
 
@@ -31,15 +34,145 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// The JSON blob of a written page.
-json PageData(const std::string& page) {
-  const std::string open = "<script type=\"application/json\" id=\"ebom-data\">";
+std::string Between(const std::string& page, const std::string& open) {
   size_t begin = page.find(open);
-  EXPECT_NE(begin, std::string::npos);
-  if (begin == std::string::npos) return json();
+  EXPECT_NE(begin, std::string::npos) << open;
+  if (begin == std::string::npos) return std::string();
   begin += open.size();
-  size_t end = page.find("</script>", begin);
-  return json::parse(page.substr(begin, end - begin));
+  return page.substr(begin, page.find("</script>", begin) - begin);
+}
+
+std::string FromBase64(const std::string& text) {
+  static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  uint32_t acc = 0;
+  int have = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    size_t v = digits.find(c);
+    EXPECT_NE(v, std::string::npos) << "not base64: " << c;
+    acc = acc << 6 | static_cast<uint32_t>(v);
+    have += 6;
+    if (have >= 8) {
+      have -= 8;
+      out += static_cast<char>((acc >> have) & 0xff);
+    }
+  }
+  return out;
+}
+
+// The page's data as one JSON value, read back from its header and its
+// blocks by a reader of its own (the page's script is the other): the
+// components as [identifier, name, reference or -1, [children], position
+// or 0 for the identity], the references and documents as objects, each
+// parts list's rows as [ref, parentRef or null, level, item, quantity,
+// assembly (1 or 0)] and its attribute columns left to the page.
+json PageData(const std::string& page) {
+  json header = json::parse(Between(page, "<script type=\"application/json\" id=\"ebom-data\">"));
+  std::string packed = FromBase64(Between(page, "<script type=\"application/octet-stream\" id=\"ebom-blocks\">"));
+  const json& data = header.at("data");
+  EXPECT_EQ(data.at("compression"), "deflate");
+  std::string raw(data.at("size").get<size_t>(), '\0');
+  uLongf size = raw.size();
+  EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(&raw[0]), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                       packed.size()),
+            Z_OK);
+  EXPECT_EQ(size, raw.size());
+  // Numbers by block name, unshuffled (byte b of value i at b * count + i,
+  // least significant first); the texts as a list.
+  std::map<std::string, std::vector<double>> numbers;
+  std::vector<std::string> texts;
+  for (const json& b : data.at("blocks")) {
+    const std::string name = b.at(0), type = b.at(1);
+    const size_t count = b.at(2), at = b.at(3);
+    if (type == "text") {
+      size_t from = at;
+      for (size_t i = 0; i < count; ++i) {
+        size_t end = raw.find('\0', from);
+        texts.push_back(raw.substr(from, end - from));
+        from = end + 1;
+      }
+      continue;
+    }
+    const size_t width = type == "f64" ? 8 : type == "u8" ? 1 : 4;
+    std::vector<double>& out = numbers[name];
+    for (size_t i = 0; i < count; ++i) {
+      uint64_t v = 0;
+      for (size_t k = 0; k < width; ++k) v |= uint64_t{static_cast<unsigned char>(raw[at + k * count + i])} << (8 * k);
+      if (type == "f64") {
+        double d;
+        std::memcpy(&d, &v, 8);
+        out.push_back(d);
+      } else if (type == "i32") {
+        out.push_back(static_cast<int32_t>(static_cast<uint32_t>(v)));
+      } else {
+        out.push_back(static_cast<double>(v));
+      }
+    }
+  }
+  auto number = [&](const std::string& block, size_t i) { return numbers.at(block).at(i); };
+  auto text = [&](const std::string& block, size_t i) { return texts.at(static_cast<size_t>(number(block, i))); };
+  auto integer = [&](const std::string& block, size_t i) { return static_cast<long long>(number(block, i)); };
+  auto range = [&](const std::string& block, size_t i) {
+    return std::make_pair(static_cast<size_t>(number(block, i)), static_cast<size_t>(number(block, i + 1)));
+  };
+  const json& counts = header.at("counts");
+  auto attributes = [&](size_t owner) {
+    json list = json::array();
+    for (auto [a, end] = range("attribute.start", owner); a < end; ++a) {
+      list.push_back({text("attribute.name", a), text("attribute.value", a), text("attribute.type", a)});
+    }
+    return list;
+  };
+  json components = json::array();
+  for (size_t c = 0; c < counts.at("components"); ++c) {
+    json children = json::array();
+    for (auto [k, end] = range("component.childStart", c); k < end; ++k) children.push_back(integer("component.children", k));
+    json position = json::array();
+    const size_t rotation = static_cast<size_t>(number("component.rotation", c));
+    for (size_t k = 0; k < 9; ++k) position.push_back(number("rotations", 9 * rotation + k));
+    bool moved = false;
+    for (size_t k = 0; k < 3; ++k) {
+      position.push_back(number("component.translation", 3 * c + k));
+      moved = moved || number("component.translation", 3 * c + k) != 0;
+    }
+    components.push_back({text("component.id", c), text("component.name", c), integer("component.reference", c),
+                          children, rotation == 0 && !moved ? json(0) : position});
+  }
+  json references = json::array();
+  for (size_t r = 0; r < counts.at("references"); ++r) {
+    json reps = json::array();
+    for (auto [k, end] = range("reference.repStart", r); k < end; ++k) {
+      reps.push_back({text("rep.id", k), text("rep.name", k), text("rep.shapeId", k), text("rep.shapeType", k),
+                      integer("rep.document", k)});
+    }
+    references.push_back({{"id", text("reference.id", r)}, {"name", text("reference.name", r)},
+                          {"document", text("reference.document", r)}, {"reps", reps}, {"attributes", attributes(r)}});
+  }
+  json documents = json::array();
+  for (size_t d = 0; d < counts.at("documents"); ++d) {
+    json points = json::array();
+    for (auto [k, end] = range("document.pointsStart", d); k < end; ++k) points.push_back(integer("document.points", k));
+    documents.push_back({{"id", text("document.id", d)}, {"name", text("document.name", d)},
+                         {"path", text("document.path", d)}, {"type", text("document.type", d)},
+                         {"source", text("document.source", d)}, {"pointsTo", points},
+                         {"issuedFrom", integer("document.issuedFrom", d)},
+                         {"attributes", attributes(counts.at("references").get<size_t>() + d)}});
+  }
+  for (json& list : header.at("partsLists")) {
+    const std::string at = "list." + list.at("kind").get<std::string>() + ".";
+    json rows = json::array();
+    for (size_t i = 0; i < list.at("rows"); ++i) {
+      rows.push_back({integer(at + "ref", i), list.at("perParent") ? json(integer(at + "parentRef", i)) : json(nullptr),
+                      integer(at + "level", i), text(at + "item", i), std::stoll(text(at + "quantity", i)),
+                      integer(at + "assembly", i)});
+    }
+    list["rows"] = rows;
+  }
+  header["components"] = components;
+  header["references"] = references;
+  header["documents"] = documents;
+  return header;
 }
 
 // Writes the page of an E-BOM text and returns it.
@@ -146,8 +279,9 @@ TEST(ReportPage, ValuesOfTheFileCannotEndTheScriptOrTheTitle) {
                                 "<Reference Identifier = \"P\" Name = \"P\">"
                                 "<Attribute Name = \"Note\" Value = \"&lt;/SCRIPT &gt;\" Type = \"String\"/></Reference>\n"
                                 "</Structure></Exposition></E-BOM>\n");
-  // Only the page's own two script elements end, and no comment opens.
-  EXPECT_EQ(Count(Lower(page), "</script"), 2u);
+  // Only the page's own three script elements end (header, blocks, script),
+  // and no comment opens.
+  EXPECT_EQ(Count(Lower(page), "</script"), 3u);
   EXPECT_EQ(Count(page, "<!--"), 0u);
   EXPECT_NE(page.find("<title>E-BOM report: a&lt;b&gt;&amp;.xml</title>"), std::string::npos);
   json data = PageData(page);

@@ -28,6 +28,7 @@ import urllib.request
 import zlib
 
 SKIP = 77
+ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"  # how WebDriver names an element in a script's arguments
 OPTIONS = None
 
 
@@ -112,6 +113,9 @@ class WebDriver:
 
     def script(self, source, *args):
         return self.command("POST", "/execute/sync", {"script": source, "args": list(args)})
+
+    def execute_async(self, source, *args):
+        return self.command("POST", "/execute/async", {"script": source, "args": list(args)})
 
     def find_all(self, css, root=None):
         path = "/elements" if root is None else "/element/%s/elements" % root
@@ -208,7 +212,7 @@ class ReportPageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="ebom-report-")
-        xml = os.path.join(cls.dir, "gearbox.xml")
+        xml = cls.xml = os.path.join(cls.dir, "gearbox.xml")
         page = os.path.join(cls.dir, "gearbox.html")
         for args in (["export", OPTIONS.example, "-o", xml], ["report", xml, "-o", page]):
             run = subprocess.run([OPTIONS.tool] + args, capture_output=True, text=True)
@@ -241,15 +245,28 @@ class ReportPageTest(unittest.TestCase):
         header = self.driver.text(self.driver.find("#head"))
         for fact in ("gearbox.xml", "instances 19", "ebom 0.2.0", "made "):
             self.assertIn(fact, header)
+        # Before a selection the side pane sums the product up.
+        details = self.driver.text(self.driver.find("#details"))
+        for line in ("product Gearbox GB-200", "instances 19", "levels 3", "distinct parts 5", "documents 13",
+                     "findings 0 errors, 0 warnings, 0 info"):
+            self.assertIn(line, details)
 
     def test_2_search_narrows_and_highlights(self):
         d = self.driver
         self.search("EN-GJL")  # an attribute value of the housing
         self.assertEqual(self.row_names(), ["Gearbox GB-200", "Housing"])
         self.assertEqual(d.text(d.find("#search-status")), "1 matching instance")
+        self.assertEqual(self.part_references(), ["Housing"])
+        self.assertEqual(d.text(d.find("#parts-status")), "1 of 5 rows")
         self.search("bearing")
         self.assertEqual(self.row_names(), ["Gearbox GB-200", "Input shaft", "Bearing A", "Bearing B",
                                             "Output shaft", "Bearing A", "Bearing B"])
+        self.assertEqual(self.part_references(), ["Bearing6204"])
+        # In the lists counted per parent, the row under the matching
+        # instances' parent reference (both shafts are one Shaft).
+        self.choose_kind("indented")
+        self.assertEqual(self.part_references(), ["Bearing6204"])
+        self.choose_kind("summary")
         marks = [d.text(e) for e in d.find_all("#tree-rows .row.hit mark")]
         self.assertEqual(len(d.find_all("#tree-rows .row.hit")), 4)
         self.assertTrue(marks and all(m.lower() == "bearing" for m in marks), marks)
@@ -258,6 +275,71 @@ class ReportPageTest(unittest.TestCase):
         self.assertEqual(d.text(d.find("#search-status")), "nothing matches")
         self.search("")
         self.assertEqual(len(self.row_names()), 9)
+        self.assertEqual(len(self.part_references()), 5)
+
+    def part_references(self):
+        d = self.driver
+        column = d.script("return Array.from(document.querySelectorAll('#parts thead th'))"
+                          ".map(function (th) { return th.textContent; }).indexOf('Reference');")
+        return [d.script("return arguments[0].cells[%d].textContent;" % column, {ELEMENT_KEY: r})
+                for r in d.find_all("#parts tbody tr")]
+
+    def downloaded_csv(self):
+        """Clicks the CSV button and returns the text of what it hands the browser to save."""
+        d = self.driver
+        d.script("""window.csvBlob = null;
+                    if (!window.csvHooked) {
+                      var made = URL.createObjectURL;
+                      URL.createObjectURL = function (blob) { window.csvBlob = blob; return made.call(URL, blob); };
+                      window.csvHooked = true;
+                    }""")
+        d.click(d.find("#csv"))
+        return d.execute_async("window.csvBlob.text().then(arguments[arguments.length - 1]);")
+
+    def test_2b_csv_is_the_shown_list(self):
+        # Unsearched, the download is the bom command's CSV; searched, its rows
+        # that the search leaves.
+        d = self.driver
+        self.search("")
+        for kind in ("summary", "indented"):
+            self.choose_kind(kind)
+            bom = subprocess.run([OPTIONS.tool, "bom", self.xml, "--kind", kind, "--format", "csv"], capture_output=True)
+            self.assertEqual(bom.returncode, 0, bom.stderr)
+            self.assertEqual(self.downloaded_csv(), bom.stdout.decode())
+        self.choose_kind("summary")
+        self.search("bolt")
+        lines = self.downloaded_csv().split("\r\n")
+        self.assertEqual(len(lines), 3, lines)  # the header, one row, the end
+        self.assertTrue(lines[1].startswith("5,8,part,BoltM8x25,"), lines[1])
+        self.search("")
+
+    def test_2c_indented_list_is_indented_and_the_table_fits(self):
+        d = self.driver
+        self.search("")
+        self.choose_kind("indented")
+        indents = d.script("""
+            var heads = Array.from(document.querySelectorAll('#parts thead th')).map(function (th) { return th.textContent; });
+            var level = heads.indexOf('Level'), item = heads.indexOf('Item'), out = {};
+            document.querySelectorAll('#parts tbody tr').forEach(function (tr) {
+              out[tr.cells[level].textContent] = parseFloat(getComputedStyle(tr.cells[item]).paddingLeft);
+            });
+            return out;""")
+        self.assertEqual(sorted(indents), ["1", "2"])
+        self.assertGreater(indents["2"], indents["1"])
+        # At 1400 pixels every column, the Document and the attributes' included,
+        # lies inside the list's pane.
+        for kind in ("indented", "summary"):
+            self.choose_kind(kind)
+            cut = d.script("""
+                var box = document.getElementById('parts-scroll').getBoundingClientRect();
+                return Array.from(document.querySelectorAll('#parts thead th'))
+                  .filter(function (th) { return th.getBoundingClientRect().right > box.right + 0.5; })
+                  .map(function (th) { return th.textContent; });""")
+            self.assertEqual(cut, [], kind)
+            heads = [d.text(e) for e in d.find_all("#parts thead th")]
+            for column in ("Document", "Material", "Length"):
+                self.assertIn(column, heads)
+        self.choose_kind("summary")
 
     def part_row(self, reference, item=None):
         d = self.driver
@@ -331,6 +413,8 @@ class ReportPageTest(unittest.TestCase):
         background = max(colours, key=lambda c: sum(row.count(c) for row in pixels))
         drawn = sum(1 for row in pixels for p in row if p != background)
         self.assertGreater(drawn, 200, "the 3D view draws almost nothing")
+        # The placements of the file, on a grid whose spacing the view names.
+        self.assertEqual(d.text(d.find("#view-scale")), "grid 10")
         if OPTIONS.screenshot:
             # The clicks above scrolled the wide parts list sideways to their rows.
             d.script("document.getElementById('parts-scroll').scrollLeft = 0;")
@@ -372,6 +456,8 @@ class ReportPageTest(unittest.TestCase):
         lost = [f for f, t in zip(findings, texts) if "CHILD_WITHOUT_REFLINK" in t]
         self.assertEqual(len(lost), 1, texts)
         self.assertIn("errors 1", d.text(d.find("#head")))
+        # All three instances sit at one point: the view lays the structure out.
+        self.assertIn("layout of the structure", d.text(d.find("#view-scale")))
         d.click(d.find_all("a.link", lost[0])[0])
         self.assertEqual(self.selected_rows(), ["Lost"])
         self.assertIn("Top.1/Lost.1", d.text(d.find("#details")))
@@ -409,6 +495,27 @@ class ReportPageTest(unittest.TestCase):
         self.assertEqual(names[7:], ["N%d" % i for i in range(last - 11, last + 1)])
         d.click(link)
         self.assertIn(path, d.text(d.find("#details")).splitlines())
+        errors = [e for e in d.console() if e.get("level") == "SEVERE"]
+        self.assertEqual(errors, [])
+
+
+    def test_9_page_opens_without_the_browsers_decompression(self):
+        # The same page where the browser has no DecompressionStream: its own
+        # inflate reads the data, and the page shows the same.
+        d = self.driver
+        with open(os.path.join(self.dir, "gearbox.html"), encoding="utf-8") as f:
+            page = f.read()
+        marker = '<script type="application/json" id="ebom-data">'
+        self.assertEqual(page.count(marker), 1)
+        older = os.path.join(self.dir, "older-browser.html")
+        with open(older, "w", encoding="utf-8") as f:
+            f.write(page.replace(marker, "<script>delete window.DecompressionStream;</script>\n" + marker))
+        d.command("POST", "/url", {"url": "file://" + older})
+        self.assertTrue(d.wait("return document.body.dataset.ready === '1'"))
+        self.assertEqual(d.script("return document.body.dataset.inflate;"), "script")
+        self.assertEqual(self.row_names()[:3], ["Gearbox GB-200", "Housing", "Input shaft"])
+        self.assertEqual(len(self.part_references()), 5)
+        self.assertEqual(self.downloaded_csv().count("\r\n"), 6)
         errors = [e for e in d.console() if e.get("level") == "SEVERE"]
         self.assertEqual(errors, [])
 

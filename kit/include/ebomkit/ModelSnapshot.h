@@ -52,9 +52,10 @@ class EBOMKIT_API ModelSnapshot {
   // Opens the file once ("-": standard input), loads it with a new loader and
   // copies the model. Throws ToolError naming the file and the reason when it
   // cannot be loaded.
-  static ModelSnapshot Load(const std::string& file);
-  // The same for an input already open.
-  static ModelSnapshot Load(const ReadingInput& input);
+  static ModelSnapshot Load(const std::string& file, bool progress = true);
+  // The same for an input already open; without progress, the reading shows
+  // none (a second reading of an input whose first one shows it).
+  static ModelSnapshot Load(const ReadingInput& input, bool progress = true);
 
   // The first document whose identifier is id, as the loader's lookup finds it.
   std::optional<size_t> FindDocument(const std::string& id) const;

@@ -1,13 +1,15 @@
 // `ebom report`: one self-contained HTML page of a file: the instance tree
 // with a search, the parts lists, the details of an instance, a 3D view of
 // the placements and the validation findings. The page carries everything it
-// shows as one JSON blob, and its script renders from that blob lazily; it
-// needs no network and works from file://.
+// shows as a small JSON header and deflated typed blocks, and its script
+// renders from them lazily; it needs no network and works from file://.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
+#include "ebomkit/EbomValidator.h"
 #include "ebomkit/KitApi.h"
 #include "ebomkit/ModelSnapshot.h"
 
@@ -18,6 +20,9 @@ struct ReportInfo {
   std::string madeAt;       // time the page was made, ISO 8601 UTC
   std::string toolVersion;  // as `ebom --version` prints it
   std::string kind;         // parts list shown first: "summary", ...
+  // Gives the file's findings (a check that runs beside the load and the
+  // page's other data); empty: the page checks the file itself.
+  std::function<ValidationReport()> findings;
 };
 
 class EBOMKIT_API ReportPage {

@@ -1,6 +1,12 @@
 #include "ebomkit/ValidateCommand.h"
 
+#include <chrono>
+#include <iostream>
+#include <sstream>
+
+#include "ebomkit/FileBatch.h"
 #include "ebomkit/JsonWriter.h"
+#include "ebomkit/Progress.h"
 #include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
 
@@ -15,8 +21,10 @@ std::string Counted(size_t n, const char* what) {
 
 void ValidateCommand::PrintText(const ValidationReport& report, std::ostream& out) {
   for (const Finding& f : report.findings) {
-    out << report.file << ":" << f.line << ":" << f.column << ": " << SeverityName(f.severity) << " " << f.code
-        << ": " << f.message << "\n";
+    // A finding about the whole file has no place in it: "FILE: error ...".
+    out << report.file << ":";
+    if (f.line != 0) out << f.line << ":" << f.column << ":";
+    out << " " << SeverityName(f.severity) << " " << f.code << ": " << f.message << "\n";
   }
   out << report.file << ": " << Counted(report.errors, "error") << ", " << Counted(report.warnings, "warning")
       << ", " << Counted(report.infos, "info") << "\n";
@@ -44,12 +52,18 @@ void ValidateCommand::WriteFindingFieldsJson(const Finding& f, JsonWriter& json)
   json.Field("path", f.path);
 }
 
-void ValidateCommand::PrintJson(const std::vector<ValidationReport>& reports, bool strict, std::ostream& out) {
+void ValidateCommand::PrintJson(const std::vector<ValidationReport>& reports, bool strict,
+                                const std::string& version, std::ostream& out) {
   JsonWriter json(out);
   json.BeginArray();
   for (const ValidationReport& report : reports) {
     json.BeginObject();
     json.Field("file", report.file);
+    json.Key("tool");
+    json.BeginObject();
+    json.Field("name", "ebom");
+    json.Field("version", version);
+    json.EndObject();
     json.Key("valid");
     json.Bool(!report.Failed(strict));
     json.Key("counts");
@@ -69,26 +83,60 @@ void ValidateCommand::PrintJson(const std::vector<ValidationReport>& reports, bo
 }
 
 int ValidateCommand::Run(const std::vector<std::string>& files, const std::string& format, bool strict,
-                         std::ostream& out) {
-  bool failed = false;
-  std::vector<ValidationReport> reports;
-  for (const std::string& file : files) {
-    ValidationReport report;
-    if (file == "-") {
-      ReadingInput input(file);  // standard input
-      report = EbomValidator::ValidateDescriptor(input.Descriptor(), input.Name());
-    } else {
-      report = EbomValidator::ValidateFile(file);
-    }
-    failed = failed || report.Failed(strict);
-    if (format == "json") {
-      reports.push_back(std::move(report));
-    } else {
-      PrintText(report, out);  // as each file is done
-    }
+                         const std::string& version, std::ostream& out, unsigned jobs) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool json = format == "json";
+  // JSON keeps every report for the one array at the end; text prints each
+  // file's as soon as it and those before it are done.
+  std::vector<ValidationReport> reports(json ? files.size() : 0);
+  // Each file's counts, written by the thread that checks it.
+  std::vector<size_t> errors(files.size()), warnings(files.size());
+  size_t failed = 0;
+  ProgressLine line;
+  const int status = FileBatch::Run(
+      files.size(), jobs,
+      [&](size_t i) {
+        ValidationReport report;
+        if (files[i] == "-") {
+          ReadingInput input(files[i]);  // standard input
+          report = EbomValidator::ValidateDescriptor(input.Descriptor(), input.Name());
+        } else {
+          report = EbomValidator::ValidateFile(files[i]);
+        }
+        BatchResult r;
+        r.status = report.Failed(strict) ? kExitFailed : kExitOk;
+        errors[i] = report.errors;
+        warnings[i] = report.warnings;
+        if (json) {
+          reports[i] = std::move(report);
+        } else {
+          std::ostringstream text;
+          PrintText(report, text);
+          r.out = text.str();
+        }
+        return r;
+      },
+      [&](size_t i, const BatchResult& r) {
+        out << r.out;
+        std::cerr << r.err;
+        if (r.status != kExitOk) ++failed;
+        if (files.size() > 1 && ProgressShown() && line.Due()) {
+          line.Draw("validate: " + std::to_string(i + 1) + " of " + std::to_string(files.size()) + " files");
+        }
+      });
+  line.Clear();
+  if (json) PrintJson(reports, strict, version, out);
+  if (files.size() > 1) {
+    size_t e = 0, w = 0;
+    for (size_t i = 0; i < files.size(); ++i) e += errors[i], w += warnings[i];
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::ostringstream summary;
+    summary.precision(1);
+    summary << std::fixed << files.size() << " files, " << failed << " failed, " << Counted(e, "error") << ", "
+            << Counted(w, "warning") << " in " << seconds << " s";
+    ShowSummary(summary.str());
   }
-  if (format == "json") PrintJson(reports, strict, out);
-  return failed ? kExitFailed : kExitOk;
+  return status == kExitOk ? kExitOk : kExitFailed;
 }
 
 }  // namespace ebomkit

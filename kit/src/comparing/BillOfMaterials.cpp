@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <iostream>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "checking/ValidateHint.h"
 #include "ebomkit/JsonWriter.h"
+#include "ebomkit/FileBatch.h"
 #include "ebomkit/LevelPath.h"
+#include "ebomkit/Progress.h"
 #include "ebomkit/ToolError.h"
 #include "printing/ModelJson.h"
+#include "printing/TextTable.h"
 
 namespace ebomkit {
 namespace {
@@ -227,7 +231,10 @@ std::string CsvField(const std::string& text) {
   return out + "\"";
 }
 
-void WriteBomCsv(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out) {
+namespace {
+
+// The attribute names of the rows, in order of first appearance: one column each.
+std::vector<std::string> AttributeColumns(const std::vector<BomRow>& rows) {
   std::vector<std::string> names;
   std::unordered_set<std::string> known;
   for (const BomRow& row : rows) {
@@ -235,11 +242,61 @@ void WriteBomCsv(const std::vector<BomRow>& rows, BomKind kind, std::ostream& ou
       if (known.insert(a.name).second) names.push_back(a.name);
     }
   }
+  return names;
+}
+
+std::string SignedDelta(long long delta) { return (delta > 0 ? "+" : "") + std::to_string(delta); }
+
+// Whether the entries are of several files, so that each names its own.
+template <class Entry>
+bool OfSeveralFiles(const std::vector<Entry>& entries) {
+  return std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return !e.file.empty(); });
+}
+
+}  // namespace
+
+void WriteBomText(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out) {
+  const std::vector<std::string> names = AttributeColumns(rows);
+  const bool indented = kind == BomKind::kIndented;
+  const bool files = OfSeveralFiles(rows);
+  std::vector<std::string> header;
+  std::vector<bool> right;
+  if (files) header = {"File"};
+  if (indented) header.insert(header.end(), {"Level", "Item", "Parent"});
+  if (!indented) header.push_back("Item");
+  right.assign(header.size(), false);
+  if (indented) right[files ? 1 : 0] = true;
+  for (const char* h : {"Quantity", "Kind", "Reference", "Name", "Document"}) {
+    header.push_back(h);
+    right.push_back(header.back() == "Quantity");
+  }
+  header.insert(header.end(), names.begin(), names.end());
+  TextTable table(header, right);
+  for (const BomRow& row : rows) {
+    std::vector<std::string> cells;
+    if (files) cells = {row.file};
+    if (indented) cells.insert(cells.end(), {std::to_string(row.level), row.item, row.parent});
+    if (!indented) cells.push_back(row.item);
+    cells.insert(cells.end(), {std::to_string(row.quantity), KindName(row.assembly), row.reference, row.name,
+                               row.document});
+    for (const std::string& n : names) {
+      const ebom::Attribute* a = FindAttribute(row, n);
+      cells.push_back(a ? a->value : std::string());
+    }
+    table.Add(std::move(cells));
+  }
+  table.Write(out);
+}
+
+void WriteBomCsv(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out) {
+  const std::vector<std::string> names = AttributeColumns(rows);
   bool indented = kind == BomKind::kIndented;
-  out << (indented ? "Level,Item,Parent," : "Item,") << "Quantity,Kind,Reference,Name,Document";
+  const bool files = OfSeveralFiles(rows);
+  out << (files ? "File," : "") << (indented ? "Level,Item,Parent," : "Item,") << "Quantity,Kind,Reference,Name,Document";
   for (const std::string& n : names) out << "," << CsvField(n);
   out << "\r\n";
   for (const BomRow& row : rows) {
+    if (files) out << CsvField(row.file) << ",";
     if (indented) out << row.level << ",";
     out << CsvField(row.item) << ",";
     if (indented) out << CsvField(row.parent) << ",";
@@ -256,8 +313,10 @@ void WriteBomCsv(const std::vector<BomRow>& rows, BomKind kind, std::ostream& ou
 void WriteBomJson(const std::vector<BomRow>& rows, BomKind kind, std::ostream& out) {
   JsonWriter json(out);
   json.BeginArray();
+  const bool files = OfSeveralFiles(rows);
   for (const BomRow& row : rows) {
     json.BeginObject();
+    if (files) json.Field("file", row.file);
     if (kind == BomKind::kIndented) {
       json.Key("level");
       json.Integer(row.level);
@@ -279,8 +338,10 @@ void WriteBomJson(const std::vector<BomRow>& rows, BomKind kind, std::ostream& o
 }
 
 std::vector<BomChange> CompareBoms(const ProductTree& oldTree, const ProductTree& newTree) {
-  std::vector<BomRow> oldRows = BomRows(oldTree, BomKind::kSummary);
-  std::vector<BomRow> newRows = BomRows(newTree, BomKind::kSummary);
+  return CompareBomRows(BomRows(oldTree, BomKind::kSummary), BomRows(newTree, BomKind::kSummary));
+}
+
+std::vector<BomChange> CompareBomRows(const std::vector<BomRow>& oldRows, const std::vector<BomRow>& newRows) {
   std::unordered_map<std::string, const BomRow*> inNew;
   for (const BomRow& row : newRows) inNew.emplace(row.reference, &row);
   std::unordered_set<std::string> inOld;
@@ -314,18 +375,41 @@ std::vector<BomChange> CompareBoms(const ProductTree& oldTree, const ProductTree
 }
 
 void WriteBomChangesCsv(const std::vector<BomChange>& changes, std::ostream& out) {
-  out << "Reference,Name,Kind,Old,New,Delta\r\n";
+  const bool files = OfSeveralFiles(changes);
+  out << (files ? "File," : "") << "Reference,Name,Kind,Old,New,Delta\r\n";
   for (const BomChange& c : changes) {
+    if (files) out << CsvField(c.file) << ",";
     out << CsvField(c.reference) << "," << CsvField(c.name) << "," << KindName(c.assembly) << "," << c.oldQuantity
-        << "," << c.newQuantity << "," << (c.delta > 0 ? "+" : "") << c.delta << "\r\n";
+        << "," << c.newQuantity << "," << SignedDelta(c.delta) << "\r\n";
   }
+}
+
+void WriteBomChangesText(const std::vector<BomChange>& changes, std::ostream& out) {
+  if (changes.empty()) return;  // as diff's text: nothing when nothing changed
+  const bool files = OfSeveralFiles(changes);
+  std::vector<std::string> header = {"Reference", "Name", "Kind", "Old", "New", "Delta"};
+  std::vector<bool> right = {false, false, false, true, true, true};
+  if (files) {
+    header.insert(header.begin(), "File");
+    right.insert(right.begin(), false);
+  }
+  TextTable table(header, right);
+  for (const BomChange& c : changes) {
+    std::vector<std::string> cells = {c.reference, c.name, KindName(c.assembly), std::to_string(c.oldQuantity),
+                                      std::to_string(c.newQuantity), SignedDelta(c.delta)};
+    if (files) cells.insert(cells.begin(), c.file);
+    table.Add(std::move(cells));
+  }
+  table.Write(out);
 }
 
 void WriteBomChangesJson(const std::vector<BomChange>& changes, std::ostream& out) {
   JsonWriter json(out);
   json.BeginArray();
+  const bool files = OfSeveralFiles(changes);
   for (const BomChange& c : changes) {
     json.BeginObject();
+    if (files) json.Field("file", c.file);
     json.Field("reference", c.reference);
     json.Field("name", c.name);
     json.Field("kind", KindName(c.assembly));
@@ -349,9 +433,131 @@ void BillOfMaterials::Run(const std::string& file, BomKind kind, const std::stri
   std::vector<BomRow> rows = BomRows(tree, kind);
   if (format == "json") {
     WriteBomJson(rows, kind, out);
-  } else {
+  } else if (format == "csv") {
     WriteBomCsv(rows, kind, out);
+  } else {
+    WriteBomText(rows, kind, out);
   }
+}
+
+std::vector<BomRow> SumBoms(const std::vector<std::vector<BomRow>>& lists) {
+  std::vector<BomRow> out;
+  std::unordered_map<std::string, size_t> at;
+  for (const std::vector<BomRow>& rows : lists) {
+    for (const BomRow& row : rows) {
+      auto [found, added] = at.emplace(row.reference, out.size());
+      if (added) {
+        out.push_back(row);
+        out.back().file.clear();
+        out.back().item = std::to_string(out.size());
+      } else {
+        Count& q = out[found->second].quantity;
+        q = q > std::numeric_limits<Count>::max() - row.quantity ? std::numeric_limits<Count>::max() : q + row.quantity;
+      }
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The summary rows of a file, or none for a file that is not there.
+std::vector<BomRow> RowsOf(const std::string& file, BomKind kind) {
+  if (file.empty()) return {};
+  ModelSnapshot snapshot = ModelSnapshot::Load(file, false);
+  if (!snapshot.root) throw ToolError(file + ": no product structure (the file has no \"Root\" element)");
+  ProductTree tree(snapshot, file);
+  return BomRows(tree, kind);
+}
+
+// Shows "LABEL: N of M files" while a batch runs.
+class BatchProgress {
+ public:
+  BatchProgress(const char* label, size_t count) : label_(label), count_(count) {}
+  void Done(size_t n) {
+    if (!ProgressShown() || !line_.Due()) return;
+    line_.Draw(std::string(label_) + ": " + std::to_string(n) + " of " + std::to_string(count_) + " files");
+  }
+  ~BatchProgress() { line_.Clear(); }
+
+ private:
+  const char* label_;
+  size_t count_;
+  ProgressLine line_;
+};
+
+}  // namespace
+
+int BillOfMaterials::RunMany(const std::vector<std::string>& files, BomKind kind, const std::string& format,
+                             bool total, unsigned jobs, std::ostream& out, std::ostream& err) {
+  if (total && kind != BomKind::kSummary && kind != BomKind::kParts) {
+    throw ToolError("bom: --total adds up summary or parts lists, not --kind indented or top", kExitUsage);
+  }
+  std::vector<std::vector<BomRow>> lists(files.size());
+  size_t read = 0;
+  BatchProgress progress("bom", files.size());
+  int status = FileBatch::Run(
+      files.size(), jobs,
+      [&](size_t i) {
+        lists[i] = RowsOf(files[i], kind);
+        for (BomRow& row : lists[i]) row.file = files[i];
+        return BatchResult{};
+      },
+      [&](size_t i, const BatchResult& r) {
+        if (r.status == 0) ++read;
+        err << r.err;
+        progress.Done(i + 1);
+      });
+  std::vector<BomRow> rows;
+  if (total) {
+    rows = SumBoms(lists);
+  } else {
+    for (std::vector<BomRow>& list : lists) rows.insert(rows.end(), list.begin(), list.end());
+  }
+  if (format == "json") {
+    WriteBomJson(rows, kind, out);
+  } else if (format == "csv") {
+    WriteBomCsv(rows, kind, out);
+  } else {
+    WriteBomText(rows, kind, out);
+  }
+  ShowSummary(std::to_string(read) + " of " + std::to_string(files.size()) + " files listed, " +
+              std::to_string(rows.size()) + (total ? " references in their total" : " rows"));
+  return status == 0 ? kExitOk : kExitFailed;
+}
+
+int BillOfMaterials::CompareMany(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                 const std::vector<std::string>& names, const std::string& format, unsigned jobs,
+                                 std::ostream& out, std::ostream& err) {
+  std::vector<std::vector<BomChange>> found(pairs.size());
+  BatchProgress progress("diff", pairs.size());
+  int trouble = FileBatch::Run(
+      pairs.size(), jobs,
+      [&](size_t i) {
+        found[i] = CompareBomRows(RowsOf(pairs[i].first, BomKind::kSummary), RowsOf(pairs[i].second, BomKind::kSummary));
+        for (BomChange& c : found[i]) c.file = names[i];
+        return BatchResult{};
+      },
+      [&](size_t i, const BatchResult& r) {
+        err << r.err;
+        progress.Done(i + 1);
+      });
+  std::vector<BomChange> changes;
+  size_t changed = 0;
+  for (std::vector<BomChange>& list : found) {
+    if (!list.empty()) ++changed;
+    changes.insert(changes.end(), list.begin(), list.end());
+  }
+  if (format == "json") {
+    WriteBomChangesJson(changes, out);
+  } else if (format == "csv") {
+    WriteBomChangesCsv(changes, out);
+  } else {
+    WriteBomChangesText(changes, out);
+  }
+  ShowSummary(std::to_string(pairs.size()) + " pairs compared, " + std::to_string(changed) + " with changed totals");
+  if (trouble != 0) return kExitUsage;
+  return changes.empty() ? kExitOk : kExitFailed;
 }
 
 }  // namespace ebomkit

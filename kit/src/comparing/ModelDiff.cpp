@@ -836,14 +836,15 @@ int ModelDiff::Run(const std::string& oldFile, const std::string& newFile, const
       std::vector<BomChange> changes = CompareBoms(oldTree, newTree);
       differ = !changes.empty();
       if (!quiet && output == Output::kJson) WriteBomChangesJson(changes, out);
-      if (!quiet && output != Output::kJson) WriteBomChangesCsv(changes, out);
+      if (!quiet && output == Output::kCsv) WriteBomChangesCsv(changes, out);
+      if (!quiet && output == Output::kText) WriteBomChangesText(changes, out);
     } else {
       oldTree.CheckExpansion(oldFile);
       newTree.CheckExpansion(newFile);
       std::vector<ModelChange> changes = DiffModels(oldTree, newTree, options);
       differ = !changes.empty();
       if (!quiet && output == Output::kJson) WriteChangesJson(changes, oldFile, newFile, out);
-      if (!quiet && output != Output::kJson) WriteChangesText(changes, out);
+      if (!quiet && output == Output::kText) WriteChangesText(changes, out);
     }
     out.flush();
     if (!out) throw ToolError("cannot write to standard output");

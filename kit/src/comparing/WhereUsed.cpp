@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "ebomkit/JsonWriter.h"
+#include "ebomkit/NearestWords.h"
 #include "ebomkit/LevelPath.h"
 #include "ebomkit/ToolError.h"
 #include "printing/TextEscape.h"
@@ -108,7 +109,17 @@ void WhereUsed::Run(const std::string& file, const std::string& reference, const
   ProductTree tree(snapshot, file);
   tree.CheckExpansion(file);
   std::optional<WhereUsedPlaces> places = FindWhereUsed(tree, reference);
-  if (!places) throw ToolError(file + ": no reference \"" + reference + "\"");
+  if (!places) {
+    std::vector<std::string> identifiers;
+    identifiers.reserve(snapshot.references.size());
+    for (const ModelReference& r : snapshot.references) identifiers.push_back(r.id);
+    const std::vector<std::string> nearest = NearestWords(reference, identifiers, 3);
+    std::string hint;
+    for (size_t i = 0; i < nearest.size(); ++i) {
+      hint += (i == 0 ? "; did you mean " : i + 1 == nearest.size() ? " or " : ", ") + nearest[i];
+    }
+    throw ToolError(file + ": no reference \"" + reference + "\"" + hint + (hint.empty() ? "" : "?"));
+  }
   if (format == "json") {
     WriteWhereUsedJson(*places, out);
   } else {

@@ -1,5 +1,8 @@
 #include "ebomkit/DataFileCommand.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -9,6 +12,7 @@
 #include <utility>
 
 #include "VEKOrbXMLDataFileGeneration.h"
+#include "ebomkit/NearestWords.h"
 #include "ebomkit/OutputFiles.h"
 #include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
@@ -23,13 +27,21 @@ constexpr std::array<const char*, 11> kAcceptedNames = {"OriginalVolume", "Origi
                                                         "Gy", "Gz", "TranslationTime", "OriginalType",
                                                         "COGx", "COGy", "COGz"};
 
+bool IsAccepted(const std::string& name) {
+  return std::find(kAcceptedNames.begin(), kAcceptedNames.end(), name) != kAcceptedNames.end();
+}
+
+// Why the setting of name is refused, with the name meant when it is likely
+// a typo ("cogx": COGx) and the accepted names.
 std::string RefusalReason(const std::string& name) {
-  for (const char* accepted : kAcceptedNames) {
-    if (name == accepted) return "the value of property \"" + name + "\" is refused (a character XML cannot hold)";
-  }
+  if (IsAccepted(name)) return "the value of property \"" + name + "\" is refused (a character XML cannot hold)";
+  const std::vector<std::string> names(kAcceptedNames.begin(), kAcceptedNames.end());
+  const std::vector<std::string> nearest = NearestWords(name, names, 1);
   std::string list;
   for (const char* accepted : kAcceptedNames) list += std::string(list.empty() ? "" : ", ") + accepted;
-  return "property \"" + name + "\" is not accepted; the accepted names are " + list;
+  return "property \"" + name + "\" is not accepted" +
+         (nearest.empty() ? std::string() : "; did you mean " + nearest[0] + "?") + "; the accepted names are " +
+         list;
 }
 
 // The properties that hold a measure: a volume, an area, a centre of gravity.
@@ -68,9 +80,13 @@ std::vector<std::pair<std::string, std::string>> SplitSettings(const std::vector
     if (!names.insert(name).second) {
       throw ToolError("--set " + name + " is given twice; give each property once", kExitUsage);
     }
+    // Refused before anything is read or written: the command line is wrong.
+    if (!IsAccepted(name)) throw ToolError(RefusalReason(name), kExitUsage);
     for (const char* numeric : kNumericNames) {
       if (name == numeric && !IsNumber(value)) {
-        throw ToolError("--set \"" + s + "\": " + name + " takes a number (such as 12.5)", kExitUsage);
+        throw ToolError("--set \"" + s + "\": " + name + " takes a number (such as 12.5); \"" + value +
+                            "\" is not a number",
+                        kExitUsage);
       }
     }
     pairs.emplace_back(std::move(name), std::move(value));
@@ -81,9 +97,14 @@ std::vector<std::pair<std::string, std::string>> SplitSettings(const std::vector
 }  // namespace
 
 void DataFileCommand::Run(const std::string& output, const std::string& document,
-                          const std::vector<std::string>& settings, bool append, std::ostream& out) {
+                          const std::vector<std::string>& settings, bool append, bool force, std::ostream& out) {
   OutputTarget target(output);
   const std::string& file = target.Path();
+  // An existing data file may hold many entries: replaced only when asked.
+  struct stat existing {};
+  if (!append && !force && output != "-" && ::stat(output.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    throw ToolError(output + " exists; give --append to add the entry to it or --force to replace it", kExitUsage);
+  }
   if (document.empty()) throw ToolError("--document must not be empty: it is the file path of the entry", kExitUsage);
   auto pairs = SplitSettings(settings);
   RequireUtf8Name(file, "data file");
@@ -107,11 +128,11 @@ void DataFileCommand::Run(const std::string& output, const std::string& document
     throw ToolError("cannot create a data file document");
   }
   if (FAILED(generator.AddDocument(document.c_str()))) {
-    throw ToolError(file + ": the generator refused the Document path \"" + document + "\"");
+    throw ToolError(file + ": the generator refused the Document path \"" + document + "\"", kExitUsage);
   }
   for (const auto& [name, value] : pairs) {
     if (FAILED(generator.AddAttribute(name.c_str(), value.c_str()))) {
-      throw ToolError(file + ": " + RefusalReason(name));
+      throw ToolError(file + ": " + RefusalReason(name), kExitUsage);
     }
   }
   if (FAILED(generator.SaveDocument(file.c_str()))) {

@@ -491,6 +491,12 @@ ProductDescription ProductReader::ReadText(const std::string& text, const std::s
   try {
     document = json::parse(text);
   } catch (const json::parse_error& e) {
+    // An E-BOM file given where a product belongs: say what it is and what reads it.
+    const size_t first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    if (first != std::string::npos && text[first] == '<' && text.find("<E-BOM", first) != std::string::npos) {
+      throw ToolError(fileName + ": this is an E-BOM file, not a JSON product; to read it use ebom show (or inspect, "
+                                 "bom, validate)");
+    }
     std::string what = e.what();
     // Drop the library's "[json.exception.parse_error.101] " prefix.
     auto close = what.find("] ");

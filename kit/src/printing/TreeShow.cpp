@@ -1,14 +1,22 @@
 #include "ebomkit/TreeShow.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <future>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "VEKXmlServer.h"
 #include "checking/ValidateHint.h"
 #include "ebomkit/JsonWriter.h"
+#include "ebomkit/ModelSnapshot.h"
 #include "ebomkit/Progress.h"
 #include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
@@ -92,22 +100,42 @@ Entries<VEKXmlAttribute> AttributesOf(const VEKXmlDocument& d) {
   return {attributes, count};
 }
 
-// "- PART @ (x, y, z) [STORAGE]" per component, its document's attributes
-// below it; two spaces of indentation per level. Values are escaped so that
+// "- ID -> REFERENCE: PART @ (x, y, z) [STORAGE]" ("- ID: PART ..." for the
+// top product) per component, its
+// document's attributes below it; two spaces of indentation per level. The
+// identifiers, which the client tree does not carry, come from the loaded
+// model of the same file (ids), whose components stand in the same order;
+// without it, or where the two trees part, a line begins with the part number. Values are escaped so that
 // each stays on its line. After the translation "(x, y, z)" comes the linear
 // part when it is not the identity, " rotation (V1 V2 V3 | V4 V5 V6 | V7 V8
 // V9)", so that two instances that differ only in their rotation look
 // different.
-void PrintText(const VEKXmlComponent& root, std::ostream& stream) {
+void PrintText(const VEKXmlComponent& root, const ModelSnapshot* ids, std::ostream& stream) {
   static const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  constexpr size_t kNone = static_cast<size_t>(-1);
   TextOutput out(stream);
-  std::vector<std::pair<const VEKXmlComponent*, size_t>> stack{{&root, 0}};
+  struct Open {
+    const VEKXmlComponent* component;
+    size_t depth;
+    size_t model;  // position in ids->components, or kNone
+  };
+  std::vector<Open> stack{{&root, 0, ids && ids->root ? *ids->root : kNone}};
   while (!stack.empty()) {
-    auto [component, depth] = stack.back();
+    auto [component, depth, model] = stack.back();
     stack.pop_back();
     const VEKXmlComponent& c = *component;
     out.Indent(depth);
     out << "- ";
+    if (model != kNone) {
+      const ModelComponent& m = ids->components[model];
+      out.OneLine(m.id);
+      // The top product is its own reference: named once.
+      if (m.reference && ids->references[*m.reference].id != m.id) {
+        out << " -> ";
+        out.OneLine(ids->references[*m.reference].id);
+      }
+      out << ": ";
+    }
     if (const char16_t* part = PartNumberOf(c)) {
       out.OneLine(part);
     } else {
@@ -161,8 +189,11 @@ void PrintText(const VEKXmlComponent& root, std::ostream& stream) {
       }
     }
     Entries<VEKXmlComponent> children = ChildrenOf(c);
+    const std::vector<size_t>* modelChildren = model != kNone ? &ids->components[model].children : nullptr;
+    const bool paired = modelChildren && modelChildren->size() == static_cast<size_t>(children.count);
     for (int i = children.count; i-- > 0;) {
-      if (children.items[i]) stack.push_back({children.items[i], depth + 1});
+      const size_t childModel = paired ? (*modelChildren)[static_cast<size_t>(i)] : kNone;
+      if (children.items[i]) stack.push_back({children.items[i], depth + 1, childModel});
     }
     out.EndEntry();
   }
@@ -283,10 +314,44 @@ struct ServerReference {
   }
 };
 
+// Makes the input readable twice through its descriptor: a pipe's bytes are
+// first kept in memory, in a memory file put in the pipe's place.
+void MakeRereadable(const ReadingInput& input) {
+  if (::lseek(input.Descriptor(), 0, SEEK_CUR) >= 0) return;
+  const std::string bytes = ReadToEnd(input.Descriptor(), input.Name());
+  const int memory = ::memfd_create("ebom-show", MFD_CLOEXEC);
+  bool kept = memory >= 0;
+  for (size_t done = 0; kept && done < bytes.size();) {
+    const ssize_t wrote = ::write(memory, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    kept = wrote > 0;
+    if (kept) done += static_cast<size_t>(wrote);
+  }
+  kept = kept && ::lseek(memory, 0, SEEK_SET) == 0 && ::dup2(memory, input.Descriptor()) >= 0;
+  if (memory >= 0) ::close(memory);
+  if (!kept) throw ToolError(input.Name() + ": cannot keep the input to read it: " + std::strerror(errno));
+}
+
+// The loader's reading of the same input, for the identifiers that the
+// client tree does not carry, made on a thread of its own while the server
+// reads: through a descriptor of its own, so that the two readings do not
+// share a file offset.
+std::future<ModelSnapshot> ReadIdentifiers(const ReadingInput& input) {
+  MakeRereadable(input);
+  const std::string again = "/proc/self/fd/" + std::to_string(input.Descriptor());
+  return std::async(std::launch::async, [again] {
+    ReadingInput second(again);
+    return ModelSnapshot::Load(second, false);
+  });
+}
+
 }  // namespace
 
 void TreeShow::Run(const std::string& file, const std::string& format, std::ostream& out) {
   ReadingInput input(file);
+  // The text tree names identifiers from a second reading, by the loader.
+  std::optional<std::future<ModelSnapshot>> ids;
+  if (format == "text") ids = ReadIdentifiers(input);
   ServerReference holder;
   if (!holder.server) throw ToolError("cannot create the XML server");
   std::u16string name = VEKUtf8ToUtf16(input.Name());
@@ -322,7 +387,8 @@ void TreeShow::Run(const std::string& file, const std::string& format, std::ostr
   } else if (format == "dot") {
     PrintDot(*root, out);
   } else {
-    PrintText(*root, out);
+    ModelSnapshot snapshot = ids->get();
+    PrintText(*root, &snapshot, out);
   }
 }
 

@@ -300,17 +300,18 @@ class Copier {
 
 }  // namespace
 
-ModelSnapshot ModelSnapshot::Load(const std::string& file) {
+ModelSnapshot ModelSnapshot::Load(const std::string& file, bool progress) {
   ReadingInput input(file);
-  return Load(input);
+  return Load(input, progress);
 }
 
-ModelSnapshot ModelSnapshot::Load(const ReadingInput& input) {
+ModelSnapshot ModelSnapshot::Load(const ReadingInput& input, bool progress) {
   std::unique_ptr<VEKPexXMLLoader> loader(VEKPexXMLLoader::GetXMLLoaderInstance());
   if (!loader) throw ToolError("cannot create a loader");
-  ReadProgress progress(input.Descriptor(), input.Name());
+  std::optional<ReadProgress> shown;
+  if (progress) shown.emplace(input.Descriptor(), input.Name());
   bool loaded = loader->LoadDescriptor(input.Descriptor(), VEKUnicodeString(input.Name().c_str()));
-  progress.Stop();
+  if (shown) shown->Stop();
   if (!loaded) {
     ThrowLoadFailure(input.Name(), loader->GetLoadDiagnostic(), "0.2");
   }

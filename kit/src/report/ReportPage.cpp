@@ -2,11 +2,15 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <limits>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <unordered_map>
@@ -20,115 +24,132 @@
 #include "ebomkit/ProductTree.h"
 #include "ebomkit/ToolError.h"
 #include "ebomkit/ValidateCommand.h"
+#include "report/PageBlocks.h"
 #include "report/ReportAssets.h"
 
 namespace ebomkit {
 namespace {
 
-const std::array<double, 12> kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-
 void Index(JsonWriter& json, std::optional<size_t> i) {
   json.Integer(i ? static_cast<long long>(*i) : -1);
 }
 
-// [[name, value, type], ...]
-void Attributes(JsonWriter& json, const std::vector<ebom::Attribute>& attributes) {
-  json.BeginArray();
-  for (const ebom::Attribute& a : attributes) {
-    json.BeginArray();
-    json.String(a.name);
-    json.String(a.value);
-    json.String(a.type);
-    json.EndArray();
-  }
-  json.EndArray();
-}
+int32_t IndexOrNone(std::optional<size_t> i) { return i ? static_cast<int32_t>(*i) : -1; }
 
-// Components are written as arrays, since a large product has a great many:
-// [identifier, name, reference or -1, [children], position or 0 for the
-// identity]. The tree is the graph of the model (a component shared by
-// several parents is written once); the page expands the instance paths.
-void Components(JsonWriter& json, const ModelSnapshot& s) {
-  json.Key("components");
-  json.BeginArray();
-  for (const ModelComponent& c : s.components) {
-    json.BeginArray();
-    json.String(c.id);
-    json.String(c.name);
-    Index(json, c.reference);
-    json.BeginArray();
-    for (size_t child : c.children) json.Integer(static_cast<long long>(child));
-    json.EndArray();
-    if (c.position == kIdentity) {
-      json.Integer(0);
-    } else {
-      json.NumberArray(c.position.data(), c.position.size());
+// Attributes of references and documents in one table of three texts each;
+// owners keep where theirs start (one more entry than owners, for the end).
+struct AttributeTable {
+  std::vector<uint32_t> name, value, type, start{0};
+  void Add(PageBlocks& b, const std::vector<ebom::Attribute>& attributes) {
+    for (const ebom::Attribute& a : attributes) {
+      name.push_back(b.Text(a.name));
+      value.push_back(b.Text(a.value));
+      type.push_back(b.Text(a.type));
     }
-    json.EndArray();
+    start.push_back(static_cast<uint32_t>(name.size()));
   }
-  json.EndArray();
+};
+
+// Components: identifier and name, reference or -1, the children (the
+// graph of the model: a component shared by several parents is written
+// once; the page expands the instance paths) and the position, as the
+// rotation's number in a table of distinct rotations (0: none) and the
+// translation.
+void Components(PageBlocks& b, const ModelSnapshot& s) {
+  const size_t n = s.components.size();
+  std::vector<uint32_t> id(n), name(n), start{0}, children, rotation(n);
+  std::vector<int32_t> reference(n);
+  std::vector<double> translation(3 * n), rotations{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::map<std::array<double, 9>, uint32_t> rotationNumbers{{{1, 0, 0, 0, 1, 0, 0, 0, 1}, 0}};
+  start.reserve(n + 1);
+  for (size_t c = 0; c < n; ++c) {
+    const ModelComponent& m = s.components[c];
+    id[c] = b.Text(m.id);
+    name[c] = b.Text(m.name);
+    reference[c] = IndexOrNone(m.reference);
+    for (size_t child : m.children) children.push_back(static_cast<uint32_t>(child));
+    start.push_back(static_cast<uint32_t>(children.size()));
+    std::array<double, 9> r;
+    std::copy(m.position.begin(), m.position.begin() + 9, r.begin());
+    auto [at, added] = rotationNumbers.emplace(r, static_cast<uint32_t>(rotationNumbers.size()));
+    if (added) rotations.insert(rotations.end(), r.begin(), r.end());
+    rotation[c] = at->second;
+    std::copy(m.position.begin() + 9, m.position.end(), translation.begin() + 3 * c);
+  }
+  b.AddU32("component.id", id);
+  b.AddU32("component.name", name);
+  b.AddI32("component.reference", reference);
+  b.AddU32("component.childStart", start);
+  b.AddU32("component.children", children);
+  b.AddU32("component.rotation", rotation);
+  b.AddF64("component.translation", translation);
+  b.AddF64("rotations", rotations);
 }
 
-void References(JsonWriter& json, const ModelSnapshot& s) {
-  json.Key("references");
-  json.BeginArray();
+// References: identifier, name, the parts lists' Document column, the
+// attributes, and the reps (identifier, level, shape Id and type, and the
+// document the shape names or -1).
+void References(PageBlocks& b, const ModelSnapshot& s, AttributeTable& attributes) {
+  std::vector<uint32_t> id, name, document, repStart{0}, repId, repName, shapeId, shapeType;
+  std::vector<int32_t> repDocument;
   for (const ModelReference& r : s.references) {
-    json.BeginObject();
-    json.Field("id", r.id);
-    json.Field("name", r.name);
-    json.Field("document", s.DocumentPathOf(r));  // the parts lists' Document column
-    // [identifier, level, shape Id, shape type, document or -1]
-    json.Key("reps");
-    json.BeginArray();
+    id.push_back(b.Text(r.id));
+    name.push_back(b.Text(r.name));
+    document.push_back(b.Text(s.DocumentPathOf(r)));
+    attributes.Add(b, r.attributes);
     for (const ModelRep& rep : r.reps) {
-      json.BeginArray();
-      json.String(rep.identifier);
-      json.String(rep.name);
-      json.String(rep.shape ? rep.shape->id : std::string());
-      json.String(rep.shape ? rep.shape->type : std::string());
-      Index(json, rep.shape ? s.FindDocument(rep.shape->id) : std::nullopt);
-      json.EndArray();
+      repId.push_back(b.Text(rep.identifier));
+      repName.push_back(b.Text(rep.name));
+      shapeId.push_back(b.Text(rep.shape ? rep.shape->id : std::string()));
+      shapeType.push_back(b.Text(rep.shape ? rep.shape->type : std::string()));
+      repDocument.push_back(IndexOrNone(rep.shape ? s.FindDocument(rep.shape->id) : std::nullopt));
     }
-    json.EndArray();
-    json.Key("attributes");
-    Attributes(json, r.attributes);
-    json.EndObject();
+    repStart.push_back(static_cast<uint32_t>(repId.size()));
   }
-  json.EndArray();
+  b.AddU32("reference.id", id);
+  b.AddU32("reference.name", name);
+  b.AddU32("reference.document", document);
+  b.AddU32("reference.repStart", repStart);
+  b.AddU32("rep.id", repId);
+  b.AddU32("rep.name", repName);
+  b.AddU32("rep.shapeId", shapeId);
+  b.AddU32("rep.shapeType", shapeType);
+  b.AddI32("rep.document", repDocument);
 }
 
-void Documents(JsonWriter& json, const ModelSnapshot& s) {
-  json.Key("documents");
-  json.BeginArray();
+void Documents(PageBlocks& b, const ModelSnapshot& s, AttributeTable& attributes) {
+  std::vector<uint32_t> id, name, path, type, source, pointsStart{0}, points;
+  std::vector<int32_t> issuedFrom;
   for (const ModelDocument& d : s.documents) {
-    json.BeginObject();
-    json.Field("id", d.id);
-    json.Field("name", d.name);
-    json.Field("path", d.path);
-    json.Field("type", d.type);
-    json.Field("source", d.sourceUuid);
-    json.Key("pointsTo");
-    json.BeginArray();
-    for (size_t target : d.pointsTo) json.Integer(static_cast<long long>(target));
-    json.EndArray();
-    json.Key("issuedFrom");
-    Index(json, d.issuedFrom);
-    json.Key("attributes");
-    Attributes(json, d.attributes);
-    json.EndObject();
+    id.push_back(b.Text(d.id));
+    name.push_back(b.Text(d.name));
+    path.push_back(b.Text(d.path));
+    type.push_back(b.Text(d.type));
+    source.push_back(b.Text(d.sourceUuid));
+    for (size_t target : d.pointsTo) points.push_back(static_cast<uint32_t>(target));
+    pointsStart.push_back(static_cast<uint32_t>(points.size()));
+    issuedFrom.push_back(IndexOrNone(d.issuedFrom));
+    attributes.Add(b, d.attributes);
   }
-  json.EndArray();
+  b.AddU32("document.id", id);
+  b.AddU32("document.name", name);
+  b.AddU32("document.path", path);
+  b.AddU32("document.type", type);
+  b.AddU32("document.source", source);
+  b.AddU32("document.pointsStart", pointsStart);
+  b.AddU32("document.points", points);
+  b.AddI32("document.issuedFrom", issuedFrom);
 }
 
-// Each parts list: {"kind", "columns", "rows"}, a row being
-// [ref, parentRef, level, item, quantity, assembly (1 or 0)] and, when the
-// parent has no reference of that identifier, its identifier as well. "ref"
-// is the reference the row counts and, in the lists counted per parent (null
-// in the others), "parentRef" the parent's reference or -1: together they
-// link the row with its instances. The page takes the reference's
-// identifier, name and document from the references, so that a list of a
-// hundred thousand rows does not repeat them.
-void PartsLists(JsonWriter& json, const ModelSnapshot& s, const std::string& file) {
+// Each parts list: {"kind", "columns"} in the header and its rows in blocks
+// "list.KIND.*": ref (the reference the row counts), level, item, quantity
+// (a text: a count may pass what a double holds exactly), assembly (1 or 0)
+// and, in the lists counted per parent, parentRef (the parent's reference
+// or -1) and parent (its identifier). ref and parentRef link a row with its
+// instances. The page takes the reference's identifier, name, document and
+// attributes from the references, so that a list of a hundred thousand rows
+// does not repeat them.
+void PartsLists(JsonWriter& json, PageBlocks& b, const ModelSnapshot& s, const std::string& file) {
   std::unordered_map<std::string, size_t> referenceIndex;
   for (size_t r = 0; r < s.references.size(); ++r) referenceIndex.emplace(s.references[r].id, r);
   ProductTree tree(s, file);
@@ -141,6 +162,8 @@ void PartsLists(JsonWriter& json, const ModelSnapshot& s, const std::string& fil
     const bool perParent = indented || kind == BomKind::kTop;
     json.BeginObject();
     json.Field("kind", kindName);
+    json.Key("perParent");
+    json.Bool(perParent);
     json.Key("columns");
     json.BeginArray();
     if (indented) {
@@ -150,26 +173,34 @@ void PartsLists(JsonWriter& json, const ModelSnapshot& s, const std::string& fil
     }
     for (const char* column : {"Quantity", "Kind", "Reference", "Name", "Document"}) json.String(column);
     json.EndArray();
-    json.Key("rows");
-    json.BeginArray();
+    std::vector<int32_t> ref, parentRef, level;
+    std::vector<uint32_t> item, quantity, parent;
+    std::vector<uint8_t> assembly;
     for (const BomRow& row : BomRows(tree, kind)) {
-      json.BeginArray();
-      json.Integer(static_cast<long long>(row.referenceIndex));
-      auto parent = referenceIndex.find(row.parent);
-      if (!perParent) {
-        json.Null();
-      } else {
-        Index(json, parent == referenceIndex.end() ? std::nullopt : std::optional<size_t>(parent->second));
+      ref.push_back(static_cast<int32_t>(row.referenceIndex));
+      level.push_back(row.level);
+      item.push_back(b.Text(row.item));
+      quantity.push_back(b.Text(std::to_string(row.quantity)));
+      assembly.push_back(row.assembly ? 1 : 0);
+      if (perParent) {
+        auto found = referenceIndex.find(row.parent);
+        parentRef.push_back(found == referenceIndex.end() ? -1 : static_cast<int32_t>(found->second));
+        parent.push_back(b.Text(row.parent));
       }
-      json.Integer(row.level);
-      json.String(row.item);
-      json.Integer(JsonCount(row.quantity));
-      json.Integer(row.assembly ? 1 : 0);
-      if (perParent && parent == referenceIndex.end()) json.String(row.parent);
-      json.EndArray();
     }
-    json.EndArray();
+    json.Key("rows");
+    json.Integer(static_cast<long long>(ref.size()));
     json.EndObject();
+    const std::string prefix = std::string("list.") + kindName + ".";
+    b.AddI32(prefix + "ref", ref);
+    b.AddI32(prefix + "level", level);
+    b.AddU32(prefix + "item", item);
+    b.AddU32(prefix + "quantity", quantity);
+    b.AddU8(prefix + "assembly", assembly);
+    if (perParent) {
+      b.AddI32(prefix + "parentRef", parentRef);
+      b.AddU32(prefix + "parent", parent);
+    }
   }
   json.EndArray();
 }
@@ -177,8 +208,9 @@ void PartsLists(JsonWriter& json, const ModelSnapshot& s, const std::string& fil
 // The validator's findings, each with the component or the reference in whose
 // element of the file it lies, so that the page can link it to the instances
 // it concerns.
-void Findings(JsonWriter& json, const ModelSnapshot& s, const std::string& file) {
-  ValidationReport report = EbomValidator::ValidateFile(file);
+void Findings(JsonWriter& json, const ModelSnapshot& s, const std::string& file,
+              const std::function<ValidationReport()>& made) {
+  const ValidationReport report = made ? made() : EbomValidator::ValidateFile(file);
   StructureLines lines = report.findings.empty() ? StructureLines() : StructureLines::Read(file);
   json.Key("findingCounts");
   ValidateCommand::WriteCountsJson(report, json);
@@ -202,12 +234,26 @@ void Findings(JsonWriter& json, const ModelSnapshot& s, const std::string& file)
   json.EndArray();
 }
 
-// The blob, safe inside a <script> element: a "<" can only stand inside a
-// JSON string, where \u003c means the same, so no "</script" or "<!--" of a
-// value can end the element or change how it is read.
-std::string DataBlob(const ModelSnapshot& s, const std::string& file, const ReportInfo& info) {
+// The page's data: a small JSON header (the facts, the parts lists' kinds
+// and columns, the findings and the table of blocks) and the blocks
+// themselves, deflated, as base64. The header is safe inside a <script>
+// element: a "<" can only stand inside a JSON string, where \u003c means the
+// same, so no "</script" or "<!--" of a value can end the element or change
+// how it is read; base64 holds no "<" at all.
+//
+// Blocks the page does not know it leaves alone, so that the data can grow
+// (a per-reference box, "reference.box", six doubles per reference, NaN when
+// unknown, is drawn when present; a mesh per reference can follow the same
+// way).
+struct PageData {
+  std::string header;
+  std::string blocks;
+};
+
+PageData MakePageData(const ModelSnapshot& s, const std::string& file, const ReportInfo& info) {
   std::ostringstream text;
   JsonWriter json(text, true);
+  PageBlocks blocks;
   json.BeginObject();
   json.Field("file", info.fileName);
   json.Field("made", info.madeAt);
@@ -225,23 +271,40 @@ std::string DataBlob(const ModelSnapshot& s, const std::string& file, const Repo
   json.EndObject();
   json.Key("root");
   Index(json, s.root);
-  Components(json, s);
-  References(json, s);
-  Documents(json, s);
-  PartsLists(json, s, file);
-  Findings(json, s, file);
+  json.Key("counts");
+  json.BeginObject();
+  json.Key("components");
+  json.Integer(static_cast<long long>(s.components.size()));
+  json.Key("references");
+  json.Integer(static_cast<long long>(s.references.size()));
+  json.Key("documents");
+  json.Integer(static_cast<long long>(s.documents.size()));
+  json.EndObject();
+  Components(blocks, s);
+  AttributeTable attributes;
+  References(blocks, s, attributes);
+  Documents(blocks, s, attributes);
+  // Owner k, the references and then the documents, has the attributes from
+  // start[k] to start[k + 1].
+  blocks.AddU32("attribute.start", attributes.start);
+  blocks.AddU32("attribute.name", attributes.name);
+  blocks.AddU32("attribute.value", attributes.value);
+  blocks.AddU32("attribute.type", attributes.type);
+  PartsLists(json, blocks, s, file);
+  Findings(json, s, file, info.findings);
+  PageData data;
+  data.blocks = blocks.Finish(json);
   json.EndObject();
   std::string raw = text.str();
-  std::string safe;
-  safe.reserve(raw.size() + raw.size() / 16);
+  data.header.reserve(raw.size() + raw.size() / 16);
   for (char c : raw) {
     if (c == '<') {
-      safe += "\\u003c";
+      data.header += "\\u003c";
     } else {
-      safe += c;
+      data.header += c;
     }
   }
-  return safe;
+  return data;
 }
 
 std::string HtmlEscaped(const std::string& text) {
@@ -293,14 +356,15 @@ std::string ReportPage::MadeAt() {
 void ReportPage::Write(const ModelSnapshot& snapshot, const std::string& file, const ReportInfo& info,
                        std::ostream& out) {
   // The data first: a refusal (a component below itself) leaves out nothing.
-  std::string data = DataBlob(snapshot, file, info);
+  PageData data = MakePageData(snapshot, file, info);
   std::string page = kReportPageHtml;
   // Style and script are the project's own sources, put in as they are; the
-  // title is the only text of the file outside the blob.
+  // title is the only text of the file outside the data.
   // The markers in the order they stand in the template.
   size_t at = Fill(page, 0, "<!--EBOM:TITLE-->", HtmlEscaped("E-BOM report: " + info.fileName));
   at = Fill(page, at, "/*EBOM:STYLE*/", kReportPageCss);
-  at = Fill(page, at, "/*EBOM:DATA*/", data);
+  at = Fill(page, at, "/*EBOM:DATA*/", data.header);
+  at = Fill(page, at, "/*EBOM:BLOCKS*/", data.blocks);
   Fill(page, at, "/*EBOM:SCRIPT*/", kReportPageJs);
   out << page;
 }
@@ -310,8 +374,13 @@ void ReportPage::Run(const std::string& file, const std::string& output, const s
   RefuseSharedFiles({{output, "the report page (-o)"}}, {{file, "the E-BOM file"}});
   OutputTarget target(output);
   RequireUtf8Name(target.Path(), "report page");
+  // The check reads the file on a thread of its own while the load and the
+  // page's data are made: of the two it takes longer.
+  std::future<ValidationReport> checked;
+  if (file != "-") checked = std::async(std::launch::async, [&file] { return EbomValidator::ValidateFile(file); });
   ModelSnapshot snapshot = ModelSnapshot::Load(file);
-  ReportInfo info{BaseName(file), MadeAt(), toolVersion, kind};
+  ReportInfo info{BaseName(file), MadeAt(), toolVersion, kind, {}};
+  if (checked.valid()) info.findings = [&checked] { return checked.get(); };
   std::ostringstream page;
   Write(snapshot, file, info, page);
   SaveWholeFile(target.Path(), "report page", page.str());

@@ -28,6 +28,9 @@ void AddReportCommand(CLI::App& app, CommandTable& commands);
 void AddDiffCommand(CLI::App& app, CommandTable& commands);
 void AddWhereUsedCommand(CLI::App& app, CommandTable& commands);
 void AddValidateCommand(CLI::App& app, CommandTable& commands);
+void AddFromStepCommand(CLI::App& app, CommandTable& commands);
+void AddToStepCommand(CLI::App& app, CommandTable& commands);
+void AddToGltfCommand(CLI::App& app, CommandTable& commands);
 void AddToProductCommand(CLI::App& app, CommandTable& commands);
 
 }  // namespace ebomkit

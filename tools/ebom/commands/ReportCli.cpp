@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Command.h"
+#include "UsageCheck.h"
 #include "ebomkit/ReportPage.h"
 
 #ifndef EBOM_VERSION
@@ -23,7 +24,7 @@ void AddReportCommand(CLI::App& app, CommandTable& commands) {
   cmd->add_option("FILE", a->file, "E-BOM file")->required();
   cmd->add_option("-o,--output", a->out, "the HTML page to write; - for standard output")->required();
   cmd->add_option("--kind", a->kind, "parts list shown first")
-      ->check(CLI::IsMember({"summary", "parts", "indented", "top"}))
+      ->check(OneOf({"summary", "parts", "indented", "top"}))
       ->capture_default_str();
   commands.push_back({cmd, [a] {
                         ReportPage::Run(a->file, a->out, a->kind, std::string("ebom ") + EBOM_VERSION, std::cout);

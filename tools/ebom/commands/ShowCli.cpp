@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Command.h"
+#include "UsageCheck.h"
 #include "ebomkit/TreeShow.h"
 
 namespace ebomkit {
@@ -17,7 +18,7 @@ void AddShowCommand(CLI::App& app, CommandTable& commands) {
   CLI::App* cmd = app.add_subcommand("show", "Print the client tree of an E-BOM file.");
   cmd->add_option("FILE", a->file, "E-BOM file")->required();
   cmd->add_option("--format", a->format, "text, json or dot")
-      ->check(CLI::IsMember({"text", "json", "dot"}))
+      ->check(OneOf({"text", "json", "dot"}))
       ->capture_default_str();
   commands.push_back({cmd, [a] { TreeShow::Run(a->file, a->format, std::cout); }});
 }

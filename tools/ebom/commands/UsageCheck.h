@@ -9,11 +9,22 @@
 
 #include <CLI/CLI.hpp>
 
+#include "ebomkit/NearestWords.h"
+
 namespace ebomkit {
 
-// The candidate closest to word when it is close enough to be a likely typo
-// (at most a third of its letters wrong, and at most two); empty otherwise.
-std::string ClosestWord(const std::string& word, const std::vector<std::string>& candidates);
+// The check of an option whose value is one of choices, exactly as written:
+// "--format: "jsn" is none of text, json, dot; did you mean json?".
+CLI::Validator OneOf(const std::vector<std::string>& choices);
+
+// The check of an option that takes a number of at least 0, written as C
+// writes numbers (a point for the decimal separator): "--tolerance: "0,5"
+// is not a number", "--tolerance: "-1" must be a number ≥ 0".
+CLI::Validator NumberAtLeastZero();
+
+// The command line with "ebom help" turned into the "--help" it stands for:
+// "help COMMAND ..." becomes "COMMAND --help", a lone "help" "--help".
+std::vector<std::string> WithHelpWord(int argc, char** argv);
 
 // The subcommand of app named by the first word of the command line, or null
 // (no command, or an option first).

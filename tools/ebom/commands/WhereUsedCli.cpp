@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Command.h"
+#include "UsageCheck.h"
 #include "ebomkit/WhereUsed.h"
 
 namespace ebomkit {
@@ -19,7 +20,7 @@ void AddWhereUsedCommand(CLI::App& app, CommandTable& commands) {
   cmd->add_option("FILE", a->file, "E-BOM file")->required();
   cmd->add_option("REFERENCE", a->reference, "reference identifier")->required();
   cmd->add_option("--format", a->format, "text or json")
-      ->check(CLI::IsMember({"text", "json"}))
+      ->check(OneOf({"text", "json"}))
       ->capture_default_str();
   commands.push_back({cmd, [a] { WhereUsed::Run(a->file, a->reference, a->format, std::cout); }});
 }

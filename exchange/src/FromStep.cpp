@@ -1,0 +1,398 @@
+// from-step: a STEP assembly read into an XDE document, walked into the
+// toolkit's product description and played to the export component by the
+// toolkit's export driver, each part's shape saved to a file of its own.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include <BRepGProp.hxx>
+#include <BRepTools.hxx>
+#include <GProp_GProps.hxx>
+#include <IFSelect_ReturnStatus.hxx>
+#include <Quantity_Color.hxx>
+#include <STEPCAFControl_Reader.hxx>
+#include <STEPControl_Writer.hxx>
+#include <TCollection_AsciiString.hxx>
+#include <TCollection_HAsciiString.hxx>
+#include <TColStd_HSequenceOfExtendedString.hxx>
+#include <TDF_LabelSequence.hxx>
+#include <TDF_Tool.hxx>
+#include <TDataStd_TreeNode.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <XCAFDoc.hxx>
+#include <XCAFDoc_ColorTool.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_LayerTool.hxx>
+#include <XCAFDoc_MaterialTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+
+#include "Xde.h"
+#include "ebomexchange/Exchange.h"
+#include "ebomkit/ExportDriver.h"
+#include "ebomkit/OutputFiles.h"
+#include "ebomkit/ProductDescription.h"
+#include "ebomkit/ProductReader.h"
+#include "ebomkit/ReadingInput.h"
+#include "ebomkit/ToolError.h"
+
+namespace ebomexchange {
+namespace {
+
+using ebomkit::InstanceKind;
+using ebomkit::ToolError;
+
+std::string Entry(const TDF_Label& label) {
+  TCollection_AsciiString entry;
+  TDF_Tool::Entry(label, entry);
+  return entry.ToCString();
+}
+
+// A file name made of a product's name: letters, digits, '-', '_' and '.'
+// kept, anything else '_', never "." or ".." and never a hidden file, so
+// that no name in the STEP file can place a file outside the directory.
+std::string FileStem(const std::string& name) {
+  std::string stem;
+  for (unsigned char c : name) {
+    stem += (std::isalnum(c) || c == '-' || c == '_' || c == '.') && c < 0x80 ? static_cast<char>(c) : '_';
+  }
+  while (!stem.empty() && stem.front() == '.') stem.erase(0, 1);
+  if (stem.size() > 100) stem.resize(100);
+  return stem.empty() ? "part" : stem;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool HasContent(const TopoDS_Shape& shape) {
+  if (shape.IsNull()) return false;
+  if (shape.ShapeType() != TopAbs_COMPOUND) return true;
+  for (TopoDS_Iterator it(shape); it.More(); it.Next()) {
+    if (HasContent(it.Value())) return true;
+  }
+  return false;
+}
+
+class StepWalk {
+ public:
+  StepWalk(const FromStepOptions& options, Outcome& outcome) : options_(options), outcome_(outcome) {}
+
+  void Run() {
+    PrepareOpenCascade();
+    if (options_.input == "-") {
+      throw ToolError("from-step reads the STEP file by its name; standard input is not supported",
+                      ebomkit::kExitUsage);
+    }
+    { ebomkit::ReadingInput check(options_.input, VEKRegularFilesOnly); }
+    std::string shapesDir = options_.shapes;
+    if (shapesDir.empty()) {
+      if (options_.output == "-") {
+        throw ToolError("with -o - the part files need a directory of their own: give --shapes DIR",
+                        ebomkit::kExitUsage);
+      }
+      // "out.xml" keeps its part files in "out-shapes".
+      std::filesystem::path output(options_.output);
+      shapesDir = (output.parent_path() / (output.stem().string() + "-shapes")).string();
+    }
+    shapesDir_ = std::filesystem::absolute(shapesDir).lexically_normal().string();
+    ebomkit::RefuseSharedFiles({{options_.output, "the E-BOM file (-o)"}}, {{options_.input, "the STEP file"}});
+
+    Read();
+    ebomkit::ProductDescription product = Describe();
+    ebomkit::ProductReader::CheckTree(product, options_.input);
+
+    // The part files differ from each other by their names; each must be
+    // neither the STEP file nor the E-BOM file.
+    for (const Pending& p : pending_) {
+      ebomkit::RefuseSharedFiles({{p.path, "the part file of " + p.reference}},
+                                 {{options_.input, "the STEP file"}, {options_.output, "the E-BOM file (-o)"}});
+    }
+
+    ebomkit::OutputTarget target(options_.output);
+    try {
+      SaveShapes();
+      ebomkit::ExportDriver::Options driver;
+      driver.output = target.Path();
+      ebomkit::ExportDriver::Summary summary = ebomkit::ExportDriver::Run(product, driver, options_.input);
+      target.Deliver(std::cout);
+      outcome_.summary = "wrote " + target.Name() + ": " + std::to_string(summary.instances) + " instances, " +
+                         std::to_string(summary.references) + " references, " + std::to_string(pending_.size()) +
+                         " part files in " + shapesDir_;
+    } catch (...) {
+      RemoveSavedShapes();
+      throw;
+    }
+  }
+
+ private:
+  struct Pending {
+    std::string reference;
+    std::string path;
+    TopoDS_Shape shape;
+  };
+
+  void Warn(const char* code, const std::string& message) {
+    outcome_.findings.push_back({Severity::kWarning, code, message});
+  }
+
+  [[noreturn]] void Refuse(const char* code, const std::string& message) {
+    outcome_.findings.push_back({Severity::kRefusal, code, message});
+    throw ToolError(options_.input + ": " + message);
+  }
+
+  void Read() {
+    STEPCAFControl_Reader reader;
+    reader.SetColorMode(true);
+    reader.SetNameMode(true);
+    reader.SetLayerMode(true);
+    reader.SetMatMode(true);
+    reader.SetPropsMode(false);
+    if (reader.ReadFile(options_.input.c_str()) != IFSelect_RetDone) {
+      throw ToolError(options_.input + ": not a STEP file that Open CASCADE can read");
+    }
+    if (reader.ChangeReader().NbRootsForTransfer() == 0) {
+      throw ToolError(options_.input + ": the STEP file holds no product");
+    }
+    Handle(TDocStd_Document) doc = document_.Get();
+    if (!reader.Transfer(doc)) {
+      throw ToolError(options_.input + ": Open CASCADE cannot transfer the STEP file's products");
+    }
+    shapes_ = XCAFDoc_DocumentTool::ShapeTool(document_.Get()->Main());
+    colors_ = XCAFDoc_DocumentTool::ColorTool(document_.Get()->Main());
+    layers_ = XCAFDoc_DocumentTool::LayerTool(document_.Get()->Main());
+    materials_ = XCAFDoc_DocumentTool::MaterialTool(document_.Get()->Main());
+  }
+
+  ebomkit::ProductDescription Describe() {
+    TDF_LabelSequence free;
+    shapes_->GetFreeShapes(free);
+    if (free.IsEmpty()) throw ToolError(options_.input + ": the STEP file holds no product");
+    ebomkit::ProductDescription product;
+    std::string top;
+    if (free.Length() == 1) {
+      top = ReferenceOf(free.Value(1), 0, product);
+      product.product.name = XmlSafe(LabelName(free.Value(1)));
+    } else {
+      // Several top products: one assembly named after the file holds them.
+      ebomkit::Reference assembly;
+      assembly.kind = InstanceKind::Assembly;
+      assembly.name = UniqueName(std::filesystem::path(options_.input).stem().string());
+      assembly.where = "/";
+      for (int i = 1; i <= free.Length(); ++i) {
+        ebomkit::Instance child;
+        child.reference = ReferenceOf(free.Value(i), 1, product);
+        child.name = product.references.at(child.reference).name;
+        child.where = "#" + Entry(free.Value(i));
+        assembly.instances.push_back(child);
+      }
+      top = assembly.name;
+      product.references.emplace(top, std::move(assembly));
+    }
+    ebomkit::Reference& root = product.references.at(top);
+    root.document = std::filesystem::absolute(options_.input).lexically_normal().string();
+    product.product.reference = top;
+    product.product.kind = root.kind;
+    product.product.where = root.where;
+    return product;
+  }
+
+  std::string UniqueName(std::string name) {
+    name = XmlSafe(name);
+    if (name.empty()) name = "Unnamed";
+    std::string unique = name;
+    for (int n = 2; !names_.insert(unique).second; ++n) unique = name + " (" + std::to_string(n) + ")";
+    return unique;
+  }
+
+  // The reference of a product label, described once with its instances.
+  std::string ReferenceOf(const TDF_Label& label, int depth, ebomkit::ProductDescription& product) {
+    std::string entry = Entry(label);
+    auto known = references_.find(entry);
+    if (known != references_.end()) return known->second;
+    if (depth > ebomkit::ProductReader::kMaxDepth) {
+      throw ToolError(options_.input + ": " + ebomkit::ProductReader::TooDeep("assemblies"));
+    }
+    ebomkit::Reference reference;
+    reference.name = UniqueName(LabelName(label));
+    reference.where = "#" + entry;
+    references_.emplace(entry, reference.name);
+    Attributes(label, reference);
+    if (shapes_->IsAssembly(label)) {
+      reference.kind = InstanceKind::Assembly;
+      TDF_LabelSequence components;
+      shapes_->GetComponents(label, components, false);
+      if (components.IsEmpty()) {
+        Warn("EMPTY_ASSEMBLY", "the assembly \"" + reference.name + "\" has no components; it is kept without instances");
+      }
+      for (int i = 1; i <= components.Length(); ++i) {
+        reference.instances.push_back(InstanceOf(components.Value(i), reference.name, depth, product));
+      }
+    } else {
+      reference.kind = InstanceKind::Part;
+      TopoDS_Shape shape = XCAFDoc_ShapeTool::GetShape(label);
+      if (!HasContent(shape)) {
+        // STEP cannot tell an empty assembly from a part without geometry.
+        Warn("EMPTY_PRODUCT", "the product \"" + reference.name +
+                                  "\" has neither components nor a shape (an empty assembly or a part without "
+                                  "geometry); it is kept as a part without representation");
+      } else {
+        if (options_.properties) Properties(shape, reference);
+        std::string path = ShapePath(reference.name);
+        pending_.push_back({reference.name, path, shape});
+        ebomkit::RepresentationFile file;
+        file.path = path;
+        file.where = reference.where;
+        reference.representations.push_back(file);
+      }
+    }
+    std::string name = reference.name;
+    product.references.emplace(name, std::move(reference));
+    return name;
+  }
+
+  ebomkit::Instance InstanceOf(const TDF_Label& component, const std::string& parent, int depth,
+                               ebomkit::ProductDescription& product) {
+    TDF_Label referred;
+    if (!XCAFDoc_ShapeTool::GetReferredShape(component, referred)) {
+      throw ToolError(options_.input + ": a component of \"" + parent + "\" names no product");
+    }
+    ebomkit::Instance instance;
+    instance.reference = ReferenceOf(referred, depth + 1, product);
+    std::string name = XmlSafe(LabelName(component));
+    instance.name = name.empty() ? instance.reference : name;
+    instance.where = "#" + Entry(component);
+    gp_Trsf trsf = XCAFDoc_ShapeTool::GetLocation(component).Transformation();
+    std::string what = "the placement of \"" + *instance.name + "\" in \"" + parent + "\"";
+    if (std::fabs(std::fabs(trsf.ScaleFactor()) - 1.0) > 1e-12) {
+      Warn("PLACEMENT_SCALED", what + " scales by " + NumberText(std::fabs(trsf.ScaleFactor())) +
+                                   "; the scale is kept in the position, which is then no rotation");
+    }
+    if (trsf.IsNegative()) {
+      Warn("PLACEMENT_MIRRORED", what + " mirrors; the mirror is kept in the position");
+    }
+    instance.position = FromTrsf(trsf);
+    return instance;
+  }
+
+  void Add(ebomkit::Reference& reference, const std::string& name, const std::string& value, const char* type) {
+    ebomkit::TypedAttribute a;
+    a.name = name;
+    a.value = XmlSafe(value);
+    a.type = type;
+    a.where = reference.where;
+    reference.attributes.push_back(a);
+  }
+
+  void Attributes(const TDF_Label& label, ebomkit::Reference& reference) {
+    Quantity_Color color;
+    if (colors_->GetColor(label, XCAFDoc_ColorGen, color) || colors_->GetColor(label, XCAFDoc_ColorSurf, color) ||
+        colors_->GetColor(label, XCAFDoc_ColorCurv, color)) {
+      Add(reference, "Color", Quantity_Color::ColorToHex(color).ToCString(), "String");
+    }
+    Handle(TColStd_HSequenceOfExtendedString) layers;
+    if (layers_->GetLayers(label, layers) && !layers.IsNull() && layers->Length() > 0) {
+      std::string text;
+      for (int i = 1; i <= layers->Length(); ++i) {
+        if (i > 1) text += "; ";
+        text += TCollection_AsciiString(layers->Value(i)).ToCString();
+      }
+      Add(reference, "Layer", text, "String");
+    }
+    Handle(TDataStd_TreeNode) node;
+    if (label.FindAttribute(XCAFDoc::MaterialRefGUID(), node) && node->HasFather()) {
+      Handle(TCollection_HAsciiString) name, description, densityName, densityType;
+      double density = 0;
+      if (materials_->GetMaterial(node->Father()->Label(), name, description, density, densityName, densityType)) {
+        if (!name.IsNull() && name->Length() > 0) Add(reference, "Material", name->ToCString(), "String");
+        if (density > 0) Add(reference, "Density", NumberText(density), "Double");
+      }
+    }
+  }
+
+  void Properties(const TopoDS_Shape& shape, ebomkit::Reference& reference) {
+    GProp_GProps volume;
+    BRepGProp::VolumeProperties(shape, volume);
+    GProp_GProps area;
+    BRepGProp::SurfaceProperties(shape, area);
+    gp_Pnt c = volume.Mass() > 0 ? volume.CentreOfMass() : area.CentreOfMass();
+    Add(reference, "Volume", NumberText(volume.Mass()), "Double");
+    Add(reference, "Area", NumberText(area.Mass()), "Double");
+    Add(reference, "Centroid", NumberText(c.X()) + " " + NumberText(c.Y()) + " " + NumberText(c.Z()), "String");
+  }
+
+  std::string ShapePath(const std::string& reference) {
+    const char* extension = options_.shapeFormat == ShapeFormat::kBrep ? ".brep" : ".stp";
+    std::string stem = FileStem(reference);
+    std::string name = stem + extension;
+    // Unique without case too, for file systems that ignore it.
+    for (int n = 2; !fileNames_.insert(Lower(name)).second; ++n) name = stem + "-" + std::to_string(n) + extension;
+    return shapesDir_ + "/" + name;
+  }
+
+  void SaveShapes() {
+    if (pending_.empty()) return;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(shapesDir_, ec)) {
+      std::filesystem::create_directories(shapesDir_, ec);
+      if (ec) throw ToolError(shapesDir_ + ": cannot make the directory of the part files: " + ec.message());
+      madeDir_ = true;
+    }
+    ScratchDirectory scratch;
+    for (const Pending& p : pending_) {
+      std::string bytes;
+      if (options_.shapeFormat == ShapeFormat::kBrep) {
+        std::ostringstream out;
+        BRepTools::Write(p.shape, out);
+        if (!out) Refuse("SHAPE_UNWRITABLE", "the shape of \"" + p.reference + "\" cannot be written as BREP");
+        bytes = out.str();
+      } else {
+        STEPControl_Writer writer;
+        std::string file = scratch.File("part.stp");
+        if (writer.Transfer(p.shape, STEPControl_AsIs) != IFSelect_RetDone ||
+            writer.Write(file.c_str()) != IFSelect_RetDone) {
+          Refuse("SHAPE_UNWRITABLE", "the shape of \"" + p.reference + "\" cannot be written as STEP");
+        }
+        bytes = ReadWritten(file);
+      }
+      ebomkit::SaveWholeFile(p.path, "part file", bytes);
+      saved_.push_back(p.path);
+    }
+  }
+
+  void RemoveSavedShapes() {
+    for (const std::string& path : saved_) ::unlink(path.c_str());
+    if (madeDir_) ::rmdir(shapesDir_.c_str());
+  }
+
+  const FromStepOptions& options_;
+  Outcome& outcome_;
+  XdeDocument document_;
+  Handle(XCAFDoc_ShapeTool) shapes_;
+  Handle(XCAFDoc_ColorTool) colors_;
+  Handle(XCAFDoc_LayerTool) layers_;
+  Handle(XCAFDoc_MaterialTool) materials_;
+  std::string shapesDir_;
+  std::unordered_map<std::string, std::string> references_;  // by label entry
+  std::set<std::string> names_;
+  std::set<std::string> fileNames_;
+  std::vector<Pending> pending_;
+  std::vector<std::string> saved_;
+  bool madeDir_ = false;
+};
+
+}  // namespace
+
+Outcome FromStep(const FromStepOptions& options) {
+  return Guarded([&](Outcome& outcome) { StepWalk(options, outcome).Run(); });
+}
+
+}  // namespace ebomexchange
