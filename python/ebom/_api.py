@@ -80,7 +80,7 @@ def _to_dict(self, nearest: bool = False) -> dict:
     return product(self.path, nearest)
 
 
-Product.to_dict = _to_dict
+setattr(Product, "to_dict", _to_dict)
 
 
 def _loaded(product) -> Product:

@@ -747,7 +747,7 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
       {"a single letter names the long option of that letter", {"show", "@old.xml", "-f", "json"}, 2,
        "unknown option \"-f\" for show; did you mean --format?\n"},
       {"an option of other commands", {"show", "@old.xml", "-o", "x"}, 2,
-       "unknown option \"-o\" for show; -o is an option of export, report, from-step, to-step, to-gltf\n"},
+       "unknown option \"-o\" for show; -o is an option of export, report, from-step, to-step, to-gltf, to-product\n"},
       {"mistyped option before the command", {"--formt", "json", "show", "@old.xml"}, 2,
        "ebom: unknown option \"--formt\"; did you mean --format?\n"},
       {"an option of the command before it", {"--format", "json", "show", "@old.xml"}, 2,
