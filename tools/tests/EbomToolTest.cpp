@@ -55,7 +55,7 @@ TEST_F(GearboxTest, ShowAndBomMatchTheReviewedOutput) {
   EXPECT_EQ(show.err, "");
   EXPECT_EQ(show.out, VEKReadWholeFile(kData + "/gearbox.show.txt"));
 
-  ToolResult bom = RunTool({"bom", exported_});
+  ToolResult bom = RunTool({"bom", "--format", "text", exported_});
   ASSERT_EQ(bom.status, 0) << bom.err;
   EXPECT_EQ(bom.out, VEKReadWholeFile(kData + "/gearbox.bom.summary.txt"));
 
