@@ -72,6 +72,7 @@
 #include "ebomkit/ModelSnapshot.h"
 #include "ebomkit/ProductReader.h"
 #include "ebomkit/ProductTree.h"
+#include "ebomkit/ProductWriter.h"
 #include "ebomkit/ReportPage.h"
 #include "ebomkit/TreeShow.h"
 
@@ -259,6 +260,16 @@ bool DoBom(int n) {
       [&](std::ostream& out) { ebomkit::BillOfMaterials::Run(AssemblyFile(n), ebomkit::BomKind::kSummary, "csv", out); });
 }
 
+// `ebom to-product --nearest` without the save: the file read into its
+// product and the product written as JSON. The generated files from 1000
+// instances on hold constraints among their documents, which the product
+// lists as not carried; the work is the same.
+bool DoToProduct(int n) {
+  return DoTool([&](std::ostream& out) {
+    ebomkit::ProductWriter::WriteJson(ebomkit::ProductWriter::Read(AssemblyFile(n)).product, out);
+  });
+}
+
 // The tool's load of one file: the module's loader and the plain copy of the
 // model that diff compares.
 bool DoSnapshot(int n) {
@@ -345,7 +356,7 @@ bool WriteCopy(int n, bool flushed) {
 // Every case in the order of the table; the tool's commands carry the name
 // they have on the command line.
 const char* const kCases[] = {"Export",    "ebom export", "ProductRead", "LoadFile",     "LoadXmlFile", "ebom show",
-                              "ebom show --format json", "ebom inspect", "ebom bom",
+                              "ebom show --format json", "ebom inspect", "ebom bom", "ebom to-product",
                               "Snapshot",  "FaceLoad",     "Diff",        "Validate",    "ebom report",
                               "InputChecks", "BareParse",  "BareParseWF", "PugiParse",   "ExpatTree",   "PugiTree",  "WritePlain",
                               "WriteFlushed"};
@@ -359,6 +370,7 @@ bool DoCase(const std::string& name, int n) {
   if (name == "ebom show --format json") return DoShow(n, "json");
   if (name == "ebom inspect") return DoInspect(n);
   if (name == "ebom bom") return DoBom(n);
+  if (name == "ebom to-product") return DoToProduct(n);
   if (name == "Snapshot") return DoSnapshot(n);
   if (name == "FaceLoad") return DoFaceLoad(n);
   if (name == "Diff") return DoDiff(n);

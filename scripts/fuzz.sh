@@ -13,7 +13,7 @@ build=${EBOM_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${EBOM_FUZZ_SECONDS:-60}
 jobs=${EBOM_JOBS:-$(nproc)}
 targets=(fuzz_load_file fuzz_load_xml_file fuzz_open_tech_object_document fuzz_load_document fuzz_input_scanner
-         fuzz_validate fuzz_export_product fuzz_export_operations fuzz_data_file_operations)
+         fuzz_validate fuzz_export_product fuzz_export_operations fuzz_data_file_operations fuzz_to_product)
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DEBOM_FUZZ=ON -DEBOM_SANITIZE=ON \
   -DEBOM_BUILD_TESTS=OFF -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -g" >/dev/null

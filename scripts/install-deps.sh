@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake g++ make libxerces-c-dev libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libcli11-dev locales python3-dev pybind11-dev python3-pytest pkgconf
           libpugixml-dev libxml2-utils libsimdjson-dev libexpat1-dev python3-dask python3-distributed zlib1g-dev
-          python3-setuptools python3-wheel python3-build python3-venv mypy
+          python3-setuptools python3-wheel python3-build python3-venv mypy python3-lxml
           # Open CASCADE for the STEP and glTF bridge (exchange/): XDE documents,
           # STEP/IGES/glTF data exchange, the shape algorithms and the meshing;
           # its CMake targets name the TBB libraries of libtbb-dev

@@ -203,6 +203,12 @@ TEST(ProductReader, RefusalsKeepTheirPointersAndWords) {
        "p.json: /references/A/kind: expected \"assembly\" or \"part\""},
       {"a pointer token escaped", WithTop(R"("references": {"A": {"kind": "part"}, "a/b~c": {"kind": 1}})"),
        "p.json: /references/a~1b~0c/kind: expected a string"},
+      {"an empty identifier with a source, whose key would go to a second document",
+       WithTop(kPart + R"(, "documents": [{"kind": "assembly", "path": "/p/T.VEKProduct", "documents": [
+         {"kind": "part", "path": "/p/A.VEKPart", "identifier": "", "source": {"path": "/p/A.VEKPart",
+          "firstQualifier": "1", "secondQualifier": "v"}}]}])"),
+       "p.json: /documents/0/documents/0/identifier: an empty identifier with a source: the source key would go "
+       "to a second document; leave the identifier out or give it a text"},
   };
   for (const RefusedCase& c : cases) {
     EXPECT_EQ(Outcome([&] { return ProductReader::ReadText(c.text, "p.json"); }),

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""ebom.load beside the module's LoadFile and a bare Xerces-C SAX parse of the same file.
+"""ebom.load beside the module's LoadFile, a bare Xerces-C SAX parse of the same file and lxml.
 
     python3 python/bench/load_bench.py --build build-bench [--sizes 10000,100000] [--runs 3]
 
@@ -30,6 +30,35 @@ def kb(key):
 before = kb("VmRSS:")
 start = time.perf_counter()
 product = ebom.load(sys.argv[1])
+seconds = time.perf_counter() - start
+print(f"{seconds:.9f} {(kb('VmHWM:') - before) * 1024}")
+"""
+
+
+# The peer a Python user would write instead: lxml parses the file and a walk
+# builds the same instance tree (identifier, name, reference, the twelve
+# position values, children), with entities and the network off.
+LXML_CHILD = """
+import sys, time
+from lxml import etree
+def kb(key):
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith(key):
+                return int(line.split()[1])
+    return -1
+before = kb("VmRSS:")
+start = time.perf_counter()
+parser = etree.XMLParser(resolve_entities=False, no_network=True, huge_tree=True)
+root = etree.parse(sys.argv[1], parser).getroot()
+def instance(e):
+    position = e.find("Position")
+    link = e.find("RefLink")
+    return {"id": e.get("Identifier"), "name": e.get("Name"),
+            "reference": link.get("Id") if link is not None else None,
+            "position": [float(v.text) for v in position] if position is not None else None,
+            "children": [instance(c) for c in e.iterfind("Child")]}
+tree = [instance(r) for r in root.iter("Root")]
 seconds = time.perf_counter() - start
 print(f"{seconds:.9f} {(kb('VmHWM:') - before) * 1024}")
 """
@@ -78,6 +107,11 @@ def main():
             rows.append(("BareParse", n, mb, bare, None, bare, None))
             rows.append(("LoadFile", n, mb, load_file, None, bare, load_file_peak))
             rows.append(("ebom.load (Python)", n, mb, py_cold, py_warm, bare, py_peak, load_file))
+            try:
+                lxml_cold, lxml_peak = cold([sys.executable, "-c", LXML_CHILD, path], args.runs)
+                rows.append(("lxml parse and walk (peer)", n, mb, lxml_cold, None, bare, lxml_peak, load_file))
+            except subprocess.CalledProcessError:
+                print("lxml is not installed: its row is left out (Debian: python3-lxml)", file=sys.stderr)
 
     print("\n| case | instances | file MB | µs/instance cold | × bare cold | × LoadFile cold | "
           "µs/instance warm | peak MB |")
@@ -90,7 +124,7 @@ def main():
               f"{'' if load_file is None else f'{seconds / load_file:.2f}'} | "
               f"{'' if warm is None else f'{warm / n * 1e6:.2f}'} | "
               f"{'' if peak is None else f'{peak / 1e6:.0f}'} |")
-    met = all(row[3] <= 2 * row[7] for row in rows if len(row) > 7)
+    met = all(row[3] <= 2 * row[7] for row in rows if len(row) > 7 and row[0].startswith("ebom"))
     print(f"\nebom.load <= 2x LoadFile (cold): {'met' if met else 'MISSED'}")
 
 

@@ -29,7 +29,7 @@ from ._ebom import (
     ValidationReport,
     WhereUsed,
 )
-from ._api import (Error, ExportError, LoadError, bom, diff, export, finding_codes, load, validate,
+from ._api import (Error, ExportError, LoadError, bom, diff, export, finding_codes, load, product, validate,
                    where_used)
 from ._plain import plain
 from ._version import __version__
@@ -60,6 +60,7 @@ __all__ = [
     "finding_codes",
     "load",
     "plain",
+    "product",
     "validate",
     "where_used",
     "__version__",

@@ -2,6 +2,7 @@
 
 import json
 import os
+import warnings
 from typing import Optional, Union
 
 from . import _ebom
@@ -49,6 +50,37 @@ def load(path) -> Product:
         raise LoadError(payload["message"], payload.get("reason", "failed"), path, payload.get("line"),
                         payload.get("column"))
     return payload
+
+
+def product(path, nearest: bool = False) -> dict:
+    """The product of the E-BOM file at path as a dict of the product format
+    (docs/product-format.md), as ``ebom to-product`` writes it: ``export`` of
+    it writes the same file again.
+
+    A file that holds what the product cannot carry raises Error naming each
+    item with its line; with nearest=True the product of the rest is returned
+    and each item is reported as a warning. Raises LoadError when the file
+    cannot be read.
+    """
+    path = _fspath(path)
+    ok, payload = _ebom.product_json(path, nearest)
+    if not ok:
+        if payload["reason"] == "not carried":
+            raise Error(payload["message"])
+        raise LoadError(payload["message"], payload.get("reason", "failed"), path, payload.get("line"),
+                        payload.get("column"))
+    text, items = payload
+    for line, element, reason in items:
+        warnings.warn(f"{path}:{line}: {element}: {reason} (not carried)", stacklevel=2)
+    return json.loads(text)
+
+
+def _to_dict(self, nearest: bool = False) -> dict:
+    """The product of the file this product was loaded from, as ``ebom.product`` gives it."""
+    return product(self.path, nearest)
+
+
+setattr(Product, "to_dict", _to_dict)
 
 
 def _loaded(product) -> Product:

@@ -31,8 +31,8 @@ def _to_dict(self):
 def _refuse_pickle(self, protocol=None):
     raise TypeError(
         "an ebom.Product cannot be pickled: it is a view of a file loaded in this process. "
-        "Send its path (product.path) and load it where it is needed, or send plain results "
-        "(ebom.plain(...), .to_dict()).")
+        "Send its path (product.path) and load it where it is needed, or plain values: "
+        "product.to_dict() (its JSON product) or results through ebom.plain(...).")
 
 
 # The values a product is read into (Attribute, Data, ...) and the results of

@@ -21,6 +21,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -35,6 +36,7 @@
 #include "ebomkit/ModelSnapshot.h"
 #include "ebomkit/ProductReader.h"
 #include "ebomkit/ProductValues.h"
+#include "ebomkit/ProductWriter.h"
 #include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
 #include "ebomkit/WhereUsed.h"
@@ -204,6 +206,29 @@ py::tuple Load(const std::string& path) {
   auto failed = Unlocked([&] { *snapshot = ModelSnapshot::Load(path); });
   if (failed) return py::make_tuple(false, failed->ToPython());
   return py::make_tuple(true, Product{path, std::move(snapshot)});
+}
+
+// The product file of the E-BOM file at path as JSON text, with what it
+// could not carry as (line, element, reason); refused, without nearest, when
+// that is not empty.
+py::tuple ProductJson(const std::string& path, bool nearest) {
+  std::string text;
+  std::vector<NotCarried> items;
+  auto failed = Unlocked([&] {
+    ProductFromFile result = ProductWriter::Read(path);
+    items = std::move(result.notCarried);
+    if (!nearest && !items.empty()) return;
+    std::ostringstream out;
+    ProductWriter::WriteJson(result.product, out);
+    text = out.str();
+  });
+  if (failed) return py::make_tuple(false, failed->ToPython());
+  if (!nearest && !items.empty()) {
+    return py::make_tuple(false, Failed{ProductWriter::Refusal(path, items), "not carried"}.ToPython());
+  }
+  py::list listed;
+  for (const NotCarried& i : items) listed.append(py::make_tuple(i.line, i.element, i.reason));
+  return py::make_tuple(true, py::make_tuple(text, listed));
 }
 
 py::tuple ExportJson(const std::string& text, const std::string& sourceName, const std::string& output,
@@ -516,6 +541,9 @@ PYBIND11_MODULE(_ebom, m) {
         return f.column ? std::optional<unsigned long long>(f.column) : std::nullopt;
       })
       .def_readonly("path", &Finding::path)
+      .def_property_readonly("instance_path", [](const Finding& f) -> std::optional<std::string> {
+        return f.instancePath.empty() ? std::nullopt : std::optional<std::string>(f.instancePath);
+      }, "The instance the finding lies in, as diff writes instance paths; None outside the product structure.")
       .def("__repr__", [](const Finding& f) {
         return "Finding(" + std::string(SeverityName(f.severity)) + " " + f.code + " at " + std::to_string(f.line) +
                ":" + std::to_string(f.column) + ": " + Quoted(f.message) + ")";
@@ -553,6 +581,9 @@ PYBIND11_MODULE(_ebom, m) {
   m.def("diff_bom", &DiffBom, py::arg("old"), py::arg("new"));
   m.def("where_used", &FindUses, py::arg("product"), py::arg("reference"));
   m.def("load", &Load, py::arg("path"), "(True, Product) or (False, failure details) for the E-BOM file at path.");
+  m.def("product_json", &ProductJson, py::arg("path"), py::arg("nearest") = false,
+        "(True, (product JSON text, [(line, element, reason)])) or (False, failure details) for the E-BOM file "
+        "at path.");
   m.def("export_product", &ExportProduct, py::arg("product"), py::arg("output"), py::arg("tech_file") = std::nullopt,
         py::arg("append_tech") = false, "Exports a loaded Product again: (True, None) or (False, details).");
   m.def("export_json", &ExportJson, py::arg("text"), py::arg("source_name"), py::arg("output"),

@@ -2,11 +2,14 @@
 exceptions with their fields."""
 
 import json
+import os
 import subprocess
 
 import pytest
 
 import ebom
+
+from conftest import SOURCE_DIR
 
 
 def test_export_from_a_dict_writes_what_the_tool_writes(tmp_path, gearbox_dict, gearbox_file):
@@ -213,3 +216,27 @@ def test_a_loaded_product_deeper_than_an_export_takes_is_refused_and_nothing_wri
         ebom.export(product, out)
     assert caught.value.message == f'{deep}: instance "N256": assemblies nested more than 256 levels deep'
     assert not out.exists()
+
+
+def test_product_gives_what_to_product_writes(tmp_path, tool, gearbox_file):
+    written = subprocess.run([tool, "to-product", str(gearbox_file)], check=True, capture_output=True, text=True)
+    expected = json.loads(written.stdout)
+    assert ebom.product(gearbox_file) == expected
+    assert ebom.load(gearbox_file).to_dict() == expected
+    # And the dict exports the same file again.
+    again = tmp_path / "again.xml"
+    ebom.export(expected, again)
+    assert again.read_bytes() == gearbox_file.read_bytes()
+
+
+def test_product_of_a_file_from_elsewhere(tmp_path):
+    fixture = os.path.join(SOURCE_DIR, "kit", "tests", "data", "to-product", "elsewhere.xml")
+    with pytest.raises(ebom.Error, match=r"elsewhere.xml:21: Note: the export writes no \"Note\"") as refused:
+        ebom.product(fixture)
+    assert not isinstance(refused.value, ebom.LoadError)
+    with pytest.warns(UserWarning, match=r"elsewhere.xml:9: Child: has an attribute \"Color\""):
+        nearest = ebom.product(fixture, nearest=True)
+    assert nearest["references"]["P"]["attributes"] == [{"name": "Material", "value": "steel", "type": "String"}]
+    with pytest.raises(ebom.LoadError) as missing:
+        ebom.product(tmp_path / "missing.xml")
+    assert missing.value.reason == "cannot open"

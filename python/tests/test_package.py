@@ -38,7 +38,7 @@ def test_stubs_match_the_module():
 
 @pytest.mark.parametrize("name", ["Product", "Instance", "Reference", "Document", "Attribute", "TechObject",
                                   "Finding", "ValidationReport", "BomRow", "Change", "WhereUsed", "load",
-                                  "validate", "bom", "diff", "export", "where_used"])
+                                  "validate", "bom", "diff", "export", "where_used", "product"])
 def test_every_public_name_has_a_docstring(name):
     doc = getattr(ebom, name).__doc__
     assert doc and doc.strip() and not doc.startswith(name + "("), name

@@ -17,8 +17,10 @@ def test_validate_reports_the_tool_s_findings(tmp_path, tool, gearbox_file):
     report = ebom.validate(broken)
     assert report.failed() and report.errors == expected["counts"]["error"] > 0
     assert (report.warnings, report.infos) == (expected["counts"]["warning"], expected["counts"]["info"])
-    assert [(f.code, f.severity, f.message, f.line, f.column, f.path) for f in report.findings] == [
-        (f["code"], f["severity"], f["message"], f["line"], f["column"], f["path"]) for f in expected["findings"]]
+    assert [(f.code, f.severity, f.message, f.line, f.column, f.path, f.instance_path) for f in report.findings] == [
+        (f["code"], f["severity"], f["message"], f["line"], f["column"], f["path"], f.get("instancePath") or None)
+        for f in expected["findings"]]
+    assert any(f.instance_path for f in report.findings)
     assert "REFLINK_UNRESOLVED" in {f.code for f in report.findings}
 
     clean = ebom.validate(gearbox_file)

@@ -37,7 +37,7 @@ def test_results_are_plain_values_that_pickle(gearbox_file, tmp_path):
 
     report = results["report"]
     assert report["errors"] == 1 and report["findings"][0]["severity"] == "error"
-    assert set(report["findings"][0]) == {"code", "severity", "message", "line", "column", "path"}
+    assert set(report["findings"][0]) == {"code", "severity", "message", "line", "column", "path", "instance_path"}
     first = results["rows"][0]
     assert first["attributes"] and set(first["attributes"][0]) == {"name", "value", "type"}
     assert [c["field"] for c in results["changes"]] == ["Material"]

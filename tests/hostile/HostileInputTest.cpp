@@ -418,6 +418,7 @@ const std::vector<Entry>& Entries() {
       // Without Open CASCADE these refuse every file: not built in.
       {"ToolToStep", "0.2", nullptr, {"to-step", "FILE", "-o", "-"}},
       {"ToolToGltf", "0.2", nullptr, {"to-gltf", "FILE", "-o", "-"}},
+      {"ToolToProduct", "0.2", nullptr, {"to-product", "FILE", "--nearest"}},
 #endif
 #ifdef EBOM_FACE_LOAD_PATH
       {"FaceLoad", "0.2", nullptr, {"FILE"}, EBOM_FACE_LOAD_PATH},

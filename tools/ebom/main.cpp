@@ -63,6 +63,7 @@ int Run(int originalArgc, char** originalArgv) {
   AddFromStepCommand(app, commands);
   AddToStepCommand(app, commands);
   AddToGltfCommand(app, commands);
+  AddToProductCommand(app, commands);
 
   // The hint of a usage error names the help of the command it concerns.
   CLI::App* named = NamedCommand(app, argc, argv);

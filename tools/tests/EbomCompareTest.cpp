@@ -262,7 +262,7 @@ TEST_F(DiffTest, PartsListDifferenceGivesTheSignedDeltas) {
   changed.erase("issuedDocuments");  // the frame's drawings go with it
   std::string base = Export(BaseProduct(), "base");
   std::string after = Export(changed, "after");
-  ToolResult table = RunTool({"diff", "--bom", base, after});
+  ToolResult table = RunTool({"diff", "--bom", base, after, "--format", "text"});
   EXPECT_EQ(table.status, 1) << table.err;
   EXPECT_EQ(table.out,
             "Reference  Name   Kind      Old  New  Delta\n"
@@ -272,6 +272,7 @@ TEST_F(DiffTest, PartsListDifferenceGivesTheSignedDeltas) {
             "Bolt       Bolt   part        0    1     +1\n");
   ToolResult csv = RunTool({"diff", "--bom", base, after, "--format", "csv"});
   EXPECT_EQ(csv.status, 1) << csv.err;
+  EXPECT_EQ(RunTool({"diff", "--bom", base, after}).out, csv.out);  // the default for a script
   EXPECT_EQ(csv.out,
             "Reference,Name,Kind,Old,New,Delta\r\n"
             "Frame,Frame,part,1,0,-1\r\n"
@@ -385,7 +386,8 @@ TEST_F(DiffTest, SameFileAndSameProductExportedAgainReportNothing) {
   };
   const Case cases[] = {{{}, ""},
                         {{"--tolerance", "0", "--angle-tolerance", "0"}, ""},
-                        {{"--bom"}, ""},
+                        {{"--bom", "--format", "text"}, ""},
+                        {{"--bom"}, "Reference,Name,Kind,Old,New,Delta\r\n"},
                         {{"--bom", "--format", "csv"}, "Reference,Name,Kind,Old,New,Delta\r\n"},
                         {{"--format", "json"}, ""}};
   for (const auto& pair : {std::make_pair(once, once), std::make_pair(once, again)}) {
@@ -560,11 +562,14 @@ TEST_F(GearboxListTest, EveryKindOfBomMatchesTheReviewedOutput) {
       EXPECT_EQ(r.out, VEKReadWholeFile(kData + "/gearbox.bom." + kind + "." + extension));
     }
   }
-  // The summary as a table is the default, and no BOM lists the coordinate
-  // system.
+  // The summary is the default, as CSV for a script or a file and as a
+  // table on a terminal; no BOM lists the coordinate system.
   ToolResult plain = RunTool({"bom", exported_});
-  EXPECT_EQ(plain.out, VEKReadWholeFile(kData + "/gearbox.bom.summary.txt"));
+  EXPECT_EQ(plain.out, VEKReadWholeFile(kData + "/gearbox.bom.summary.csv"));
   EXPECT_EQ(plain.out.find("CoordSys"), std::string::npos);
+  ToolResult terminal = RunToolAtTerminal({"bom", exported_}, true);
+  std::string table = VEKReadWholeFile(kData + "/gearbox.bom.summary.txt");
+  EXPECT_NE(terminal.err.find(table.substr(0, table.find('\n'))), std::string::npos) << terminal.err;
 }
 
 TEST_F(GearboxListTest, WhereUsedFindsAPartAtEveryLevel) {

@@ -125,7 +125,7 @@ TEST_F(VaultTest, DiffBomOfTwoDirectoriesComparesFileByFile) {
   }
   std::filesystem::remove(dir_ / "old/gone.xml");
   std::filesystem::remove(dir_ / "new/added.xml");
-  r = RunTool({"diff", "--bom", "-r", dir_ / "old", dir_ / "new"});
+  r = RunTool({"diff", "--bom", "-r", "--format", "text", dir_ / "old", dir_ / "new"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(RunTool({"diff", dir_ / "old", dir_ / "new"}).status, 2);

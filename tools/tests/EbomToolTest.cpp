@@ -55,7 +55,7 @@ TEST_F(GearboxTest, ShowAndBomMatchTheReviewedOutput) {
   EXPECT_EQ(show.err, "");
   EXPECT_EQ(show.out, VEKReadWholeFile(kData + "/gearbox.show.txt"));
 
-  ToolResult bom = RunTool({"bom", exported_});
+  ToolResult bom = RunTool({"bom", "--format", "text", exported_});
   ASSERT_EQ(bom.status, 0) << bom.err;
   EXPECT_EQ(bom.out, VEKReadWholeFile(kData + "/gearbox.bom.summary.txt"));
 
@@ -795,7 +795,7 @@ TEST(EbomTool, EveryErrorNamesTheFileAndTheReason) {
       {"a single letter names the long option of that letter", {"show", "@old.xml", "-f", "json"}, 2,
        "unknown option \"-f\" for show; did you mean --format?\n"},
       {"an option of other commands", {"show", "@old.xml", "-o", "x"}, 2,
-       "unknown option \"-o\" for show; -o is an option of export, report, from-step, to-step, to-gltf\n"},
+       "unknown option \"-o\" for show; -o is an option of export, report, from-step, to-step, to-gltf, to-product\n"},
       {"mistyped option before the command", {"--formt", "json", "show", "@old.xml"}, 2,
        "ebom: unknown option \"--formt\"; did you mean --format?\n"},
       {"an option of the command before it", {"--format", "json", "show", "@old.xml"}, 2,
@@ -1147,5 +1147,83 @@ TEST(EbomTool, ProgressAndSummaryWhenAskedFor) {
   EXPECT_EQ(r.err.find(" read in "), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(" printed in "), std::string::npos) << r.err;
 }
+
+}  // namespace
+
+namespace {
+
+const std::string kElsewhere = EBOM_TO_PRODUCT_FIXTURES "/elsewhere.xml";
+
+// to-product writes the product to standard output or to -o, reads standard
+// input for "-", and export of the product writes the same file again.
+TEST_F(GearboxTest, ToProductGivesAProductThatExportsTheSameFile) {
+  VEKScratchDir dir;
+  ToolResult toStdout = RunTool({"to-product", exported_});
+  ASSERT_EQ(toStdout.status, 0) << toStdout.err;
+  EXPECT_EQ(toStdout.err, "");
+  ToolResult toFile = RunTool({"to-product", exported_, "-o", dir.Path("p.json")});
+  ASSERT_EQ(toFile.status, 0) << toFile.err;
+  EXPECT_EQ(toFile.out, "");
+  EXPECT_EQ(VEKReadWholeFile(dir.Path("p.json")), toStdout.out);
+  ToolResult fromStdin = RunToolWithInput({"to-product", "-"}, "", exported_);
+  ASSERT_EQ(fromStdin.status, 0) << fromStdin.err;
+  EXPECT_EQ(fromStdin.out, toStdout.out);
+  ToolResult again = RunTool({"export", dir.Path("p.json"), "-o", dir.Path("again.xml")});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(VEKReadWholeFile(dir.Path("again.xml")), VEKReadWholeFile(exported_));
+  // The product file is no E-BOM file to write over.
+  ToolResult same = RunTool({"to-product", exported_, "-o", exported_});
+  EXPECT_EQ(same.status, 2) << same.err;
+}
+
+// A file from elsewhere that the product cannot carry whole: refused with
+// the list and nothing written, or with --nearest written and listed.
+TEST(EbomTool, ToProductOfAFileFromElsewhere) {
+  VEKScratchDir dir;
+  ToolResult refused = RunTool({"to-product", kElsewhere, "-o", dir.Path("p.json")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("the product format cannot carry everything this file holds (5 items"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("\n  " + kElsewhere + ":21: Note: the export writes no \"Note\" inside \"Reference\""),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(VEKFileExists(dir.Path("p.json")));
+
+  ToolResult nearest = RunTool({"to-product", kElsewhere, "--nearest", "-o", dir.Path("p.json")});
+  ASSERT_EQ(nearest.status, 0) << nearest.err;
+  EXPECT_NE(nearest.err.find("ebom: " + kElsewhere + ":9: Child: has an attribute \"Color\" that the export never "
+                             "writes (not carried)\n"),
+            std::string::npos)
+      << nearest.err;
+  EXPECT_EQ(RunTool({"export", dir.Path("p.json"), "-o", dir.Path("n.xml")}).status, 0);
+}
+
+#ifdef EBOM_GENERATE
+// The benchmark's files are made through the component directly, not from a
+// product (identifiers reused under other parents): they come back too. From
+// 1000 instances on, the generator adds a constraint among the instances, so
+// that its "TechObjects" stands between Documents, where a product's export
+// never writes it: that is listed.
+TEST(EbomTool, ToProductOfGeneratedAssembliesExportsTheSameFile) {
+  VEKScratchDir dir;
+  ASSERT_EQ(RunProgram(EBOM_GENERATE, {"--instances", "1000", dir.Path("g.xml")}).status, 0);
+  ToolResult refused = RunTool({"to-product", dir.Path("g.xml")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(": Document: after the technological objects"), std::string::npos) << refused.err;
+  const std::vector<std::vector<std::string>> shapes = {
+      {"--instances", "999", "--breadth", "7", "--repeated", "0.3"},
+      {"--instances", "500", "--depth", "40", "--attributes", "0"},
+  };
+  for (std::vector<std::string> args : shapes) {
+    args.push_back(dir.Path("g.xml"));
+    ASSERT_EQ(RunProgram(EBOM_GENERATE, args).status, 0);
+    ToolResult p = RunTool({"to-product", dir.Path("g.xml"), "-o", dir.Path("g.json")});
+    ASSERT_EQ(p.status, 0) << p.err;
+    ASSERT_EQ(RunTool({"export", dir.Path("g.json"), "-o", dir.Path("g2.xml")}).status, 0);
+    EXPECT_TRUE(VEKReadWholeFile(dir.Path("g2.xml")) == VEKReadWholeFile(dir.Path("g.xml"))) << args[1];
+  }
+}
+#endif
 
 }  // namespace

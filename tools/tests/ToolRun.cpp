@@ -119,7 +119,7 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
   return Spawn(program, args, "", "/dev/null");
 }
 
-ToolResult RunToolAtTerminal(const std::vector<std::string>& args) {
+ToolResult RunToolAtTerminal(const std::vector<std::string>& args, bool outputToo) {
   ToolResult result;
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -135,7 +135,11 @@ ToolResult RunToolAtTerminal(const std::vector<std::string>& args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (outputToo) {
+    posix_spawn_file_actions_addopen(&actions, 1, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
   posix_spawn_file_actions_addclose(&actions, master);
   pid_t pid = 0;

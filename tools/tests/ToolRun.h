@@ -27,5 +27,6 @@ ToolResult RunToolUntil(const std::vector<std::string>& args, const std::functio
 // The same for another program of the build.
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& args);
 // Runs the tool with standard error on a terminal (a pseudo-terminal whose
-// output is captured in err), as a user at a terminal sees it.
-ToolResult RunToolAtTerminal(const std::vector<std::string>& args);
+// output is captured in err), as a user at a terminal sees it; with
+// outputToo, standard output too (both then in err, line ends as "\r\n").
+ToolResult RunToolAtTerminal(const std::vector<std::string>& args, bool outputToo = false);

@@ -41,6 +41,10 @@ class EBOMKIT_API JsonWriter {
     String(text);
   }
   void Number(double value);
+  // A finite number as the shortest text that a JSON reader reads back as
+  // the same double, the sign of -0 kept ("-0.0"): for values that must
+  // survive a round trip bit for bit.
+  void ExactNumber(double value);
   // An array of numbers on one line, as for a position matrix.
   void NumberArray(const double* values, size_t count);
   void Integer(long long value);

@@ -592,7 +592,27 @@ ProductDescription ProductReader::ReadTextThroughTree(const std::string& text, c
   return product;
 }
 
+namespace {
+
+// The component sets a tree entry's source key on the document it finds by
+// the entry's key; an entry whose identifier is given empty is filed under no
+// key it could find, and the export would write a second document for the
+// source. Refused, naming the identifier.
+void CheckSourcesFindable(const std::vector<DocumentNode>& nodes, const std::string& fileName) {
+  for (const DocumentNode& node : nodes) {
+    if (node.source && node.identifier && node.identifier->empty()) {
+      throw ToolError(fileName + ": " + node.where +
+                      "/identifier: an empty identifier with a source: the source key would go to a second "
+                      "document; leave the identifier out or give it a text");
+    }
+    CheckSourcesFindable(node.documents, fileName);
+  }
+}
+
+}  // namespace
+
 void ProductReader::CheckTree(ProductDescription& product, const std::string& fileName) {
+  CheckSourcesFindable(product.documents, fileName);
   TreeCheck(product, fileName).Run();
 }
 

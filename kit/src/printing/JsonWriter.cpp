@@ -184,6 +184,18 @@ void JsonWriter::Number(double value) {
   }
 }
 
+void JsonWriter::ExactNumber(double value) {
+  BeforeValue();
+  if (value == 0.0) {
+    // "-0" reads back as the integer 0; "-0.0" as the double -0.
+    text_ += std::signbit(value) ? "-0.0" : "0";
+    return;
+  }
+  char text[64];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  text_.append(text, result.ptr);
+}
+
 void JsonWriter::NumberArray(const double* values, size_t count) {
   BeforeValue();
   text_ += '[';

@@ -17,7 +17,7 @@ void AddBomCommand(CLI::App& app, CommandTable& commands) {
   struct Arguments {
     ManyInputs inputs;
     std::string kind = "summary";
-    std::string format = "text";
+    std::string format;  // text on a terminal, csv otherwise
     bool total = false;
   };
   auto a = std::make_shared<Arguments>();
@@ -30,11 +30,12 @@ void AddBomCommand(CLI::App& app, CommandTable& commands) {
                   "indented (multi-level) or top (first level)")
       ->check(OneOf({"summary", "parts", "indented", "top"}))
       ->capture_default_str();
-  cmd->add_option("--format", a->format, "text (an aligned table), csv or json")
-      ->check(OneOf({"text", "csv", "json"}))
-      ->capture_default_str();
+  cmd->add_option("--format", a->format,
+                  "text (an aligned table; the default on a terminal), csv (the default otherwise) or json")
+      ->check(OneOf({"text", "csv", "json"}));
   commands.push_back({cmd, [a] {
                         const std::vector<std::string> files = a->inputs.Collect("bom");
+                        if (a->format.empty()) a->format = TableFormatForOutput();
                         const BomKind kind = *BomKindFromName(a->kind);
                         if (files.size() == 1 && !a->total) {
                           BillOfMaterials::Run(files[0], kind, a->format, std::cout);

@@ -31,5 +31,6 @@ void AddValidateCommand(CLI::App& app, CommandTable& commands);
 void AddFromStepCommand(CLI::App& app, CommandTable& commands);
 void AddToStepCommand(CLI::App& app, CommandTable& commands);
 void AddToGltfCommand(CLI::App& app, CommandTable& commands);
+void AddToProductCommand(CLI::App& app, CommandTable& commands);
 
 }  // namespace ebomkit

@@ -50,7 +50,7 @@ void AddDiffCommand(CLI::App& app, CommandTable& commands) {
     std::string oldFile;
     std::string newFile;
     bool bom = false;
-    std::string format = "text";
+    std::string format;  // text; with --bom text on a terminal, csv otherwise
     DiffOptions options;
     bool brief = false;
     bool recursive = false;
@@ -62,9 +62,10 @@ void AddDiffCommand(CLI::App& app, CommandTable& commands) {
   cmd->add_option("OLD", a->oldFile, "E-BOM file before the change")->required();
   cmd->add_option("NEW", a->newFile, "E-BOM file after the change")->required();
   cmd->add_flag("--bom", a->bom, "compare the parts lists: old and new quantity and the delta per reference");
-  cmd->add_option("--format", a->format, "text or json; with --bom text (an aligned table), csv or json")
-      ->check(OneOf({"text", "json", "csv"}))
-      ->capture_default_str();
+  cmd->add_option("--format", a->format,
+                  "text (the default) or json; with --bom text (an aligned table; the default on a terminal), "
+                  "csv (the default otherwise) or json")
+      ->check(OneOf({"text", "json", "csv"}));
   cmd->add_option("--tolerance", a->options.tolerance,
                   "largest translation that is no move, in the file's length unit")
       ->check(NumberAtLeastZero())
@@ -79,6 +80,7 @@ void AddDiffCommand(CLI::App& app, CommandTable& commands) {
       ->check(CLI::Range(1u, 4096u));
   auto run = [a] {
     if (a->format == "csv" && !a->bom) throw ToolError("diff: --format csv needs --bom", kExitUsage);
+    if (a->format.empty()) a->format = a->bom ? TableFormatForOutput() : "text";
     if (a->oldFile == "-" && a->newFile == "-") {
       throw ToolError("diff: standard input can be read once; give - for OLD or NEW, not both", kExitUsage);
     }

@@ -1,5 +1,7 @@
 #include "UsageCheck.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -8,6 +10,8 @@
 #include "ebomkit/ToolError.h"
 
 namespace ebomkit {
+
+std::string TableFormatForOutput() { return ::isatty(STDOUT_FILENO) == 1 ? "text" : "csv"; }
 namespace {
 
 // Every name of the options of app that take part in parsing, as written on

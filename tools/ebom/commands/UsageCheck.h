@@ -22,6 +22,11 @@ CLI::Validator OneOf(const std::vector<std::string>& choices);
 // is not a number", "--tolerance: "-1" must be a number ≥ 0".
 CLI::Validator NumberAtLeastZero();
 
+// The format of a table whose --format was left out: "text" (aligned for
+// reading) when standard output is a terminal, else "csv", for the scripts
+// and files that read it, as the tool has always written it there.
+std::string TableFormatForOutput();
+
 // The command line with "ebom help" turned into the "--help" it stands for:
 // "help COMMAND ..." becomes "COMMAND --help", a lone "help" "--help".
 std::vector<std::string> WithHelpWord(int argc, char** argv);
