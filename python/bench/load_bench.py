@@ -18,15 +18,19 @@ import sys
 import tempfile
 import time
 
-CHILD = """
+# What every child measures with: the resident memory now and at its peak.
+MEMORY = """
 import sys, time
-import ebom
 def kb(key):
     with open("/proc/self/status") as f:
         for line in f:
             if line.startswith(key):
                 return int(line.split()[1])
     return -1
+"""
+
+CHILD = MEMORY + """
+import ebom
 before = kb("VmRSS:")
 start = time.perf_counter()
 product = ebom.load(sys.argv[1])
@@ -38,15 +42,8 @@ print(f"{seconds:.9f} {(kb('VmHWM:') - before) * 1024}")
 # The peer a Python user would write instead: lxml parses the file and a walk
 # builds the same instance tree (identifier, name, reference, the twelve
 # position values, children), with entities and the network off.
-LXML_CHILD = """
-import sys, time
+LXML_CHILD = MEMORY + """
 from lxml import etree
-def kb(key):
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith(key):
-                return int(line.split()[1])
-    return -1
 before = kb("VmRSS:")
 start = time.perf_counter()
 parser = etree.XMLParser(resolve_entities=False, no_network=True, huge_tree=True)

@@ -19,27 +19,13 @@
 #include "ebomkit/Progress.h"
 #include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
+#include "exporting/JsonPointer.h"
 #include "exporting/ProductStream.h"
 
 namespace ebomkit {
 namespace {
 
 using nlohmann::json;
-
-// JSON pointer form of an object key ("~" and "/" escaped).
-std::string PointerToken(const std::string& key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') {
-      out += "~0";
-    } else if (c == '/') {
-      out += "~1";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 // A value of the document with its JSON pointer; every check failure names it.
 class Value {

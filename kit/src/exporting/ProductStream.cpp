@@ -13,6 +13,7 @@
 #include "VEKUnicodeString.h"
 #include "ebomkit/ProductReader.h"
 #include "ebomkit/ToolError.h"
+#include "exporting/JsonPointer.h"
 
 namespace ebomkit {
 namespace {
@@ -162,20 +163,6 @@ void ReadThrough(od::value v, int depth = 0) {
       if (!Get(v.is_null())) Leave();
       break;
   }
-}
-
-std::string PointerToken(std::string_view key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') {
-      out += "~0";
-    } else if (c == '/') {
-      out += "~1";
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 class Reader {
