@@ -2,10 +2,14 @@
 // `export` and reads files back through the module for the other commands.
 // Output goes to standard output, messages to standard error; the exit status
 // is 0 on success, 1 when the work failed and 2 for a usage error.
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -30,6 +34,38 @@ int Flushed() {
   if (!std::cout) throw ToolError("cannot write to standard output");
   return kExitOk;
 }
+
+#if defined(EBOM_EXCHANGE_PROGRAM) && !defined(EBOM_WITH_EXCHANGE)
+// The commands that ebom-step runs: the tool built with the bridge to Open
+// CASCADE, beside this one. The command is the first word that is no
+// option ("help COMMAND" names it too); the program starts in this process's
+// place with the same words, so that nothing else changes for the caller.
+// Without it beside the tool, the commands run here and say what they lack.
+void RunInExchangeProgram(int argc, char** argv) {
+  static const char* const kCommands[] = {"from-step", "to-step", "to-gltf", "report"};
+  std::string command;
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    if (word.empty() || word[0] == '-') continue;
+    if (word == "help" && command.empty()) {
+      command = "help";
+      continue;
+    }
+    command = word;
+    break;
+  }
+  bool named = false;
+  for (const char* c : kCommands) named = named || command == c;
+  if (!named) return;
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return;
+  const std::string program = (self.parent_path() / EBOM_EXCHANGE_PROGRAM).string();
+  if (::access(program.c_str(), X_OK) != 0) return;
+  std::fflush(nullptr);
+  ::execv(program.c_str(), argv);  // returns only when it could not start
+}
+#endif
 
 int Run(int originalArgc, char** originalArgv) {
   // "ebom help COMMAND" is "ebom COMMAND --help".
@@ -115,6 +151,9 @@ int Run(int originalArgc, char** originalArgv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(EBOM_EXCHANGE_PROGRAM) && !defined(EBOM_WITH_EXCHANGE)
+  RunInExchangeProgram(argc, argv);
+#endif
   RemoveTemporaryFilesOnSignals();
   try {
     return Run(argc, argv);
