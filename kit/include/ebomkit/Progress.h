@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <condition_variable>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <streambuf>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "ebomkit/KitApi.h"
 
@@ -74,6 +76,27 @@ class EBOMKIT_API WatchedLine {
   std::condition_variable wake_;
   bool stop_ = false;
   std::thread thread_;
+  ProgressLine line_;
+};
+
+// "LABEL: N of M files" while a command works on several files, under the
+// rules of the progress; cleared when it ends.
+class EBOMKIT_API FilesProgress {
+ public:
+  FilesProgress(std::string label, size_t count) : label_(std::move(label)), count_(count) {}
+  ~FilesProgress() { line_.Clear(); }
+  FilesProgress(const FilesProgress&) = delete;
+  FilesProgress& operator=(const FilesProgress&) = delete;
+
+  // n files are done.
+  void Done(size_t n) {
+    if (!ProgressShown() || !line_.Due()) return;
+    line_.Draw(label_ + ": " + std::to_string(n) + " of " + std::to_string(count_) + " files");
+  }
+
+ private:
+  std::string label_;
+  size_t count_;
   ProgressLine line_;
 };
 

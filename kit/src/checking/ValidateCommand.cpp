@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "ebomkit/FileBatch.h"
@@ -96,7 +97,8 @@ int ValidateCommand::Run(const std::vector<std::string>& files, const std::strin
   // One file shows the bytes checked; several, how many files are done.
   const bool bytes = files.size() == 1;
   PrintedOutput printed(out);
-  ProgressLine line;
+  std::optional<FilesProgress> done;
+  if (files.size() > 1) done.emplace("validate", files.size());
   const int status = FileBatch::Run(
       files.size(), jobs,
       [&](size_t i) {
@@ -124,11 +126,9 @@ int ValidateCommand::Run(const std::vector<std::string>& files, const std::strin
         printed.Stream() << r.out;
         std::cerr << r.err;
         if (r.status != kExitOk) ++failed;
-        if (files.size() > 1 && ProgressShown() && line.Due()) {
-          line.Draw("validate: " + std::to_string(i + 1) + " of " + std::to_string(files.size()) + " files");
-        }
+        if (done) done->Done(i + 1);
       });
-  line.Clear();
+  done.reset();
   if (json) PrintJson(reports, strict, version, printed.Stream());
   if (files.size() == 1) {
     printed.Summary("the findings of " + ShownPath(files[0] == "-" ? "standard input" : files[0]) + " (" +

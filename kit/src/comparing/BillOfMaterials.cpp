@@ -427,6 +427,21 @@ void WriteBomChangesJson(const std::vector<BomChange>& changes, std::ostream& ou
   json.Finish();
 }
 
+namespace {
+
+// The rows in format ("json", "csv", else the text table).
+void WriteBom(const std::vector<BomRow>& rows, BomKind kind, const std::string& format, std::ostream& out) {
+  if (format == "json") {
+    WriteBomJson(rows, kind, out);
+  } else if (format == "csv") {
+    WriteBomCsv(rows, kind, out);
+  } else {
+    WriteBomText(rows, kind, out);
+  }
+}
+
+}  // namespace
+
 void BillOfMaterials::Run(const std::string& file, BomKind kind, const std::string& format, std::ostream& out) {
   ModelSnapshot snapshot = ModelSnapshot::Load(file);
   PrintValidateHint(file, std::cerr);
@@ -440,13 +455,7 @@ void BillOfMaterials::Run(const std::string& file, BomKind kind, const std::stri
   }
   {
     PhaseProgress printing(ShownPath(file), "printing", "printed");
-    if (format == "json") {
-      WriteBomJson(rows, kind, printed.Stream());
-    } else if (format == "csv") {
-      WriteBomCsv(rows, kind, printed.Stream());
-    } else {
-      WriteBomText(rows, kind, printed.Stream());
-    }
+    WriteBom(rows, kind, format, printed.Stream());
   }
   printed.Summary("the bill of materials of " + ShownPath(file) + " (" + std::to_string(rows.size()) +
                   (rows.size() == 1 ? " row)" : " rows)"));
@@ -482,21 +491,6 @@ std::vector<BomRow> RowsOf(const std::string& file, BomKind kind) {
   return BomRows(tree, kind);
 }
 
-// Shows "LABEL: N of M files" while a batch runs.
-class BatchProgress {
- public:
-  BatchProgress(const char* label, size_t count) : label_(label), count_(count) {}
-  void Done(size_t n) {
-    if (!ProgressShown() || !line_.Due()) return;
-    line_.Draw(std::string(label_) + ": " + std::to_string(n) + " of " + std::to_string(count_) + " files");
-  }
-  ~BatchProgress() { line_.Clear(); }
-
- private:
-  const char* label_;
-  size_t count_;
-  ProgressLine line_;
-};
 
 }  // namespace
 
@@ -507,7 +501,7 @@ int BillOfMaterials::RunMany(const std::vector<std::string>& files, BomKind kind
   }
   std::vector<std::vector<BomRow>> lists(files.size());
   size_t read = 0;
-  BatchProgress progress("bom", files.size());
+  FilesProgress progress("bom", files.size());
   int status = FileBatch::Run(
       files.size(), jobs,
       [&](size_t i) {
@@ -526,13 +520,7 @@ int BillOfMaterials::RunMany(const std::vector<std::string>& files, BomKind kind
   } else {
     for (std::vector<BomRow>& list : lists) rows.insert(rows.end(), list.begin(), list.end());
   }
-  if (format == "json") {
-    WriteBomJson(rows, kind, out);
-  } else if (format == "csv") {
-    WriteBomCsv(rows, kind, out);
-  } else {
-    WriteBomText(rows, kind, out);
-  }
+  WriteBom(rows, kind, format, out);
   ShowSummary(std::to_string(read) + " of " + std::to_string(files.size()) + " files listed, " +
               std::to_string(rows.size()) + (total ? " references in their total" : " rows"));
   return status == 0 ? kExitOk : kExitFailed;
@@ -542,7 +530,7 @@ int BillOfMaterials::CompareMany(const std::vector<std::pair<std::string, std::s
                                  const std::vector<std::string>& names, const std::string& format, unsigned jobs,
                                  std::ostream& out, std::ostream& err) {
   std::vector<std::vector<BomChange>> found(pairs.size());
-  BatchProgress progress("diff", pairs.size());
+  FilesProgress progress("diff", pairs.size());
   int trouble = FileBatch::Run(
       pairs.size(), jobs,
       [&](size_t i) {

@@ -41,20 +41,3 @@ void AddFromStepCommand(CLI::App& app, CommandTable& commands) {
 }
 
 }  // namespace ebomkit
-
-#if defined(EBOM_WITH_EXCHANGE) && defined(__SANITIZE_ADDRESS__)
-// Open CASCADE fills process-wide tables once and never frees them, through
-// its own allocator; its libraries keep no frame pointers, so the stacks end
-// there. The tool's own allocations still show; the bridge's tests check
-// its use of Open CASCADE with whole stacks (exchange/tests).
-// Quiet about what was left out: standard error is part of the output.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options() { return "print_suppressions=0"; }
-
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:Standard_MMgrRaw::Allocate\n"
-         "leak:Standard_MMgrRaw::Reallocate\n"
-         "leak:IFSelect_Editor::IFSelect_Editor\n"
-         "leak:GeomToStep_MakeDirection::GeomToStep_MakeDirection\n"
-         "leak:TPrsStd_DriverTable::Get\n";
-}
-#endif

@@ -2,7 +2,7 @@
 // translators' parameters and editors, the presentation drivers) and never
 // frees them. Its libraries keep no frame pointers, so the stacks are
 // unwound the slow way here, and the suppressions name only those
-// initialisers: a document or shape that the code under test forgets still
+// initialisers: a document or shape that the program forgets still
 // shows as a leak.
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
