@@ -291,8 +291,8 @@ bool DoFaceLoad(int n) {
 // table gives it per input file (half of the whole).
 bool DoDiff(int n) {
   try {
-    ebomkit::ModelSnapshot a = ebomkit::ModelSnapshot::Load(AssemblyFile(n));
-    ebomkit::ModelSnapshot b = ebomkit::ModelSnapshot::Load(ChangedFile(n));
+    ebomkit::ModelSnapshot a = ebomkit::ModelSnapshot::Read(AssemblyFile(n));
+    ebomkit::ModelSnapshot b = ebomkit::ModelSnapshot::Read(ChangedFile(n));
     ebomkit::ProductTree oldTree(a, AssemblyFile(n));
     ebomkit::ProductTree newTree(b, ChangedFile(n));
     oldTree.CheckExpansion(AssemblyFile(n));
