@@ -61,7 +61,8 @@ class EBOMKIT_API ModelSnapshot {
   // tally (VEKPexLastLoadTally), so it serves the commands that show no hint
   // from it. A file the read leaves to the loader (one it refuses, a
   // position value in a form other than the export's, input that is no
-  // regular file) is loaded by Load, which gives its words.
+  // regular file) is loaded by Load, which gives its words. diff, where-used
+  // and report read their files this way.
   static ModelSnapshot Read(const std::string& file, bool progress = true);
 
   // The first document whose identifier is id, as the loader's lookup finds it.

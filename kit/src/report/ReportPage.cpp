@@ -511,7 +511,7 @@ void ReportPage::Run(const std::string& file, const std::string& output, const s
   // page's data are made: of the two it takes longer.
   std::future<ValidationReport> checked;
   if (file != "-") checked = std::async(std::launch::async, [&file] { return EbomValidator::ValidateFile(file, true); });
-  ModelSnapshot snapshot = ModelSnapshot::Load(file);
+  ModelSnapshot snapshot = ModelSnapshot::Read(file);
   ReportInfo info{BaseName(ShownPath(file)), MadeAt(), toolVersion, kind, {}, meshes};
   if (checked.valid()) info.findings = [&checked] { return checked.get(); };
   std::ostringstream page;
