@@ -4,9 +4,11 @@
 // to), the same with the well-formedness scanner that the module's readers
 // use (BareParseWF), and pugixml's parse. Beside them
 // the tool's commands (show, inspect, bom; Snapshot: the tool's load of one
-// file, the module's loader and the plain copy of its model; FaceLoad: the
+// file, the module's loader and the plain copy of its model; SnapshotRead:
+// the same snapshot read straight from the parse, as diff, where-used and
+// report read it; FaceLoad: the
 // C++ face's ebom::Load, that copy turned into the value tree; Diff: two files
-// loaded and compared; Validate: `ebom validate`'s check) and the input
+// read and compared; Validate: `ebom validate`'s check) and the input
 // checks of the reading entries alone; `ebom export` of the same product from
 // its product file (JSON) and that file's read alone (ProductRead); and the
 // peers of the reading roads, the instance tree built by an expat SAX
@@ -281,6 +283,17 @@ bool DoSnapshot(int n) {
   }
 }
 
+// The read of one file that diff, where-used and report take: the same
+// snapshot straight from the parse, without the loader's model.
+bool DoSnapshotRead(int n) {
+  try {
+    ebomkit::ModelSnapshot s = ebomkit::ModelSnapshot::Read(AssemblyFile(n));
+    return s.root.has_value();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 // The C++ face's ebom::Load: the toolkit's model copy turned into the value tree.
 bool DoFaceLoad(int n) {
   ebom::LoadResult loaded = ebom::Load(AssemblyFile(n));
@@ -291,8 +304,8 @@ bool DoFaceLoad(int n) {
 // table gives it per input file (half of the whole).
 bool DoDiff(int n) {
   try {
-    ebomkit::ModelSnapshot a = ebomkit::ModelSnapshot::Load(AssemblyFile(n));
-    ebomkit::ModelSnapshot b = ebomkit::ModelSnapshot::Load(ChangedFile(n));
+    ebomkit::ModelSnapshot a = ebomkit::ModelSnapshot::Read(AssemblyFile(n));
+    ebomkit::ModelSnapshot b = ebomkit::ModelSnapshot::Read(ChangedFile(n));
     ebomkit::ProductTree oldTree(a, AssemblyFile(n));
     ebomkit::ProductTree newTree(b, ChangedFile(n));
     oldTree.CheckExpansion(AssemblyFile(n));
@@ -357,7 +370,7 @@ bool WriteCopy(int n, bool flushed) {
 // they have on the command line.
 const char* const kCases[] = {"Export",    "ebom export", "ProductRead", "LoadFile",     "LoadXmlFile", "ebom show",
                               "ebom show --format json", "ebom inspect", "ebom bom", "ebom to-product",
-                              "Snapshot",  "FaceLoad",     "Diff",        "Validate",    "ebom report",
+                              "Snapshot",  "SnapshotRead", "FaceLoad",     "Diff",        "Validate",    "ebom report",
                               "InputChecks", "BareParse",  "BareParseWF", "PugiParse",   "ExpatTree",   "PugiTree",  "WritePlain",
                               "WriteFlushed"};
 
@@ -372,6 +385,7 @@ bool DoCase(const std::string& name, int n) {
   if (name == "ebom bom") return DoBom(n);
   if (name == "ebom to-product") return DoToProduct(n);
   if (name == "Snapshot") return DoSnapshot(n);
+  if (name == "SnapshotRead") return DoSnapshotRead(n);
   if (name == "FaceLoad") return DoFaceLoad(n);
   if (name == "Diff") return DoDiff(n);
   if (name == "Validate") return DoValidate(n);
@@ -645,6 +659,15 @@ void PrintTable(const FigureTable& table) {
     verdict(d.ok && load.ok, d.seconds / load.seconds, 3, "Diff / LoadFile of both files" + at);
     verdict(d.ok && load.ok && d.coldSeconds > 0 && load.coldSeconds > 0, d.coldSeconds / load.coldSeconds,
             3, "Diff / LoadFile of both files, cold" + at);
+    // diff holds the snapshots of both files: its peak against the larger.
+    const double larger = static_cast<double>(std::max(FileSize(AssemblyFile(n)), FileSize(ChangedFile(n))));
+    verdict(d.ok && d.peakBytes >= 0 && larger > 0, d.peakBytes / larger, 2, "Diff peak memory / larger file" + at);
+    // report (load, check and page) against show --format json of the file.
+    const Figures& rep = f["ebom report"][n];
+    const Figures& json = f["ebom show --format json"][n];
+    verdict(rep.ok && json.ok, rep.seconds / json.seconds, 1.5, "ebom report / show --format json, warm" + at);
+    verdict(rep.ok && json.ok && rep.coldSeconds > 0 && json.coldSeconds > 0, rep.coldSeconds / json.coldSeconds,
+            1.5, "ebom report / show --format json, cold" + at);
     // `ebom export` against the module's own export of the same product,
     // its peak against the file it writes.
     const Figures& e = f["Export"][n];

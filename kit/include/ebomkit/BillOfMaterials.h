@@ -58,8 +58,10 @@ struct BomRow {
 // level of the indented BOM in the order of first use under that parent.
 // The instances below one parent row of the indented BOM are those of the
 // parent reference's first instance under it (all its instances carry the
-// same ones in the files the module writes).
-EBOMKIT_API std::vector<BomRow> BomRows(const ProductTree& tree, BomKind kind);
+// same ones in the files the module writes). Without details a row leaves
+// reference, name, document and attributes empty, for a caller that takes
+// them from the snapshot's references by referenceIndex.
+EBOMKIT_API std::vector<BomRow> BomRows(const ProductTree& tree, BomKind kind, bool details = true);
 
 // With rows of several files (BomRow::file set), each writer puts the file
 // first: a "File" column, a "file" member.

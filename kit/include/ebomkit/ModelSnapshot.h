@@ -56,6 +56,14 @@ class EBOMKIT_API ModelSnapshot {
   // The same for an input already open; without progress, the reading shows
   // none (a second reading of an input whose first one shows it).
   static ModelSnapshot Load(const ReadingInput& input, bool progress = true);
+  // The same snapshot read straight from the parse, without the loader's
+  // model beside it: half the memory of Load at its height. It makes no load
+  // tally (VEKPexLastLoadTally), so it serves the commands that show no hint
+  // from it. A file the read leaves to the loader (one it refuses, a
+  // position value in a form other than the export's, input that is no
+  // regular file) is loaded by Load, which gives its words. diff, where-used
+  // and report read their files this way.
+  static ModelSnapshot Read(const std::string& file, bool progress = true);
 
   // The first document whose identifier is id, as the loader's lookup finds it.
   std::optional<size_t> FindDocument(const std::string& id) const;
@@ -72,6 +80,8 @@ class EBOMKIT_API ModelSnapshot {
   std::optional<size_t> root;  // position in components
 
  private:
+  void IndexDocuments();
+
   // The documents' identifiers, and the position of the first document of
   // each, by the identifier's number there.
   TextIndex<char> documentIds_;

@@ -26,14 +26,15 @@ bool IsItem(const ProductTree& tree, size_t c) {
   return tree.Snapshot().components[c].reference && !tree.IsCoordinateSystem(c);
 }
 
-BomRow RowOf(const ProductTree& tree, size_t reference, Count quantity) {
+BomRow RowOf(const ProductTree& tree, size_t reference, Count quantity, bool details) {
   const ModelSnapshot& s = tree.Snapshot();
   const ModelReference& r = s.references[reference];
   BomRow row;
   row.quantity = quantity;
   row.assembly = tree.IsAssembly(reference);
-  row.reference = r.id;
   row.referenceIndex = reference;
+  if (!details) return row;
+  row.reference = r.id;
   row.name = r.name;
   row.document = s.DocumentPathOf(r);
   row.attributes = r.attributes;
@@ -45,7 +46,7 @@ std::string TopReference(const ModelSnapshot& s) {
   return s.references[*s.components[*s.root].reference].id;
 }
 
-std::vector<BomRow> SummaryRows(const ProductTree& tree, bool partsOnly) {
+std::vector<BomRow> SummaryRows(const ProductTree& tree, bool partsOnly, bool details) {
   const ModelSnapshot& s = tree.Snapshot();
   std::vector<Count> perReference(s.references.size(), 0);
   for (size_t c = 0; c < s.components.size(); ++c) {
@@ -58,7 +59,7 @@ std::vector<BomRow> SummaryRows(const ProductTree& tree, bool partsOnly) {
   std::string top = TopReference(s);
   for (size_t r = 0; r < s.references.size(); ++r) {
     if (perReference[r] == 0 || (partsOnly && tree.IsAssembly(r))) continue;
-    rows.push_back(RowOf(tree, r, perReference[r]));
+    rows.push_back(RowOf(tree, r, perReference[r], details));
     rows.back().item = std::to_string(rows.size());
     rows.back().parent = top;
   }
@@ -90,13 +91,13 @@ std::vector<Group> GroupChildren(const ProductTree& tree, size_t c) {
   return groups;
 }
 
-std::vector<BomRow> TopRows(const ProductTree& tree) {
+std::vector<BomRow> TopRows(const ProductTree& tree, bool details) {
   const ModelSnapshot& s = tree.Snapshot();
   std::vector<BomRow> rows;
   if (!s.root) return rows;
   std::string top = TopReference(s);
   for (const Group& g : GroupChildren(tree, *s.root)) {
-    rows.push_back(RowOf(tree, g.reference, g.quantity));
+    rows.push_back(RowOf(tree, g.reference, g.quantity, details));
     rows.back().item = std::to_string(rows.size());
     rows.back().parent = top;
   }
@@ -107,7 +108,7 @@ std::vector<BomRow> TopRows(const ProductTree& tree) {
 // rows below it. The item number is grown and cut back as the walk goes down
 // and up, so that a product nested a million levels deep costs no more than
 // a wide one of as many rows.
-std::vector<BomRow> IndentedRows(const ProductTree& tree) {
+std::vector<BomRow> IndentedRows(const ProductTree& tree, bool details) {
   const ModelSnapshot& s = tree.Snapshot();
   std::vector<BomRow> rows;
   if (!s.root) return rows;
@@ -131,7 +132,7 @@ std::vector<BomRow> IndentedRows(const ProductTree& tree) {
     }
     const Group g = f.groups[f.next++];
     item.Push(std::to_string(f.next));
-    rows.push_back(RowOf(tree, g.reference, g.quantity));
+    rows.push_back(RowOf(tree, g.reference, g.quantity, details));
     BomRow& row = rows.back();
     row.item = item.Text();
     row.level = static_cast<int>(stack.size());
@@ -162,16 +163,16 @@ std::optional<BomKind> BomKindFromName(const std::string& name) {
   return std::nullopt;
 }
 
-std::vector<BomRow> BomRows(const ProductTree& tree, BomKind kind) {
+std::vector<BomRow> BomRows(const ProductTree& tree, BomKind kind, bool details) {
   switch (kind) {
     case BomKind::kSummary:
-      return SummaryRows(tree, false);
+      return SummaryRows(tree, false, details);
     case BomKind::kParts:
-      return SummaryRows(tree, true);
+      return SummaryRows(tree, true, details);
     case BomKind::kIndented:
-      return IndentedRows(tree);
+      return IndentedRows(tree, details);
     case BomKind::kTop:
-      return TopRows(tree);
+      return TopRows(tree, details);
   }
   return {};
 }

@@ -829,8 +829,8 @@ int ModelDiff::Run(const std::string& oldFile, const std::string& newFile, const
                    Output output, bool quiet, std::ostream& out) {
   constexpr int kTrouble = 2;  // diff(1): 0 same, 1 different, 2 trouble
   try {
-    ModelSnapshot oldSnapshot = ModelSnapshot::Load(oldFile);
-    ModelSnapshot newSnapshot = ModelSnapshot::Load(newFile);
+    ModelSnapshot oldSnapshot = ModelSnapshot::Read(oldFile);
+    ModelSnapshot newSnapshot = ModelSnapshot::Read(newFile);
     ProductTree oldTree(oldSnapshot, oldFile);
     ProductTree newTree(newSnapshot, newFile);
     const std::string names = ShownPath(oldFile) + " and " + ShownPath(newFile);

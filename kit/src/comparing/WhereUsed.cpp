@@ -107,7 +107,7 @@ void WriteWhereUsedJson(const WhereUsedPlaces& places, std::ostream& out) {
 
 void WhereUsed::Run(const std::string& file, const std::string& reference, const std::string& format,
                     std::ostream& out) {
-  ModelSnapshot snapshot = ModelSnapshot::Load(file);
+  ModelSnapshot snapshot = ModelSnapshot::Read(file);
   ProductTree tree(snapshot, file);
   tree.CheckExpansion(file);
   std::optional<WhereUsedPlaces> places = FindWhereUsed(tree, reference);

@@ -1,5 +1,7 @@
 #include "ebomkit/ModelSnapshot.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "ebomkit/Progress.h"
 #include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
+#include "reading/SnapshotEvents.h"
 #include "reading/TextConversion.h"
 
 namespace ebomkit {
@@ -317,10 +320,37 @@ ModelSnapshot ModelSnapshot::Load(const ReadingInput& input, bool progress) {
   }
   RequireEbomRoot(input.Name(), loader->GetLoadDiagnostic());
   ModelSnapshot snapshot = Copier(*loader).Copy();
-  for (size_t i = 0; i < snapshot.documents.size(); ++i) {
-    if (snapshot.documentIds_.Insert(snapshot.documents[i].id).second) snapshot.firstDocument_.push_back(i);
-  }
+  snapshot.IndexDocuments();
   return snapshot;
+}
+
+ModelSnapshot ModelSnapshot::Read(const std::string& file, bool progress) {
+  ReadingInput input(file);
+  const off_t start = ::lseek(input.Descriptor(), 0, SEEK_CUR);
+  {
+    ModelSnapshot snapshot;
+    std::optional<ReadProgress> shown;
+    if (progress) shown.emplace(input.Descriptor(), input.Name());
+    VEKLoadDiagnostic diagnostic;
+    const bool read = ReadSnapshotEvents(input.Descriptor(), input.Name(), snapshot, diagnostic);
+    if (shown) shown->Stop();
+    if (read) {
+      RequireEbomRoot(input.Name(), diagnostic);
+      snapshot.IndexDocuments();
+      return snapshot;
+    }
+  }
+  // Left to the loader, which reads it again from where it started (the
+  // read takes only regular files, which can go back).
+  if (start >= 0 && ::lseek(input.Descriptor(), start, SEEK_SET) != start)
+    throw ToolError(input.Name() + ": cannot read it again");
+  return Load(input, progress);
+}
+
+void ModelSnapshot::IndexDocuments() {
+  for (size_t i = 0; i < documents.size(); ++i) {
+    if (documentIds_.Insert(documents[i].id).second) firstDocument_.push_back(i);
+  }
 }
 
 std::optional<size_t> ModelSnapshot::FindDocument(const std::string& id) const {

@@ -3,22 +3,146 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "ebomkit/ToolError.h"
 
 namespace ebomkit {
 
-PageBlocks::PageBlocks() { texts_.Insert(""); }
+// Deflates the pieces it is given, in order, into one zlib stream: on a
+// thread of its own while they come, or all at the end where no thread can
+// be started.
+class PageBlocks::Packer {
+ public:
+  Packer() {
+    if (deflateInit(&z_, 6) != Z_OK) return;
+    started_ = true;
+    try {
+      worker_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      // Finish deflates on the caller's thread.
+    }
+  }
+
+  ~Packer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    ready_.notify_one();
+    if (worker_.joinable()) worker_.join();
+    if (started_) deflateEnd(&z_);
+  }
+
+  Packer(const Packer&) = delete;
+  Packer& operator=(const Packer&) = delete;
+
+  void Put(std::string piece) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pieces_.push_back(std::move(piece));
+    }
+    ready_.notify_one();
+  }
+
+  // No piece comes after this.
+  void Close() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      last_ = true;
+    }
+    ready_.notify_one();
+  }
+
+  // The whole stream, once closed.
+  std::string Finish() {
+    if (worker_.joinable())
+      worker_.join();
+    else if (started_)
+      Run();
+    if (error_) std::rethrow_exception(error_);
+    if (status_ != Z_STREAM_END) throw ToolError("the report page's data cannot be compressed");
+    packed_.resize(z_.total_out);
+    return std::move(packed_);
+  }
+
+ private:
+  void Run() {
+    try {
+      for (;;) {
+        std::string piece;
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          ready_.wait(lock, [this] { return stop_ || last_ || !pieces_.empty(); });
+          if (stop_) return;
+          if (pieces_.empty()) break;
+          piece = std::move(pieces_.front());
+          pieces_.pop_front();
+        }
+        if (!Deflate(piece, Z_NO_FLUSH)) return;
+      }
+      std::string none;
+      Deflate(none, Z_FINISH);
+    } catch (...) {  // no memory for the output
+      error_ = std::current_exception();
+    }
+  }
+
+  // Takes all of bytes (Z_NO_FLUSH) or ends the stream (Z_FINISH); false
+  // when zlib fails.
+  bool Deflate(std::string& bytes, int flush) {
+    if (flush == Z_NO_FLUSH && bytes.empty()) return true;
+    const size_t step = size_t{1} << 30;  // what one call of zlib takes at most
+    size_t in = 0;
+    for (;;) {
+      if (z_.avail_in == 0 && in < bytes.size()) {
+        const size_t take = std::min(step, bytes.size() - in);
+        z_.next_in = reinterpret_cast<Bytef*>(&bytes[in]);
+        z_.avail_in = static_cast<uInt>(take);
+        in += take;
+      }
+      if (z_.total_out == packed_.size()) packed_.resize(std::max<size_t>(2 * packed_.size(), 65536));
+      z_.next_out = reinterpret_cast<Bytef*>(&packed_[z_.total_out]);
+      z_.avail_out = static_cast<uInt>(std::min(step, packed_.size() - z_.total_out));
+      status_ = deflate(&z_, flush);
+      if (status_ == Z_STREAM_END) return true;
+      if (status_ != Z_OK && status_ != Z_BUF_ERROR) return false;
+      // Every byte taken, with room left for what it gave: the piece is in.
+      if (flush == Z_NO_FLUSH && in == bytes.size() && z_.avail_in == 0 && z_.avail_out > 0) return true;
+      if (status_ == Z_BUF_ERROR && z_.avail_out > 0) return false;  // no progress, none possible
+    }
+  }
+
+  z_stream z_{};
+  bool started_ = false;
+  int status_ = Z_OK;
+  std::string packed_;
+  std::exception_ptr error_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::string> pieces_;
+  bool last_ = false;
+  bool stop_ = false;
+  std::thread worker_;  // last: started once the rest is in place
+};
+
+PageBlocks::PageBlocks() : packer_(std::make_unique<Packer>()) { texts_.Insert(""); }
+
+PageBlocks::~PageBlocks() = default;
 
 uint32_t PageBlocks::Text(std::string_view text) { return static_cast<uint32_t>(texts_.Insert(text).first); }
 
 void PageBlocks::Add(const std::string& name, const char* type, size_t count, size_t width, const void* values) {
-  const size_t offset = bytes_.size();
-  bytes_.resize(offset + count * width);
+  std::string piece(count * width, '\0');
   const auto* in = static_cast<const unsigned char*>(values);
-  char* out = &bytes_[offset];
+  char* out = piece.data();
   // Byte b of value i goes to out[b * count + i], least significant first,
   // whatever the byte order of this machine.
   for (size_t i = 0; i < count; ++i) {
@@ -34,7 +158,9 @@ void PageBlocks::Add(const std::string& name, const char* type, size_t count, si
     }
     for (size_t b = 0; b < width; ++b) out[b * count + i] = static_cast<char>((v >> (8 * b)) & 0xff);
   }
-  blocks_.push_back({name, type, count, offset});
+  blocks_.push_back({name, type, count, size_});
+  size_ += piece.size();
+  packer_->Put(std::move(piece));
 }
 
 void PageBlocks::AddU8(const std::string& name, const std::vector<uint8_t>& values) {
@@ -55,47 +181,33 @@ void PageBlocks::AddF64(const std::string& name, const std::vector<double>& valu
   Add(name, "f64", values.size(), 8, values.data());
 }
 
-std::string PageBlocks::Finish(JsonWriter& json) {
+void PageBlocks::Close() {
+  if (closed_) return;
   // The texts last, each ended by a NUL byte, which no text of an XML file
   // holds.
-  const size_t offset = bytes_.size();
+  std::string texts;
   for (size_t i = 0; i < texts_.Size(); ++i) {
     std::string_view text = texts_.Text(i);
-    bytes_.append(text.data(), text.size());
-    bytes_ += '\0';
+    texts.append(text.data(), text.size());
+    texts += '\0';
   }
-  blocks_.push_back({"texts", "text", texts_.Size(), offset});
+  blocks_.push_back({"texts", "text", texts_.Size(), size_});
+  size_ += texts.size();
+  packer_->Put(std::move(texts));
+  packer_->Close();
+  closed_ = true;
+}
 
+std::string PageBlocks::Finish(JsonWriter& json) {
+  Close();
   // One zlib stream, "deflate" to the browser's DecompressionStream.
-  z_stream z{};
-  if (deflateInit(&z, 6) != Z_OK) throw ToolError("the report page's data cannot be compressed");
-  std::string packed(std::max<size_t>(bytes_.size() / 4, 65536), '\0');
-  const size_t step = size_t{1} << 30;  // what one call of zlib takes at most
-  size_t in = 0;
-  int status = Z_OK;
-  for (;;) {
-    if (z.avail_in == 0 && in < bytes_.size()) {
-      const size_t take = std::min(step, bytes_.size() - in);
-      z.next_in = reinterpret_cast<Bytef*>(&bytes_[in]);
-      z.avail_in = static_cast<uInt>(take);
-      in += take;
-    }
-    if (z.total_out == packed.size()) packed.resize(packed.size() * 2);
-    z.next_out = reinterpret_cast<Bytef*>(&packed[z.total_out]);
-    z.avail_out = static_cast<uInt>(std::min(step, packed.size() - z.total_out));
-    status = deflate(&z, in == bytes_.size() ? Z_FINISH : Z_NO_FLUSH);
-    if (status == Z_STREAM_END || (status != Z_OK && !(status == Z_BUF_ERROR && z.avail_out == 0))) break;
-  }
-  const size_t total = z.total_out;
-  deflateEnd(&z);
-  if (status != Z_STREAM_END) throw ToolError("the report page's data cannot be compressed");
-  packed.resize(total);
+  const std::string packed = packer_->Finish();
 
   json.Key("data");
   json.BeginObject();
   json.Field("compression", "deflate");
   json.Key("size");
-  json.Integer(static_cast<long long>(bytes_.size()));
+  json.Integer(static_cast<long long>(size_));
   json.Key("blocks");
   json.BeginArray();
   for (const Block& b : blocks_) {
@@ -108,7 +220,6 @@ std::string PageBlocks::Finish(JsonWriter& json) {
   }
   json.EndArray();
   json.EndObject();
-  std::string().swap(bytes_);
   return Base64(packed);
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <system_error>
 #include <unordered_map>
 
 #include "checking/StructureLines.h"
@@ -152,15 +153,33 @@ void Documents(PageBlocks& b, const ModelSnapshot& s, AttributeTable& attributes
 // instances. The page takes the reference's identifier, name, document and
 // attributes from the references, so that a list of a hundred thousand rows
 // does not repeat them.
-void PartsLists(JsonWriter& json, PageBlocks& b, const ModelSnapshot& s, const std::string& file) {
+constexpr std::pair<BomKind, const char*> kListKinds[] = {
+    {BomKind::kSummary, "summary"}, {BomKind::kParts, "parts"}, {BomKind::kIndented, "indented"}, {BomKind::kTop, "top"}};
+
+// The rows of every parts list, in the order of kListKinds: each made on a
+// thread of its own while the page's other data is made, or when asked for
+// where no thread can be started.
+std::vector<std::future<std::vector<BomRow>>> StartPartsLists(const ProductTree& tree) {
+  std::vector<std::future<std::vector<BomRow>>> rows;
+  for (const auto& kind : kListKinds) {
+    auto make = [&tree, kind = kind.first] { return BomRows(tree, kind, false); };
+    try {
+      rows.push_back(std::async(std::launch::async, make));
+    } catch (const std::system_error&) {
+      rows.push_back(std::async(std::launch::deferred, make));
+    }
+  }
+  return rows;
+}
+
+void PartsLists(JsonWriter& json, PageBlocks& b, const ModelSnapshot& s,
+                std::vector<std::future<std::vector<BomRow>>>& lists) {
   std::unordered_map<std::string, size_t> referenceIndex;
   for (size_t r = 0; r < s.references.size(); ++r) referenceIndex.emplace(s.references[r].id, r);
-  ProductTree tree(s, file);
   json.Key("partsLists");
   json.BeginArray();
-  const std::pair<BomKind, const char*> kinds[] = {
-      {BomKind::kSummary, "summary"}, {BomKind::kParts, "parts"}, {BomKind::kIndented, "indented"}, {BomKind::kTop, "top"}};
-  for (const auto& [kind, kindName] : kinds) {
+  for (size_t k = 0; k < std::size(kListKinds); ++k) {
+    const auto& [kind, kindName] = kListKinds[k];
     const bool indented = kind == BomKind::kIndented;
     const bool perParent = indented || kind == BomKind::kTop;
     json.BeginObject();
@@ -179,7 +198,7 @@ void PartsLists(JsonWriter& json, PageBlocks& b, const ModelSnapshot& s, const s
     std::vector<int32_t> ref, parentRef, level;
     std::vector<uint32_t> item, quantity, parent;
     std::vector<uint8_t> assembly;
-    for (const BomRow& row : BomRows(tree, kind)) {
+    for (const BomRow& row : lists[k].get()) {
       ref.push_back(static_cast<int32_t>(row.referenceIndex));
       level.push_back(row.level);
       item.push_back(b.Text(row.item));
@@ -388,6 +407,9 @@ PageData MakePageData(const ModelSnapshot& s, const std::string& file, const Rep
   json.Key("documents");
   json.Integer(static_cast<long long>(s.documents.size()));
   json.EndObject();
+  // The parts lists take longest: they are made beside the rest.
+  const ProductTree tree(s, file);
+  std::vector<std::future<std::vector<BomRow>>> lists = StartPartsLists(tree);
   Components(blocks, s);
   AttributeTable attributes;
   References(blocks, s, attributes);
@@ -399,7 +421,9 @@ PageData MakePageData(const ModelSnapshot& s, const std::string& file, const Rep
   blocks.AddU32("attribute.value", attributes.value);
   blocks.AddU32("attribute.type", attributes.type);
   Shapes(blocks, s, info.meshes);
-  PartsLists(json, blocks, s, file);
+  PartsLists(json, blocks, s, lists);
+  // The texts are deflated while the check ends.
+  blocks.Close();
   Findings(json, s, file, info.findings);
   PageData data;
   data.blocks = blocks.Finish(json);
@@ -487,7 +511,7 @@ void ReportPage::Run(const std::string& file, const std::string& output, const s
   // page's data are made: of the two it takes longer.
   std::future<ValidationReport> checked;
   if (file != "-") checked = std::async(std::launch::async, [&file] { return EbomValidator::ValidateFile(file, true); });
-  ModelSnapshot snapshot = ModelSnapshot::Load(file);
+  ModelSnapshot snapshot = ModelSnapshot::Read(file);
   ReportInfo info{BaseName(ShownPath(file)), MadeAt(), toolVersion, kind, {}, meshes};
   if (checked.valid()) info.findings = [&checked] { return checked.get(); };
   std::ostringstream page;
