@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -17,9 +18,16 @@
 #include <BRepTools.hxx>
 #include <GProp_GProps.hxx>
 #include <IFSelect_ReturnStatus.hxx>
+#include <Interface_InterfaceModel.hxx>
 #include <Quantity_Color.hxx>
 #include <STEPCAFControl_Reader.hxx>
 #include <STEPControl_Writer.hxx>
+#include <StepGeom_Axis2Placement3d.hxx>
+#include <StepGeom_CartesianTransformationOperator3d.hxx>
+#include <StepGeom_Direction.hxx>
+#include <StepRepr_ItemDefinedTransformation.hxx>
+#include <StepRepr_RepresentationItem.hxx>
+#include <XSControl_WorkSession.hxx>
 #include <TCollection_AsciiString.hxx>
 #include <TCollection_HAsciiString.hxx>
 #include <TColStd_HSequenceOfExtendedString.hxx>
@@ -34,6 +42,7 @@
 #include <XCAFDoc_MaterialTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 
+#include "FromStep.h"
 #include "Xde.h"
 #include "ebomexchange/Exchange.h"
 #include "ebomkit/ExportDriver.h"
@@ -86,13 +95,17 @@ class StepWalk {
  public:
   StepWalk(const FromStepOptions& options, Outcome& outcome) : options_(options), outcome_(outcome) {}
 
-  void Run() {
+  // Reads the STEP file into a document of its own, or walks doc (already
+  // filled) when given.
+  void Run(const Handle(TDocStd_Document)& doc = {}) {
     PrepareOpenCascade();
-    if (options_.input == "-") {
-      throw ToolError("from-step reads the STEP file by its name; standard input is not supported",
-                      ebomkit::kExitUsage);
+    if (doc.IsNull()) {
+      if (options_.input == "-") {
+        throw ToolError("from-step reads the STEP file by its name; standard input is not supported",
+                        ebomkit::kExitUsage);
+      }
+      ebomkit::ReadingInput check(options_.input, VEKRegularFilesOnly);
     }
-    { ebomkit::ReadingInput check(options_.input, VEKRegularFilesOnly); }
     std::string shapesDir = options_.shapes;
     if (shapesDir.empty()) {
       if (options_.output == "-") {
@@ -106,7 +119,17 @@ class StepWalk {
     shapesDir_ = std::filesystem::absolute(shapesDir).lexically_normal().string();
     ebomkit::RefuseSharedFiles({{options_.output, "the E-BOM file (-o)"}}, {{options_.input, "the STEP file"}});
 
-    Read();
+    if (doc.IsNull()) {
+      owned_ = std::make_unique<XdeDocument>();
+      doc_ = owned_->Get();
+      Read();
+    } else {
+      doc_ = doc;
+    }
+    shapes_ = XCAFDoc_DocumentTool::ShapeTool(doc_->Main());
+    colors_ = XCAFDoc_DocumentTool::ColorTool(doc_->Main());
+    layers_ = XCAFDoc_DocumentTool::LayerTool(doc_->Main());
+    materials_ = XCAFDoc_DocumentTool::MaterialTool(doc_->Main());
     ebomkit::ProductDescription product = Describe();
     ebomkit::ProductReader::CheckTree(product, options_.input);
 
@@ -159,17 +182,59 @@ class StepWalk {
     if (reader.ReadFile(options_.input.c_str()) != IFSelect_RetDone) {
       throw ToolError(options_.input + ": not a STEP file that Open CASCADE can read");
     }
+    CheckPlacements(reader.ChangeReader().WS()->Model());
     if (reader.ChangeReader().NbRootsForTransfer() == 0) {
       throw ToolError(options_.input + ": the STEP file holds no product");
     }
-    Handle(TDocStd_Document) doc = document_.Get();
+    Handle(TDocStd_Document) doc = doc_;
     if (!reader.Transfer(doc)) {
       throw ToolError(options_.input + ": Open CASCADE cannot transfer the STEP file's products");
     }
-    shapes_ = XCAFDoc_DocumentTool::ShapeTool(document_.Get()->Main());
-    colors_ = XCAFDoc_DocumentTool::ColorTool(document_.Get()->Main());
-    layers_ = XCAFDoc_DocumentTool::LayerTool(document_.Get()->Main());
-    materials_ = XCAFDoc_DocumentTool::MaterialTool(document_.Get()->Main());
+  }
+
+  // Open CASCADE reads an occurrence's placement only from two axis
+  // placements, which are rigid; any other item (a transformation operator
+  // that scales or mirrors) it passes over and places the component at the
+  // identity. Such a file is refused rather than written with the
+  // placement lost.
+  void CheckPlacements(const Handle(Interface_InterfaceModel)& model) {
+    if (model.IsNull()) return;
+    for (int i = 1; i <= model->NbEntities(); ++i) {
+      Handle(StepRepr_ItemDefinedTransformation) idt =
+          Handle(StepRepr_ItemDefinedTransformation)::DownCast(model->Value(i));
+      if (idt.IsNull()) continue;
+      for (const Handle(StepRepr_RepresentationItem)& item : {idt->TransformItem1(), idt->TransformItem2()}) {
+        if (!Handle(StepGeom_Axis2Placement3d)::DownCast(item).IsNull()) continue;
+        // The entity's label as the file writes it ("#43").
+        std::string what = std::string("the placement ") + model->StringLabel(idt)->ToCString() +
+                           " (ITEM_DEFINED_TRANSFORMATION)";
+        Handle(StepGeom_CartesianTransformationOperator3d) op =
+            Handle(StepGeom_CartesianTransformationOperator3d)::DownCast(item);
+        if (op.IsNull()) Refuse("PLACEMENT_UNREAD", what + " is not made of axis placements, which Open CASCADE cannot read");
+        const double scale = op->HasScale() ? op->Scale() : 1.0;
+        const std::string lost = ", which Open CASCADE reads as no placement at all";
+        if (std::fabs(std::fabs(scale) - 1.0) > 1e-12) {
+          Refuse("PLACEMENT_SCALED", what + " scales by " + NumberText(std::fabs(scale)) + lost);
+        }
+        if (scale < 0 || Handedness(op) < 0) Refuse("PLACEMENT_MIRRORED", what + " mirrors" + lost);
+        Refuse("PLACEMENT_UNREAD", what + " is a transformation operator" + lost);
+      }
+    }
+  }
+
+  // The sign of the operator's axes: without a second axis it is made from
+  // the others and right-handed; with one, the sign of the three as given
+  // (the others by default x and z).
+  static double Handedness(const Handle(StepGeom_CartesianTransformationOperator3d)& op) {
+    if (!op->HasAxis2()) return 1;
+    auto axis = [](bool has, const Handle(StepGeom_Direction)& d, gp_XYZ fallback) {
+      if (!has || d.IsNull() || d->NbDirectionRatios() != 3) return fallback;
+      return gp_XYZ(d->DirectionRatiosValue(1), d->DirectionRatiosValue(2), d->DirectionRatiosValue(3));
+    };
+    gp_XYZ a = axis(op->HasAxis1(), op->Axis1(), gp_XYZ(1, 0, 0));
+    gp_XYZ b = axis(op->HasAxis2(), op->Axis2(), gp_XYZ(0, 1, 0));
+    gp_XYZ c = axis(op->HasAxis3(), op->Axis3(), gp_XYZ(0, 0, 1));
+    return a.Crossed(b).Dot(c);
   }
 
   ebomkit::ProductDescription Describe() {
@@ -375,7 +440,8 @@ class StepWalk {
 
   const FromStepOptions& options_;
   Outcome& outcome_;
-  XdeDocument document_;
+  std::unique_ptr<XdeDocument> owned_;  // the document read from the file
+  Handle(TDocStd_Document) doc_;
   Handle(XCAFDoc_ShapeTool) shapes_;
   Handle(XCAFDoc_ColorTool) colors_;
   Handle(XCAFDoc_LayerTool) layers_;
@@ -393,6 +459,13 @@ class StepWalk {
 
 Outcome FromStep(const FromStepOptions& options) {
   return Guarded([&](Outcome& outcome) { StepWalk(options, outcome).Run(); });
+}
+
+Outcome FromXde(const Handle(TDocStd_Document)& doc, const FromStepOptions& options) {
+  return Guarded([&](Outcome& outcome) {
+    if (doc.IsNull()) throw ToolError("from-step: no document to walk");
+    StepWalk(options, outcome).Run(doc);
+  });
 }
 
 }  // namespace ebomexchange
