@@ -72,7 +72,7 @@ class Builder {
     if (reference.assembly) {
       label = shapes_->NewShape();
       labels_.emplace(reference.name, label);
-      Name(label, {false, reference.name, {}, index});
+      Name(label, {false, reference.name, {}, index, label});
       for (const ebom::Instance& child : instance.children) {
         if (child.reference == ebom::kCoordinateSystemReference) {
           ++result_.coordinateSystems;
@@ -80,7 +80,7 @@ class Builder {
         }
         TDF_Label childLabel = LabelFor(child);
         TDF_Label component = shapes_->AddComponent(label, childLabel, Placement(child, reference));
-        Name(component, {true, child.name, child.id, ReferenceOf(child)});
+        Name(component, {true, child.name, child.id, ReferenceOf(child), component});
       }
     } else {
       ++result_.parts;
@@ -97,7 +97,7 @@ class Builder {
       }
       label = shapes_->AddShape(shape, false, false);
       labels_.emplace(reference.name, label);
-      Name(label, {false, reference.name, {}, index});
+      Name(label, {false, reference.name, {}, index, label});
     }
     return label;
   }

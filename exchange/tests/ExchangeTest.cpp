@@ -212,6 +212,55 @@ TEST_F(FromStepTest, PropertiesAndBrepShapes) {
   ExpectClean(dir_ / "out.xml");
 }
 
+// The product texts that from-step carries as attributes, "Name=value; ...".
+std::string ProductTexts(const ebom::Product& p, const std::string& reference) {
+  const ebom::Reference* r = ReferenceNamed(p, reference);
+  if (!r) return "(no reference " + reference + ")";
+  std::string texts;
+  for (const ebom::Attribute& a : r->attributes) {
+    for (const char* name : {"ProductId", "Description", "Version", "VersionDescription", "DefinitionDescription"}) {
+      if (a.name == name) texts += (texts.empty() ? "" : "; ") + a.name + "=" + a.value + " (" + a.type + ")";
+    }
+  }
+  return texts;
+}
+
+// The texts of a product beyond its name become its reference's attributes
+// where the file has them, and to-step writes them back where they came
+// from, so that a round trip keeps them.
+TEST(ProductTexts, FromStepCarriesThemAndToStepWritesThemBack) {
+  VEKScratchDir dir;
+  ASSERT_TRUE(ebomfixtures::WriteDescribedAssembly(dir / "described.stp"));
+  Outcome o = RunFromStep(dir / "described.stp", dir / "d.xml");
+  ASSERT_TRUE(o.ok) << o.error;
+  ExpectClean(dir / "d.xml");
+  const std::string bolt =
+      "ProductId=B-100 (String); Description=M8 bolt, 'zinc' \xC3\x9C (String); Version=C (String); "
+      "VersionDescription=released (String); DefinitionDescription=as machined (String)";
+  ebom::Product p = Load(dir / "d.xml");
+  EXPECT_EQ(ProductTexts(p, "Bolt"), bolt);
+  // An id equal to the name, empty texts and a version of spaces are none.
+  EXPECT_EQ(ProductTexts(p, "Nut"), "");
+  EXPECT_EQ(ProductTexts(p, "Kit"), "Version=B (String)");
+  ASSERT_TRUE(p.root);
+  EXPECT_EQ(ProductTexts(p, p.root->reference), "Description=test bench (String)");
+
+  ASSERT_TRUE(RunToStep(dir / "d.xml", dir / "back.stp").ok);
+  std::string text = VEKReadWholeFile(dir / "back.stp");
+  EXPECT_NE(text.find("PRODUCT('B-100','Bolt','M8 bolt, ''zinc'' \xC3\x9C'"), std::string::npos);
+  EXPECT_NE(text.find("PRODUCT_DEFINITION_FORMATION('C','released',"), std::string::npos);
+  EXPECT_NE(text.find("PRODUCT_DEFINITION('design','as machined',"), std::string::npos);
+  EXPECT_NE(text.find("PRODUCT('Nut','Nut','',"), std::string::npos);
+  o = RunFromStep(dir / "back.stp", dir / "back.xml");
+  ASSERT_TRUE(o.ok) << o.error;
+  ebom::Product back = Load(dir / "back.xml");
+  EXPECT_EQ(ProductTexts(back, "Bolt"), bolt);
+  EXPECT_EQ(ProductTexts(back, "Nut"), "");
+  EXPECT_EQ(ProductTexts(back, "Kit"), "Version=B (String)");
+  ASSERT_TRUE(back.root);
+  EXPECT_EQ(ProductTexts(back, back.root->reference), "Description=test bench (String)");
+}
+
 TEST(FromStepFindings, EmptyAssemblyLonePartAndLooseParts) {
   VEKScratchDir dir;
   ASSERT_TRUE(ebomfixtures::WriteEmptyAssembly(dir / "empty.stp"));
