@@ -91,6 +91,14 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// "300 MiB" (rounded up, so that a file just past a limit is not shown at
+// it), or "5000 bytes" below 10 MiB where that is not whole.
+std::string SizeText(uintmax_t bytes) {
+  const uintmax_t mib = uintmax_t{1} << 20;
+  if (bytes % mib != 0 && bytes < 10 * mib) return std::to_string(bytes) + " bytes";
+  return std::to_string((bytes + mib - 1) / mib) + " MiB";
+}
+
 bool HasContent(const TopoDS_Shape& shape) {
   if (shape.IsNull()) return false;
   if (shape.ShapeType() != TopAbs_COMPOUND) return true;
@@ -114,6 +122,14 @@ class StepWalk {
                         ebomkit::kExitUsage);
       }
       ebomkit::ReadingInput check(options_.input, VEKRegularFilesOnly);
+      struct stat info {};
+      if (options_.maxBytes > 0 && ::fstat(check.Descriptor(), &info) == 0 &&
+          static_cast<uintmax_t>(info.st_size) > options_.maxBytes) {
+        throw ToolError(options_.input + ": " + SizeText(static_cast<uintmax_t>(info.st_size)) +
+                        ", larger than the " + SizeText(options_.maxBytes) +
+                        " from-step reads (Open CASCADE holds the whole file in memory, at about 13 times its "
+                        "size); --max-size MIB reads a larger one, 0 any");
+      }
     }
     std::string shapesDir = options_.shapes;
     if (shapesDir.empty()) {

@@ -336,6 +336,41 @@ TEST(FromStepRefusals, NothingIsWritten) {
     EXPECT_FALSE(VEKFileExists(dir / "out.xml"));
     EXPECT_FALSE(VEKFileExists(dir / "out-shapes"));
   }
+  // A file past the size that from-step reads is refused before Open
+  // CASCADE reads it (a sparse file: its size alone is looked at); a
+  // limit of the caller's own moves the bound, 0 lifts it.
+  std::string huge = dir / "huge.stp";
+  VEKWriteWholeFile(huge, sample);
+  std::filesystem::resize_file(huge, kDefaultMaxStepBytes + 1);
+  const std::string size = std::to_string(sample.size());
+  struct Limit {
+    std::string input;
+    uintmax_t maxBytes;
+    std::string message;  // empty: read
+  } limits[] = {
+      {huge, kDefaultMaxStepBytes, "257 MiB, larger than the 256 MiB from-step reads"},
+      {dir / "sample.stp", sample.size() - 1,
+       size + " bytes, larger than the " + std::to_string(sample.size() - 1) + " bytes from-step reads"},
+      {dir / "sample.stp", sample.size(), ""},
+      {dir / "sample.stp", 0, ""},
+  };
+  for (const Limit& l : limits) {
+    SCOPED_TRACE(l.message);
+    FromStepOptions options;
+    options.input = l.input;
+    options.output = dir / "out.xml";
+    options.maxBytes = l.maxBytes;
+    Outcome o = FromStep(options);
+    EXPECT_EQ(o.ok, l.message.empty()) << o.error;
+    if (!l.message.empty()) {
+      EXPECT_EQ(o.error, l.input + ": " + l.message +
+                             " (Open CASCADE holds the whole file in memory, at about 13 times its size); --max-size "
+                             "MIB reads a larger one, 0 any");
+      EXPECT_FALSE(VEKFileExists(dir / "out.xml"));
+      EXPECT_FALSE(VEKFileExists(dir / "out-shapes"));
+    }
+  }
+
   // An E-BOM file that cannot be saved takes back the part files made for it.
   Outcome o = RunFromStep(dir / "sample.stp", dir / "no/such/dir/out.xml", ShapeFormat::kStep, false, dir / "parts");
   EXPECT_FALSE(o.ok);

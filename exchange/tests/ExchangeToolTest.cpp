@@ -154,6 +154,7 @@ TEST_F(StepToolTest, FindingsAndRefusals) {
       {{"from-step", dir_.Write("Box.stp", VEKReadWholeFile(sample_)), "-o", dir_ / "x.xml", "--shapes", dir_.Path()},
        2, "the part file of Box is the STEP file"},
       {{"from-step", sample_, "-o", dir_ / "x.xml", "--shape-format", "iges"}, 2, "--shape-format"},
+      {{"from-step", sample_, "-o", dir_ / "x.xml", "--max-size", "-1"}, 2, "--max-size"},
       {{"to-step", dir_ / "absent.xml", "-o", dir_ / "x.stp"}, 1, "cannot open"},
       {{"to-step", dir_ / "empty.xml", "-o", dir_ / "x.stp", "--schema", "AP203"}, 2, "--schema"},
       {{"to-step", dir_ / "empty.xml", "-o", dir_ / "x.stp", "--path-map", "nothing"}, 2, "--path-map nothing"},
