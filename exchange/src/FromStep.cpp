@@ -127,7 +127,7 @@ class StepWalk {
           static_cast<uintmax_t>(info.st_size) > options_.maxBytes) {
         throw ToolError(options_.input + ": " + SizeText(static_cast<uintmax_t>(info.st_size)) +
                         ", larger than the " + SizeText(options_.maxBytes) +
-                        " from-step reads (Open CASCADE holds the whole file in memory, at about 13 times its "
+                        " from-step reads (Open CASCADE holds the whole file in memory, at several times its "
                         "size); --max-size MIB reads a larger one, 0 any");
       }
     }

@@ -364,7 +364,7 @@ TEST(FromStepRefusals, NothingIsWritten) {
     EXPECT_EQ(o.ok, l.message.empty()) << o.error;
     if (!l.message.empty()) {
       EXPECT_EQ(o.error, l.input + ": " + l.message +
-                             " (Open CASCADE holds the whole file in memory, at about 13 times its size); --max-size "
+                             " (Open CASCADE holds the whole file in memory, at several times its size); --max-size "
                              "MIB reads a larger one, 0 any");
       EXPECT_FALSE(VEKFileExists(dir / "out.xml"));
       EXPECT_FALSE(VEKFileExists(dir / "out-shapes"));

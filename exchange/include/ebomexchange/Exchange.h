@@ -52,7 +52,7 @@ struct FileLookup {
 enum class ShapeFormat { kStep, kBrep };
 
 // The largest STEP file from-step reads unless told otherwise: Open CASCADE
-// holds the whole file's entities in memory, at about 13 times its size.
+// holds the whole file's entities in memory, at several times its size.
 constexpr uintmax_t kDefaultMaxStepBytes = uintmax_t{256} << 20;
 
 struct FromStepOptions {
