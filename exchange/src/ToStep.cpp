@@ -93,13 +93,10 @@ Outcome ToStep(const ToStepOptions& options) {
       throw ToolError(options.input + ": Open CASCADE cannot make a STEP model of the product");
     }
     WriteProductTexts(writer, product);
-    ScratchDirectory scratch;
-    std::string written = scratch.File("product.stp");
-    if (writer.Write(written.c_str()) != IFSelect_RetDone) {
-      throw ToolError(options.output + ": Open CASCADE cannot write the STEP file");
-    }
     ebomkit::OutputTarget target(options.output);
-    ebomkit::SaveWholeFile(target.Path(), "STEP file", ReadWritten(written));
+    SaveWrittenFile(
+        target.Path(), "STEP file", [&](const std::string& file) { return writer.Write(file.c_str()) == IFSelect_RetDone; },
+        options.output + ": Open CASCADE cannot write the STEP file");
     target.Deliver(std::cout);
     outcome.summary = "wrote " + target.Name() + ": " + GeometryCount(product);
   });
