@@ -13,7 +13,9 @@
 // placement turned and moved: the STEP file holds every occurrence. Warm: the median of --runs runs in this process. Cold: the median of
 // --cold-runs fresh processes (this program with --child=CASE), each timing
 // its case alone, with the peak resident size of the first.
-//   ebom_step_bench [--instances=10000] [--runs=5] [--cold-runs=3] [--dir=DIR]
+// --cases=NAME,... measures only those cases and their floors (the report
+// cases read from.xml, which a from-step run left in DIR).
+//   ebom_step_bench [--instances=10000] [--runs=5] [--cold-runs=3] [--dir=DIR] [--cases=to-step,...]
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -60,6 +62,7 @@ std::string g_dir = "ebom-step-bench";
 int g_instances = 10000;
 int g_runs = 5;
 int g_coldRuns = 3;
+std::string g_cases;  // empty: all
 
 std::string File(const std::string& name) { return g_dir + "/" + name; }
 
@@ -261,6 +264,7 @@ int main(int argc, char** argv) {
     else if (!value("--cold-runs=").empty()) g_coldRuns = std::atoi(value("--cold-runs=").c_str());
     else if (!value("--dir=").empty()) g_dir = value("--dir=");
     else if (!value("--child=").empty()) child = value("--child=");
+    else if (!value("--cases=").empty()) g_cases = "," + value("--cases=") + ",";
     else Fail("unknown argument " + a);
   }
   Quiet();
@@ -269,17 +273,29 @@ int main(int argc, char** argv) {
     return 0;
   }
   MakeInputs();
-  const char* names[] = {"floor-read", "from-step", "floor-write", "to-step", "report", "report-shapes"};
-  const int count = sizeof names / sizeof names[0];
+  static const char* const names[] = {"floor-read", "from-step", "floor-write", "to-step", "report", "report-shapes"};
+  constexpr int count = sizeof names / sizeof names[0];
   Figures f[count];
-  for (int i = 0; i < count; ++i) f[i] = Measure(names[i]);
+  bool measured[count] = {};
+  auto wanted = [](int i) {
+    // A case is measured with its floor, the one before it.
+    return g_cases.empty() || g_cases.find("," + std::string(names[i]) + ",") != std::string::npos ||
+           (i % 2 == 0 && g_cases.find("," + std::string(names[i + 1]) + ",") != std::string::npos);
+  };
+  for (int i = 0; i < count; ++i) {
+    if (!wanted(i)) continue;
+    f[i] = Measure(names[i]);
+    measured[i] = true;
+  }
   std::printf("\n| case | warm s | cold s | peak MB | × floor warm | × floor cold | × floor peak |\n");
   std::printf("|---|---|---|---|---|---|---|\n");
   for (int i = 0; i < count; ++i) {
+    if (!measured[i] || !measured[i - i % 2]) continue;
     const Figures& floor = f[i - i % 2];
     std::printf("| %s | %.3f | %.3f | %.0f | %.2f | %.2f | %.2f |\n", names[i], f[i].warm, f[i].cold, f[i].peakMb,
                 f[i].warm / floor.warm, f[i].cold / floor.cold, f[i].peakMb / floor.peakMb);
   }
+  if (!measured[4] || !measured[5]) return 0;
   const double plain = std::filesystem::file_size(File("report.html")) / 1e3;
   const double shaped = std::filesystem::file_size(File("report-shapes.html")) / 1e3;
   std::printf("\npages: %.1f kB without shapes, %.1f kB with them (%.3f×)\n", plain, shaped, shaped / plain);

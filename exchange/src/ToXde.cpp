@@ -72,7 +72,7 @@ class Builder {
     if (reference.assembly) {
       label = shapes_->NewShape();
       labels_.emplace(reference.name, label);
-      Name(label, {false, reference.name, {}, index});
+      Name(label, {false, reference.name, {}, index, label});
       for (const ebom::Instance& child : instance.children) {
         if (child.reference == ebom::kCoordinateSystemReference) {
           ++result_.coordinateSystems;
@@ -80,7 +80,7 @@ class Builder {
         }
         TDF_Label childLabel = LabelFor(child);
         TDF_Label component = shapes_->AddComponent(label, childLabel, Placement(child, reference));
-        Name(component, {true, child.name, child.id, ReferenceOf(child)});
+        Name(component, {true, child.name, child.id, ReferenceOf(child), component});
       }
     } else {
       ++result_.parts;
@@ -97,26 +97,27 @@ class Builder {
       }
       label = shapes_->AddShape(shape, false, false);
       labels_.emplace(reference.name, label);
-      Name(label, {false, reference.name, {}, index});
+      Name(label, {false, reference.name, {}, index, label});
     }
     return label;
   }
 
   TopLoc_Location Placement(const ebom::Instance& child, const ebom::Reference& parent) {
     gp_Trsf trsf;
-    std::string what = "the position of \"" + child.id + "\" in \"" + parent.name + "\"";
+    // Made only for a message: a product has many positions.
+    auto what = [&] { return "the position of \"" + child.id + "\" in \"" + parent.name + "\""; };
     if (!ToTrsf(child.position, trsf)) {
-      throw ToolError(input_ + ": " + what + " is no rotation and translation");
+      throw ToolError(input_ + ": " + what() + " is no rotation and translation");
     }
     if (std::fabs(std::fabs(trsf.ScaleFactor()) - 1.0) > 1e-9) {
-      throw ToolError(input_ + ": " + what + " scales by " + NumberText(std::fabs(trsf.ScaleFactor())) +
+      throw ToolError(input_ + ": " + what() + " scales by " + NumberText(std::fabs(trsf.ScaleFactor())) +
                       ", which a placement cannot hold");
     }
     if (trsf.IsNegative()) {
       if (options_.rigidOnly) {
-        throw ToolError(input_ + ": " + what + " mirrors, and a STEP placement is a rotation");
+        throw ToolError(input_ + ": " + what() + " mirrors, and a STEP placement is a rotation");
       }
-      findings_.push_back({Severity::kWarning, "PLACEMENT_MIRRORED", what + " mirrors"});
+      findings_.push_back({Severity::kWarning, "PLACEMENT_MIRRORED", what() + " mirrors"});
     }
     // Open CASCADE's STEP writer drops the name of an instance placed by
     // the identity; the same placement as a translation by zero keeps it.

@@ -27,6 +27,7 @@ struct LabelInfo {
   std::string name;             // the instance's or the reference's name
   std::string id;               // the instance's identifier
   size_t reference = 0;          // its place in XdeProduct::product.references
+  TDF_Label label;
 };
 
 struct XdeProduct {

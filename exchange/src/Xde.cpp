@@ -36,6 +36,9 @@
 #include <TDataStd_Name.hxx>
 #include <XCAFApp_Application.hxx>
 
+#include "VEKReplaceFile.h"
+#include "ebomkit/OutputFiles.h"
+#include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
 
 namespace ebomexchange {
@@ -138,6 +141,30 @@ std::string ReadWritten(const std::string& path) {
   bytes << in.rdbuf();
   if (!in || !bytes) throw ToolError("cannot read back what Open CASCADE wrote to " + path);
   return bytes.str();
+}
+
+void SaveWrittenFile(const std::string& path, const std::string& what,
+                     const std::function<bool(const std::string& file)>& write, const std::string& cannotWrite) {
+  static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
+  if (!procFds) {
+    ScratchDirectory scratch;
+    std::string file = scratch.File("written");
+    if (!write(file)) throw ToolError(cannotWrite);
+    ebomkit::SaveWholeFile(path, what, ReadWritten(file));
+    return;
+  }
+  ebomkit::RequireUtf8Name(path, what);
+  bool wrote = true;
+  // The new file under the descriptor's name: the bytes are written once,
+  // where they are saved, rather than once more from a copy.
+  HRESULT saved = VEKReplaceFileBytes(path, [&](int descriptor) -> HRESULT {
+    wrote = write("/proc/self/fd/" + std::to_string(descriptor));
+    return wrote ? S_OK : E_FAIL;
+  });
+  if (!wrote) throw ToolError(cannotWrite);
+  if (FAILED(saved)) {
+    throw ToolError(ebomkit::ShownPath(path) + ": cannot write: " + ebomkit::SaveFailureReason(path, saved));
+  }
 }
 
 bool ReadableRegularFile(const std::string& path) {

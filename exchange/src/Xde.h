@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,6 +66,15 @@ class ScratchDirectory {
 
 // The whole content of a file Open CASCADE wrote; throws ToolError.
 std::string ReadWritten(const std::string& path);
+
+// Saves path through the module's safe save with what write (one of Open
+// CASCADE's writers, which take a file name) writes to the file it is
+// given: the save's new file itself, where /proc names it, else a file in a
+// scratch directory whose bytes are then saved. write returns false when it
+// could not write; then cannotWrite is thrown as the ToolError, and nothing
+// is saved. what names the file in messages ("STEP file").
+void SaveWrittenFile(const std::string& path, const std::string& what,
+                     const std::function<bool(const std::string& file)>& write, const std::string& cannotWrite);
 
 // Whether path is a regular file that can be opened for reading; a named
 // pipe or a device is not, so that no reader waits on one.

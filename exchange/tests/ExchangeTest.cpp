@@ -13,16 +13,25 @@
 #include <string>
 #include <vector>
 
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <STEPControl_Reader.hxx>
 #include <TopAbs_ShapeEnum.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS_Shape.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_Location.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Trsf.hxx>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "FromStep.h"
 #include "StepFixtures.h"
+#include "Xde.h"
 #include "VEKTestFiles.h"
 #include "ebomexchange/Exchange.h"
 #include "ebomexchange/ReportMeshes.h"
@@ -203,6 +212,55 @@ TEST_F(FromStepTest, PropertiesAndBrepShapes) {
   ExpectClean(dir_ / "out.xml");
 }
 
+// The product texts that from-step carries as attributes, "Name=value; ...".
+std::string ProductTexts(const ebom::Product& p, const std::string& reference) {
+  const ebom::Reference* r = ReferenceNamed(p, reference);
+  if (!r) return "(no reference " + reference + ")";
+  std::string texts;
+  for (const ebom::Attribute& a : r->attributes) {
+    for (const char* name : {"ProductId", "Description", "Version", "VersionDescription", "DefinitionDescription"}) {
+      if (a.name == name) texts += (texts.empty() ? "" : "; ") + a.name + "=" + a.value + " (" + a.type + ")";
+    }
+  }
+  return texts;
+}
+
+// The texts of a product beyond its name become its reference's attributes
+// where the file has them, and to-step writes them back where they came
+// from, so that a round trip keeps them.
+TEST(ProductTexts, FromStepCarriesThemAndToStepWritesThemBack) {
+  VEKScratchDir dir;
+  ASSERT_TRUE(ebomfixtures::WriteDescribedAssembly(dir / "described.stp"));
+  Outcome o = RunFromStep(dir / "described.stp", dir / "d.xml");
+  ASSERT_TRUE(o.ok) << o.error;
+  ExpectClean(dir / "d.xml");
+  const std::string bolt =
+      "ProductId=B-100 (String); Description=M8 bolt, 'zinc' \xC3\x9C (String); Version=C (String); "
+      "VersionDescription=released (String); DefinitionDescription=as machined (String)";
+  ebom::Product p = Load(dir / "d.xml");
+  EXPECT_EQ(ProductTexts(p, "Bolt"), bolt);
+  // An id equal to the name, empty texts and a version of spaces are none.
+  EXPECT_EQ(ProductTexts(p, "Nut"), "");
+  EXPECT_EQ(ProductTexts(p, "Kit"), "Version=B (String)");
+  ASSERT_TRUE(p.root);
+  EXPECT_EQ(ProductTexts(p, p.root->reference), "Description=test bench (String)");
+
+  ASSERT_TRUE(RunToStep(dir / "d.xml", dir / "back.stp").ok);
+  std::string text = VEKReadWholeFile(dir / "back.stp");
+  EXPECT_NE(text.find("PRODUCT('B-100','Bolt','M8 bolt, ''zinc'' \xC3\x9C'"), std::string::npos);
+  EXPECT_NE(text.find("PRODUCT_DEFINITION_FORMATION('C','released',"), std::string::npos);
+  EXPECT_NE(text.find("PRODUCT_DEFINITION('design','as machined',"), std::string::npos);
+  EXPECT_NE(text.find("PRODUCT('Nut','Nut','',"), std::string::npos);
+  o = RunFromStep(dir / "back.stp", dir / "back.xml");
+  ASSERT_TRUE(o.ok) << o.error;
+  ebom::Product back = Load(dir / "back.xml");
+  EXPECT_EQ(ProductTexts(back, "Bolt"), bolt);
+  EXPECT_EQ(ProductTexts(back, "Nut"), "");
+  EXPECT_EQ(ProductTexts(back, "Kit"), "Version=B (String)");
+  ASSERT_TRUE(back.root);
+  EXPECT_EQ(ProductTexts(back, back.root->reference), "Description=test bench (String)");
+}
+
 TEST(FromStepFindings, EmptyAssemblyLonePartAndLooseParts) {
   VEKScratchDir dir;
   ASSERT_TRUE(ebomfixtures::WriteEmptyAssembly(dir / "empty.stp"));
@@ -278,11 +336,173 @@ TEST(FromStepRefusals, NothingIsWritten) {
     EXPECT_FALSE(VEKFileExists(dir / "out.xml"));
     EXPECT_FALSE(VEKFileExists(dir / "out-shapes"));
   }
+  // A file past the size that from-step reads is refused before Open
+  // CASCADE reads it (a sparse file: its size alone is looked at); a
+  // limit of the caller's own moves the bound, 0 lifts it.
+  std::string huge = dir / "huge.stp";
+  VEKWriteWholeFile(huge, sample);
+  std::filesystem::resize_file(huge, kDefaultMaxStepBytes + 1);
+  const std::string size = std::to_string(sample.size());
+  struct Limit {
+    std::string input;
+    uintmax_t maxBytes;
+    std::string message;  // empty: read
+  } limits[] = {
+      {huge, kDefaultMaxStepBytes, "257 MiB, larger than the 256 MiB from-step reads"},
+      {dir / "sample.stp", sample.size() - 1,
+       size + " bytes, larger than the " + std::to_string(sample.size() - 1) + " bytes from-step reads"},
+      {dir / "sample.stp", sample.size(), ""},
+      {dir / "sample.stp", 0, ""},
+  };
+  for (const Limit& l : limits) {
+    SCOPED_TRACE(l.message);
+    FromStepOptions options;
+    options.input = l.input;
+    options.output = dir / "out.xml";
+    options.maxBytes = l.maxBytes;
+    Outcome o = FromStep(options);
+    EXPECT_EQ(o.ok, l.message.empty()) << o.error;
+    if (!l.message.empty()) {
+      EXPECT_EQ(o.error, l.input + ": " + l.message +
+                             " (Open CASCADE holds the whole file in memory, at several times its size); --max-size "
+                             "MIB reads a larger one, 0 any");
+      EXPECT_FALSE(VEKFileExists(dir / "out.xml"));
+      EXPECT_FALSE(VEKFileExists(dir / "out-shapes"));
+    }
+  }
+
   // An E-BOM file that cannot be saved takes back the part files made for it.
   Outcome o = RunFromStep(dir / "sample.stp", dir / "no/such/dir/out.xml", ShapeFormat::kStep, false, dir / "parts");
   EXPECT_FALSE(o.ok);
   EXPECT_NE(o.error.find("cannot write"), std::string::npos) << o.error;
   EXPECT_FALSE(VEKFileExists(dir / "parts"));
+}
+
+// A minimal AP214 assembly written by hand: "Top" holds the part "Cube"
+// (without geometry) once, as "Cube 1", placed by an ITEM_DEFINED_TRANSFORMATION
+// from the top's axes to the item #41, given here.
+std::string HandWrittenAssembly(const std::string& placement) {
+  return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('by hand'),'2;1');\n"
+         "FILE_NAME('placed.stp','2027-01-01T00:00:00',(''),(''),'','','');\n"
+         "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
+         "#1=APPLICATION_PROTOCOL_DEFINITION('international standard','automotive_design',2000,#2);\n"
+         "#2=APPLICATION_CONTEXT('core data for automotive mechanical design processes');\n"
+         "#3=PRODUCT_CONTEXT('',#2,'mechanical');\n"
+         "#4=PRODUCT_DEFINITION_CONTEXT('part definition',#2,'design');\n"
+         "#5=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
+         "#6=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));\n"
+         "#7=(NAMED_UNIT(*)SI_UNIT($,.STERADIAN.)SOLID_ANGLE_UNIT());\n"
+         "#8=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#5,'distance_accuracy_value','');\n"
+         "#9=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#8))"
+         "GLOBAL_UNIT_ASSIGNED_CONTEXT((#5,#6,#7))REPRESENTATION_CONTEXT('',''));\n"
+         "#10=CARTESIAN_POINT('',(0.,0.,0.));\n#11=DIRECTION('',(0.,0.,1.));\n#12=DIRECTION('',(1.,0.,0.));\n"
+         "#13=AXIS2_PLACEMENT_3D('',#10,#11,#12);\n"
+         "#20=PRODUCT('Top','Top','',(#3));\n#21=PRODUCT_DEFINITION_FORMATION('','',#20);\n"
+         "#22=PRODUCT_DEFINITION('design','',#21,#4);\n#23=PRODUCT_DEFINITION_SHAPE('','',#22);\n"
+         "#24=SHAPE_REPRESENTATION('',(#13),#9);\n#25=SHAPE_DEFINITION_REPRESENTATION(#23,#24);\n"
+         "#30=PRODUCT('Cube','Cube','',(#3));\n#31=PRODUCT_DEFINITION_FORMATION('','',#30);\n"
+         "#32=PRODUCT_DEFINITION('design','',#31,#4);\n#33=PRODUCT_DEFINITION_SHAPE('','',#32);\n"
+         "#34=SHAPE_REPRESENTATION('',(#13),#9);\n#35=SHAPE_DEFINITION_REPRESENTATION(#33,#34);\n"
+         "#40=CARTESIAN_POINT('',(50.,0.,0.));\n#41=" + placement + ";\n#42=DIRECTION('',(0.,-1.,0.));\n"
+         "#43=ITEM_DEFINED_TRANSFORMATION('','',#13,#41);\n"
+         "#44=(REPRESENTATION_RELATIONSHIP('','',#34,#24)REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(#43)"
+         "SHAPE_REPRESENTATION_RELATIONSHIP());\n"
+         "#45=NEXT_ASSEMBLY_USAGE_OCCURRENCE('1','Cube 1','',#22,#32,$);\n"
+         "#46=PRODUCT_DEFINITION_SHAPE('Placement','',#45);\n#47=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(#44,#46);\n"
+         "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+// Open CASCADE reads a placement only from axis placements, which are
+// rigid. A transformation operator (which can scale or mirror) it passes
+// over, placing the component at the identity; from-step refuses such a
+// file, with the code of what would have been lost, and writes nothing.
+TEST(FromStepPlacements, OperatorsThatOpenCascadeDropsAreRefused) {
+  VEKScratchDir dir;
+  // The same text with the axis placement that Open CASCADE does read.
+  Outcome o = RunFromStep(dir.Write("rigid.stp", HandWrittenAssembly("AXIS2_PLACEMENT_3D('',#40,#11,#12)")),
+                          dir / "rigid.xml");
+  ASSERT_TRUE(o.ok) << o.error;
+  EXPECT_EQ(Codes(o), "EMPTY_PRODUCT");  // "Cube" has no geometry
+  ebom::Product p = Load(dir / "rigid.xml");
+  ASSERT_TRUE(p.root);
+  ASSERT_EQ(p.root->children.size(), 1u);
+  EXPECT_EQ(p.root->children[0].name, "Cube 1");
+  ExpectPosition(p.root->children[0].position, {1, 0, 0, 0, 1, 0, 0, 0, 1, 50, 0, 0}, "Cube 1");
+
+  struct Case {
+    const char* name;
+    const char* placement;  // the item #41
+    const char* code;
+    const char* message;
+  } cases[] = {
+      {"scaled", "CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',#12,$,#40,2.,#11)", "PLACEMENT_SCALED", "scales by 2"},
+      {"mirrored by its axes", "CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',#12,#42,#40,1.,#11)",
+       "PLACEMENT_MIRRORED", "mirrors"},
+      {"mirrored by its scale", "CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',#12,$,#40,-1.,#11)",
+       "PLACEMENT_MIRRORED", "mirrors"},
+      {"rigid operator", "CARTESIAN_TRANSFORMATION_OPERATOR_3D('','','',#12,$,#40,1.,#11)", "PLACEMENT_UNREAD",
+       "is a transformation operator"},
+      {"another item", "CARTESIAN_POINT('',(1.,2.,3.))", "PLACEMENT_UNREAD", "not made of axis placements"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string input = dir.Write("placed.stp", HandWrittenAssembly(c.placement));
+    o = RunFromStep(input, dir / "out.xml");
+    EXPECT_FALSE(o.ok);
+    ASSERT_EQ(Codes(o), c.code);
+    EXPECT_EQ(o.findings[0].severity, Severity::kRefusal);
+    EXPECT_NE(o.findings[0].message.find("#43"), std::string::npos) << o.findings[0].message;
+    EXPECT_NE(o.error.find(input), std::string::npos) << o.error;
+    EXPECT_NE(o.error.find(c.message), std::string::npos) << o.error;
+    EXPECT_FALSE(VEKFileExists(dir / "out.xml"));
+    EXPECT_FALSE(VEKFileExists(dir / "out-shapes"));
+  }
+}
+
+// A document that holds a scaled or a mirrored placement (made in memory,
+// since no STEP file read by Open CASCADE gives one) is written with the
+// placement kept in the position and a warning for each.
+TEST(FromStepPlacements, ScaledAndMirroredPlacementsOfADocumentAreKeptWithAWarning) {
+  VEKScratchDir dir;
+  XdeDocument doc;
+  Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(doc.Get()->Main());
+  XCAFDoc_ShapeTool::SetAutoNaming(false);
+  TDF_Label cube = shapes->AddShape(BRepPrimAPI_MakeBox(1, 1, 1).Shape(), false, false);
+  SetLabelName(cube, "Cube");
+  TDF_Label top = shapes->NewShape();
+  SetLabelName(top, "Top");
+  gp_Trsf scaled;
+  scaled.SetScale(gp_Pnt(0, 0, 0), 2);
+  scaled.SetTranslationPart(gp_Vec(1, 2, 3));
+  gp_Trsf mirrored;
+  mirrored.SetMirror(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0)));
+  for (const auto& [name, trsf] : {std::pair<const char*, gp_Trsf>{"Scaled", scaled}, {"Mirrored", mirrored}}) {
+    TDF_Label component = shapes->AddComponent(top, cube, TopLoc_Location());
+    SetLabelName(component, name);
+    // What a reader would set: the placement as the component's location.
+    XCAFDoc_Location::Set(component, TopLoc_Location(trsf));
+  }
+  FromStepOptions options;
+  options.input = dir / "memory.stp";
+  options.output = dir / "out.xml";
+  Outcome o = FromXde(doc.Get(), options);
+  ASSERT_TRUE(o.ok) << o.error;
+  ASSERT_EQ(Codes(o), "PLACEMENT_SCALED PLACEMENT_MIRRORED");
+  for (const Finding& f : o.findings) EXPECT_EQ(f.severity, Severity::kWarning) << f.code;
+  EXPECT_NE(o.findings[0].message.find("\"Scaled\" in \"Top\" scales by 2"), std::string::npos) << o.findings[0].message;
+  EXPECT_NE(o.findings[1].message.find("\"Mirrored\" in \"Top\" mirrors"), std::string::npos) << o.findings[1].message;
+
+  ebom::Product p = Load(dir / "out.xml");
+  ASSERT_TRUE(p.root);
+  ASSERT_EQ(p.root->children.size(), 2u);
+  ExpectPosition(p.root->children[0].position, {2, 0, 0, 0, 2, 0, 0, 0, 2, 1, 2, 3}, "Scaled");
+  ExpectPosition(p.root->children[1].position, {-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, "Mirrored");
+  // The validator then names each.
+  std::string codes;
+  for (const auto& f : ebomkit::EbomValidator::ValidateFile(dir / "out.xml").findings) {
+    if (f.code.rfind("ROTATION_", 0) == 0) codes += f.code + " ";
+  }
+  EXPECT_EQ(codes, "ROTATION_NOT_ORTHONORMAL ROTATION_MIRRORED ");
 }
 
 // A product of rows of sub-assemblies turned every way, its positions with

@@ -141,11 +141,16 @@ TEST_F(StepToolTest, FindingsAndRefusals) {
   EXPECT_EQ(warned.status, 0) << warned.err;
   EXPECT_NE(warned.err.find("ebom: warning: EMPTY_PRODUCT: the product \"Hollow\""), std::string::npos) << warned.err;
 
+  // A sparse file past the default size: only its size is looked at.
+  std::string huge = dir_.Write("huge.stp", "ISO-10303-21;\n");
+  std::filesystem::resize_file(huge, (uintmax_t{256} << 20) + 1);
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string message;
   } cases[] = {
+      {{"from-step", huge, "-o", dir_ / "x.xml"}, 1, huge + ": 257 MiB, larger than the 256 MiB from-step reads"},
+      {{"from-step", huge, "-o", dir_ / "x.xml", "--max-size", "100"}, 1, "larger than the 100 MiB"},
       {{"from-step", dir_ / "absent.stp", "-o", dir_ / "x.xml"}, 1, "ebom: " + (dir_ / "absent.stp") + ": cannot open"},
       {{"from-step", dir_.Write("t.stp", "text"), "-o", dir_ / "x.xml"}, 1, "not a STEP file"},
       {{"from-step", sample_, "-o", sample_}, 2, "is the STEP file"},
@@ -154,6 +159,7 @@ TEST_F(StepToolTest, FindingsAndRefusals) {
       {{"from-step", dir_.Write("Box.stp", VEKReadWholeFile(sample_)), "-o", dir_ / "x.xml", "--shapes", dir_.Path()},
        2, "the part file of Box is the STEP file"},
       {{"from-step", sample_, "-o", dir_ / "x.xml", "--shape-format", "iges"}, 2, "--shape-format"},
+      {{"from-step", sample_, "-o", dir_ / "x.xml", "--max-size", "-1"}, 2, "--max-size"},
       {{"to-step", dir_ / "absent.xml", "-o", dir_ / "x.stp"}, 1, "cannot open"},
       {{"to-step", dir_ / "empty.xml", "-o", dir_ / "x.stp", "--schema", "AP203"}, 2, "--schema"},
       {{"to-step", dir_ / "empty.xml", "-o", dir_ / "x.stp", "--path-map", "nothing"}, 2, "--path-map nothing"},

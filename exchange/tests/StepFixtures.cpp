@@ -1,5 +1,7 @@
 #include "StepFixtures.h"
 
+#include <functional>
+
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
@@ -9,9 +11,16 @@
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_PrinterOStream.hxx>
+#include <Interface_InterfaceModel.hxx>
 #include <Quantity_Color.hxx>
 #include <STEPCAFControl_Writer.hxx>
 #include <STEPControl_Controller.hxx>
+#include <STEPControl_Writer.hxx>
+#include <StepBasic_Product.hxx>
+#include <StepBasic_ProductDefinition.hxx>
+#include <StepBasic_ProductDefinitionFormation.hxx>
+#include <TCollection_HAsciiString.hxx>
+#include <XSControl_WorkSession.hxx>
 #include <TCollection_ExtendedString.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
@@ -55,12 +64,15 @@ class Doc {
   void Color(const TDF_Label& label, const Quantity_Color& color) {
     XCAFDoc_DocumentTool::ColorTool(doc_->Main())->SetColor(label, color, XCAFDoc_ColorGen);
   }
-  bool Write(const std::string& path) {
+  // edit, when given, changes the STEP model between transfer and write.
+  bool Write(const std::string& path, const std::function<void(const Handle(Interface_InterfaceModel)&)>& edit = {}) {
     shapes_->UpdateAssemblies();
     Interface_Static::SetCVal("write.step.schema", "AP214IS");
     Interface_Static::SetCVal("write.step.unit", "MM");
     STEPCAFControl_Writer writer;
-    return writer.Transfer(doc_, STEPControl_AsIs) && writer.Write(path.c_str()) == IFSelect_RetDone;
+    if (!writer.Transfer(doc_, STEPControl_AsIs)) return false;
+    if (edit) edit(writer.ChangeWriter().WS()->Model());
+    return writer.Write(path.c_str()) == IFSelect_RetDone;
   }
 
  private:
@@ -106,6 +118,40 @@ bool WriteSampleAssembly(const std::string& path) {
   quarter.SetTranslationPart(gp_Vec(0, 40, 5));
   doc.Component(top, sub, quarter, "Sub 1");
   return doc.Write(path);
+}
+
+bool WriteDescribedAssembly(const std::string& path) {
+  Doc doc;
+  TDF_Label bolt = doc.Part(BRepPrimAPI_MakeBox(8, 8, 40).Shape(), "Bolt");
+  TDF_Label nut = doc.Part(BRepPrimAPI_MakeCylinder(7, 6).Shape(), "Nut");
+  TDF_Label kit = doc.Assembly("Kit");
+  doc.Component(kit, nut, Move(0, 0, 30), "Nut 2");
+  TDF_Label top = doc.Assembly("Bench");
+  doc.Component(top, bolt, Move(0, 0, 0), "Bolt 1");
+  doc.Component(top, nut, Move(0, 0, 30), "Nut 1");
+  doc.Component(top, kit, Move(20, 0, 0), "Kit 1");
+  auto text = [](const char* utf8) { return new TCollection_HAsciiString(utf8); };
+  return doc.Write(path, [&](const Handle(Interface_InterfaceModel)& model) {
+    for (int i = 1; i <= model->NbEntities(); ++i) {
+      Handle(StepBasic_ProductDefinition) pd = Handle(StepBasic_ProductDefinition)::DownCast(model->Value(i));
+      if (pd.IsNull()) continue;
+      Handle(StepBasic_ProductDefinitionFormation) pdf = pd->Formation();
+      Handle(StepBasic_Product) product = pdf->OfProduct();
+      const std::string name = product->Name()->ToCString();
+      if (name == "Bolt") {
+        product->SetId(text("B-100"));
+        product->SetDescription(text("M8 bolt, 'zinc' \xC3\x9C"));
+        pdf->SetId(text("C"));
+        pdf->SetDescription(text("released"));
+        pd->SetDescription(text("as machined"));
+      } else if (name == "Kit") {
+        pdf->SetId(text("B"));
+      } else if (name == "Bench") {
+        product->SetDescription(text("test bench"));
+        pdf->SetId(text("  "));
+      }
+    }
+  });
 }
 
 bool WriteEmptyAssembly(const std::string& path) {

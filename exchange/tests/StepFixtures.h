@@ -15,6 +15,13 @@ namespace ebomfixtures {
 // leaves out the name of an instance whose placement is the identity.
 bool WriteSampleAssembly(const std::string& path);
 
+// The top assembly "Bench" (description "test bench", a version of spaces)
+// holds the part "Bolt" (id "B-100", description "M8 bolt, 'zinc' Ü",
+// version "C" described "released", its definition "as machined") and the
+// part "Nut" with no texts beyond what Open CASCADE writes itself, and the
+// sub-assembly "Kit" (version "B") holding "Nut" where "Bench" holds it too.
+bool WriteDescribedAssembly(const std::string& path);
+
 // The top assembly holds an empty assembly "Hollow" beside a box.
 bool WriteEmptyAssembly(const std::string& path);
 

@@ -14,6 +14,7 @@
 // CASCADE's reading and writing parameters are process-wide.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,12 +51,17 @@ struct FileLookup {
 
 enum class ShapeFormat { kStep, kBrep };
 
+// The largest STEP file from-step reads unless told otherwise: Open CASCADE
+// holds the whole file's entities in memory, at several times its size.
+constexpr uintmax_t kDefaultMaxStepBytes = uintmax_t{256} << 20;
+
 struct FromStepOptions {
   std::string input;       // the STEP file
   std::string output;      // the E-BOM file; "-" for standard output
   std::string shapes;      // directory of the part files; empty: "out-shapes" beside "out.xml"
   ShapeFormat shapeFormat = ShapeFormat::kStep;
   bool properties = false;  // add each part's volume, area and centroid
+  uintmax_t maxBytes = kDefaultMaxStepBytes;  // a larger STEP file is refused; 0: no limit
 };
 
 enum class StepSchema { kAP214, kAP242 };

@@ -1,4 +1,6 @@
-// `ebom from-step MODEL.step -o OUT.xml [--shapes DIR] [--shape-format step|brep] [--properties]`
+// `ebom from-step MODEL.step -o OUT.xml [--shapes DIR] [--shape-format step|brep] [--properties]
+//  [--max-size MIB]`
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,7 +16,11 @@ void AddFromStepCommand(CLI::App& app, CommandTable& commands) {
     std::string shapes;
     std::string format = "step";
     bool properties = false;
+    uintmax_t maxMib = 256;  // the bridge's kDefaultMaxStepBytes
   };
+#ifdef EBOM_WITH_EXCHANGE
+  static_assert(256 == ebomexchange::kDefaultMaxStepBytes >> 20, "the default of --max-size");
+#endif
   auto a = std::make_shared<Arguments>();
   CLI::App* cmd = app.add_subcommand(
       "from-step", "Read a STEP assembly into an E-BOM file, each part's shape saved to a file of its own.");
@@ -24,6 +30,8 @@ void AddFromStepCommand(CLI::App& app, CommandTable& commands) {
   cmd->add_option("--shape-format", a->format, "the format of the part files: step (default) or brep")
       ->check(CLI::IsMember({"step", "brep"}));
   cmd->add_flag("--properties", a->properties, "add each part's volume, area and centroid as attributes");
+  cmd->add_option("--max-size", a->maxMib, "refuse a STEP file larger than this many MiB (default 256; 0: no limit)")
+      ->check(CLI::Range(uintmax_t{0}, uintmax_t{1} << 40));
   commands.push_back({cmd, [a] {
 #ifdef EBOM_WITH_EXCHANGE
                         ebomexchange::FromStepOptions options;
@@ -33,6 +41,7 @@ void AddFromStepCommand(CLI::App& app, CommandTable& commands) {
                         options.shapeFormat =
                             a->format == "brep" ? ebomexchange::ShapeFormat::kBrep : ebomexchange::ShapeFormat::kStep;
                         options.properties = a->properties;
+                        options.maxBytes = a->maxMib << 20;
                         Report(ebomexchange::FromStep(options));
 #else
                         NotBuiltIn("from-step");
