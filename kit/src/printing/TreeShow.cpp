@@ -332,7 +332,7 @@ void MakeRereadable(const ReadingInput& input) {
   if (!kept) throw ToolError(input.Name() + ": cannot keep the input to read it: " + std::strerror(errno));
 }
 
-// The loader's reading of the same input, for the identifiers that the
+// A second reading of the same input into a snapshot, for the identifiers that the
 // client tree does not carry, made on a thread of its own while the server
 // reads: through a descriptor of its own, so that the two readings do not
 // share a file offset.
@@ -340,8 +340,7 @@ std::future<ModelSnapshot> ReadIdentifiers(const ReadingInput& input) {
   MakeRereadable(input);
   const std::string again = "/proc/self/fd/" + std::to_string(input.Descriptor());
   return std::async(std::launch::async, [again] {
-    ReadingInput second(again);
-    return ModelSnapshot::Load(second, false);
+    return ModelSnapshot::Read(again, false);
   });
 }
 
@@ -349,7 +348,7 @@ std::future<ModelSnapshot> ReadIdentifiers(const ReadingInput& input) {
 
 void TreeShow::Run(const std::string& file, const std::string& format, std::ostream& out) {
   ReadingInput input(file);
-  // The text tree names identifiers from a second reading, by the loader.
+  // The text tree names identifiers from a second reading into a snapshot.
   std::optional<std::future<ModelSnapshot>> ids;
   if (format == "text") ids = ReadIdentifiers(input);
   ServerReference holder;
