@@ -103,7 +103,7 @@ class Session {
     ExportDriver::Summary summary;
     summary.instances = sent_;
     summary.references = ReferencesMade();
-    summary.documents = static_cast<long>(created_.size());
+    summary.documents = static_cast<long>(created_.Size());
     summary.techObjects = static_cast<long>(product_.constraints.size() + product_.appObjects.size());
     return summary;
   }
@@ -178,17 +178,17 @@ class Session {
   }
 
   void Created(const std::u16string& key, const std::string& where) {
-    if (!key.empty()) created_.emplace(key, where);
+    if (!key.empty() && created_.Insert(key).second) createdFor_.push_back(where);
   }
 
   // The component links a document to its source only when it creates the
   // document; for one already present the "IssuedFrom" link, and the
   // attributes meant for it, would be lost.
   void CheckIssuedFromCanBeMade(const std::string& document, const std::string& where) const {
-    auto found = created_.find(DocumentKey(document));
-    if (found == created_.end()) return;
+    size_t found = created_.Find(DocumentKey(document));
+    if (found == TextIndex<char16_t>::kNone) return;
     throw ToolError(file_ + ": " + where + "/issuedFrom: the document \"" + document +
-                    "\" is already in the export (made for " + found->second +
+                    "\" is already in the export (made for " + createdFor_[found] +
                     "), and the component links a document to its source only when it creates it");
   }
 
@@ -202,7 +202,7 @@ class Session {
 
   void CheckSourcesAreInTheExport() const {
     for (const Source& s : sources_) {
-      if (created_.count(s.key)) continue;
+      if (created_.Contains(s.key)) continue;
       throw ToolError(file_ + ": " + s.where + ": \"" + s.given +
                       "\" names no document of the export (no reference, representation, entry of the document "
                       "tree or issued document has it), so its \"IssuedFrom\" link would name nothing");
@@ -563,7 +563,8 @@ class Session {
   HostInterface<VEKITXIPersistent> persistent_;
   // Documents made so far, by the key the component files them under, with
   // the JSON pointer of the entry that made them.
-  std::map<std::u16string, std::string> created_;
+  TextIndex<char16_t> created_;
+  std::vector<std::string> createdFor_;  // by the number of the key
   struct Source {
     std::u16string key;
     std::string given;
