@@ -222,6 +222,15 @@ class Session {
     bool ordered = false;
     long expansions = 0;  // when the records are released: the sends still to come
     std::vector<Sending*> children;
+    // The reference's texts as every send of it hands them over, widened
+    // once for all its instances.
+    struct Arguments {
+      explicit Arguments(const Reference& r) : name(Units(r.name)), document(r.document), issuedFrom(r.issuedFrom) {}
+      VEKUnicodeString name;
+      OptionalArgument document;
+      OptionalArgument issuedFrom;
+    };
+    std::unique_ptr<Arguments> arguments;
   };
 
   // By name through a flat index of the names, built on the first call.
@@ -302,6 +311,7 @@ class Session {
     Reference& reference = const_cast<Reference&>(*s.reference);
     std::vector<Instance>().swap(reference.instances);
     std::vector<Sending*>().swap(s.children);
+    s.arguments.reset();
   }
 
   // The distinct references that instances below the top made, the one of
@@ -340,9 +350,10 @@ class Session {
       return;
     }
     const Reference& reference = *s->reference;
-    VEKUnicodeString referenceName = Units(reference.name);
-    OptionalArgument document(reference.document);
-    OptionalArgument issuedFrom(reference.issuedFrom);
+    if (!s->arguments) s->arguments = std::make_unique<Sending::Arguments>(reference);
+    const VEKUnicodeString& referenceName = s->arguments->name;
+    const OptionalArgument& document = s->arguments->document;
+    const OptionalArgument& issuedFrom = s->arguments->issuedFrom;
     int alreadyExported = 0;
     bool assembly = reference.kind == InstanceKind::Assembly;
     bool firstUse = !s->sent;
