@@ -221,6 +221,10 @@ TEST(ProductReader, RefusalsKeepTheirPointersAndWords) {
           "firstQualifier": "1", "secondQualifier": "v"}}]}])"),
        "p.json: /documents/0/documents/0/identifier: an empty identifier with a source: the source key would go "
        "to a second document; leave the identifier out or give it a text"},
+      {"a colon after a value, which a parser stepping over the value would take for a key's",
+       WithTop(R"("references": {"A": {"kind": "part", "document": "d": "x"}}})"),
+       "p.json: not valid JSON: parse error at line 1, column 85: syntax error while parsing object - unexpected "
+       "':'; expected '}'"},
       {"an identifier given twice below one assembly: the later instance is named",
        WithTop(R"("references": {"A": {"kind": "assembly", "instances": [{"reference": "P", "id": "x"},
          {"reference": "P"}, {"reference": "P", "id": "y"}, {"reference": "P", "id": "y"},

@@ -55,9 +55,14 @@ struct Number {
   double value = 0;
 };
 
-// The token of a scalar without the white space that follows it.
+// The token of a scalar without the white space that follows it. What
+// follows a value inside an object or an array is a comma or its end: the
+// parser does not look when it steps over a value read in place, and would
+// take a colon there for the end of a key and skip on without checking.
 std::string_view Token(od::value& v) {
   std::string_view token = v.raw_json_token();
+  const char next = token.data()[token.size()];  // in the padding at the end
+  if (next != ',' && next != '}' && next != ']') Leave();
   while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
                             token.back() == '\r')) {
     token.remove_suffix(1);
