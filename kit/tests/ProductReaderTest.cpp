@@ -137,6 +137,18 @@ const std::string kPart = R"("references": {"A": {"kind": "part"}})";
 
 std::string WithTop(const std::string& rest) { return R"({"product": {"reference": "A"}, )" + rest + "}"; }
 
+// An assembly A of count part instances with identifiers I0, I1, ...; the
+// instance at repeat has the identifier of the one at original.
+std::string ManyInstances(int count, int repeat, int original) {
+  std::string list;
+  for (int i = 0; i < count; ++i) {
+    list += std::string(i ? ", " : "") + R"({"reference": "P", "id": "I)" +
+            std::to_string(i == repeat ? original : i) + "\"}";
+  }
+  return WithTop(R"("references": {"A": {"kind": "assembly", "instances": [)" + list +
+                 R"(]}, "P": {"kind": "part"}})");
+}
+
 struct RefusedCase {
   const char* name;
   std::string text;
@@ -209,6 +221,21 @@ TEST(ProductReader, RefusalsKeepTheirPointersAndWords) {
           "firstQualifier": "1", "secondQualifier": "v"}}]}])"),
        "p.json: /documents/0/documents/0/identifier: an empty identifier with a source: the source key would go "
        "to a second document; leave the identifier out or give it a text"},
+      {"a colon after a value, which a parser stepping over the value would take for a key's",
+       WithTop(R"("references": {"A": {"kind": "part", "document": "d": "x"}}})"),
+       "p.json: not valid JSON: parse error at line 1, column 85: syntax error while parsing object - unexpected "
+       "':'; expected '}'"},
+      {"an identifier given twice below one assembly: the later instance is named",
+       WithTop(R"("references": {"A": {"kind": "assembly", "instances": [{"reference": "P", "id": "x"},
+         {"reference": "P"}, {"reference": "P", "id": "y"}, {"reference": "P", "id": "y"},
+         {"reference": "P", "id": "x"}]}, "P": {"kind": "part"}})"),
+       "p.json: /references/A/instances/3/id: instance id \"y\" is used twice in this assembly"},
+      {"an identifier given twice among many instances", ManyInstances(40, 37, 12),
+       "p.json: /references/A/instances/37/id: instance id \"I12\" is used twice in this assembly"},
+      {"an instance before the repeated identifier fails first",
+       WithTop(R"("references": {"A": {"kind": "assembly", "instances": [{"reference": "P", "id": "x"},
+         {"reference": "Q"}, {"reference": "P", "id": "x"}]}, "P": {"kind": "part"}})"),
+       "p.json: /references/A/instances/1/reference: no reference \"Q\" in /references"},
   };
   for (const RefusedCase& c : cases) {
     EXPECT_EQ(Outcome([&] { return ProductReader::ReadText(c.text, "p.json"); }),

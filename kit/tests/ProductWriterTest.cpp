@@ -313,6 +313,24 @@ TEST(ProductWriter, DeepAndWideTreesComeBack) {
   ExpectRoundTrip(Wide(3000));
 }
 
+// An export that releases the records as it sends them (assemblies and parts
+// used many times over, at several levels) writes what an export of records
+// kept whole writes.
+TEST(ProductWriter, AnExportThatReleasesItsRecordsWritesTheSameBytes) {
+  std::vector<std::string> products = {Doubling(6, true), Doubling(5, false), Deep(40), Wide(300),
+                                       VEKReadWholeFile(EBOM_EXAMPLES_DIR "/gearbox.json")};
+  for (unsigned seed = 1; seed <= 12; ++seed) products.push_back(Generated(seed, 3 + static_cast<int>(seed % 5), 4));
+  VEKScratchDir dir;
+  for (const std::string& text : products) {
+    ExportDriver::Options options;
+    options.output = dir.Path("kept.xml");
+    const ProductDescription kept = ProductReader::ReadText(text, "product.json");
+    ExportDriver::Run(kept, options, "product.json");
+    const std::string released = Export(text, dir.Path("released.xml"));
+    EXPECT_EQ(released, VEKReadWholeFile(dir.Path("kept.xml"))) << text.substr(0, 200);
+  }
+}
+
 }  // namespace
 
 namespace {

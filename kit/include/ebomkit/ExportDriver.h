@@ -51,6 +51,12 @@ class EBOMKIT_API ExportDriver {
   };
 
   static Summary Run(const ProductDescription& product, const Options& options, const std::string& productFile);
+  // The same for a product that the export may take apart as it goes: the
+  // records of a reference are released once they have been sent for the
+  // last time (its attributes and representations after its first instance,
+  // its instances after its last), so that the product's records do not
+  // stay beside the component's own growing memory until Save.
+  static Summary Run(ProductDescription&& product, const Options& options, const std::string& productFile);
 };
 
 }  // namespace ebomkit

@@ -9,7 +9,6 @@
 #include <set>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "VEKCollections.h"
@@ -20,6 +19,7 @@
 #include "VEKUnicodeString.h"
 #include "ebomkit/OutputFiles.h"
 #include "ebomkit/ReadingInput.h"
+#include "ebomkit/TextIndex.h"
 #include "ebomkit/ToolError.h"
 #include "exporting/HostInterface.h"
 
@@ -59,8 +59,11 @@ class OptionalArgument {
 
 class Session {
  public:
-  Session(const ProductDescription& product, const ExportDriver::Options& options, const std::string& file)
-      : product_(product), options_(options), file_(file) {}
+  // owned: the same product when the session may release its records as
+  // they are sent, else null.
+  Session(const ProductDescription& product, ProductDescription* owned, const ExportDriver::Options& options,
+          const std::string& file)
+      : product_(product), owned_(owned), options_(options), file_(file) {}
 
   ExportDriver::Summary Run() {
     RequireUtf8Name(options_.output, "output file");
@@ -68,6 +71,7 @@ class Session {
     Create();
     Sending& top = SendingOf(product_.product.reference);
     if (options_.progress) total_ = ExpandedSize(product_.product, &top);
+    if (owned_) CountExpansions(top);
     // The document tree goes first: the component opens a level for an
     // assembly document's entries, and links them from it, only when it
     // creates that document, and the product structure creates every
@@ -99,7 +103,7 @@ class Session {
     ExportDriver::Summary summary;
     summary.instances = sent_;
     summary.references = ReferencesMade();
-    summary.documents = static_cast<long>(created_.size());
+    summary.documents = static_cast<long>(created_.Size());
     summary.techObjects = static_cast<long>(product_.constraints.size() + product_.appObjects.size());
     return summary;
   }
@@ -174,17 +178,17 @@ class Session {
   }
 
   void Created(const std::u16string& key, const std::string& where) {
-    if (!key.empty()) created_.emplace(key, where);
+    if (!key.empty() && created_.Insert(key).second) createdFor_.push_back(where);
   }
 
   // The component links a document to its source only when it creates the
   // document; for one already present the "IssuedFrom" link, and the
   // attributes meant for it, would be lost.
   void CheckIssuedFromCanBeMade(const std::string& document, const std::string& where) const {
-    auto found = created_.find(DocumentKey(document));
-    if (found == created_.end()) return;
+    size_t found = created_.Find(DocumentKey(document));
+    if (found == TextIndex<char16_t>::kNone) return;
     throw ToolError(file_ + ": " + where + "/issuedFrom: the document \"" + document +
-                    "\" is already in the export (made for " + found->second +
+                    "\" is already in the export (made for " + createdFor_[found] +
                     "), and the component links a document to its source only when it creates it");
   }
 
@@ -198,7 +202,7 @@ class Session {
 
   void CheckSourcesAreInTheExport() const {
     for (const Source& s : sources_) {
-      if (created_.count(s.key)) continue;
+      if (created_.Contains(s.key)) continue;
       throw ToolError(file_ + ": " + s.where + ": \"" + s.given +
                       "\" names no document of the export (no reference, representation, entry of the document "
                       "tree or issued document has it), so its \"IssuedFrom\" link would name nothing");
@@ -215,20 +219,33 @@ class Session {
     bool made = false;
     long size = 0;  // 0 until counted
     bool resolved = false;
+    bool ordered = false;
+    long expansions = 0;  // when the records are released: the sends still to come
     std::vector<Sending*> children;
+    // The reference's texts as every send of it hands them over, widened
+    // once for all its instances.
+    struct Arguments {
+      explicit Arguments(const Reference& r) : name(Units(r.name)), document(r.document), issuedFrom(r.issuedFrom) {}
+      VEKUnicodeString name;
+      OptionalArgument document;
+      OptionalArgument issuedFrom;
+    };
+    std::unique_ptr<Arguments> arguments;
   };
 
-  // By name through a hash of the names, built on the first call.
+  // By name through a flat index of the names, built on the first call.
   Sending& SendingOf(const std::string& name) {
-    if (byName_.empty()) {
-      byName_.reserve(product_.references.size());
-      for (const auto& [key, reference] : product_.references) byName_.emplace(key, &reference);
+    if (sending_.empty()) {
+      sending_.resize(product_.references.size());
+      size_t number = 0;
+      for (const auto& entry : product_.references) {
+        byName_.Insert(entry.first);
+        sending_[number++].reference = &entry.second;
+      }
     }
-    auto found = byName_.find(name);
-    if (found == byName_.end()) throw std::out_of_range("no reference " + name);
-    Sending& s = sending_[found->second];
-    s.reference = found->second;
-    return s;
+    size_t found = byName_.Find(name);
+    if (found == TextIndex<char>::kNone) throw std::out_of_range("no reference " + name);
+    return sending_[found];
   }
 
   const std::vector<Sending*>& ChildrenOf(Sending& s) {
@@ -254,15 +271,58 @@ class Session {
     return size;
   }
 
+  // How often each reference below top is sent: once for each instance of
+  // it in every send of an assembly that holds it. The references in an
+  // order where each comes after every assembly that holds it (the reverse
+  // of the order in which a depth-first walk leaves them), then the counts
+  // handed down in that order.
+  void CountExpansions(Sending& top) {
+    std::vector<Sending*> left;
+    Leave(top, left);
+    top.expansions = 1;
+    for (auto s = left.rbegin(); s != left.rend(); ++s) {
+      for (Sending* child : (*s)->children) {
+        if (child) child->expansions += (*s)->expansions;
+      }
+    }
+  }
+
+  void Leave(Sending& s, std::vector<Sending*>& left) {
+    if (s.ordered) return;
+    s.ordered = true;
+    for (Sending* child : ChildrenOf(s)) {
+      if (child) Leave(*child, left);
+    }
+    left.push_back(&s);
+  }
+
+  // The records of s that no send needs any more, released when the
+  // session owns the product (its records are not const then).
+  void ReleaseData(Sending& s) {
+    if (!owned_) return;
+    Reference& reference = const_cast<Reference&>(*s.reference);
+    std::vector<DocumentAttribute>().swap(reference.documentAttributes);
+    std::vector<TypedAttribute>().swap(reference.attributes);
+    std::vector<RepresentationFile>().swap(reference.representations);
+  }
+
+  void ReleaseInstances(Sending& s) {
+    if (!owned_ || --s.expansions > 0) return;
+    Reference& reference = const_cast<Reference&>(*s.reference);
+    std::vector<Instance>().swap(reference.instances);
+    std::vector<Sending*>().swap(s.children);
+    s.arguments.reset();
+  }
+
   // The distinct references that instances below the top made, the one of
   // every coordinate system among them.
   long ReferencesMade() const {
     long made = 0;
     bool coordinateSystemNamed = false;
-    for (const auto& entry : sending_) {
-      if (!entry.second.made) continue;
+    for (const Sending& s : sending_) {
+      if (!s.made) continue;
       ++made;
-      coordinateSystemNamed = coordinateSystemNamed || entry.first->name == ebom::kCoordinateSystemReference;
+      coordinateSystemNamed = coordinateSystemNamed || s.reference->name == ebom::kCoordinateSystemReference;
     }
     return made + (coordinateSystemMade_ && !coordinateSystemNamed ? 1 : 0);
   }
@@ -290,9 +350,10 @@ class Session {
       return;
     }
     const Reference& reference = *s->reference;
-    VEKUnicodeString referenceName = Units(reference.name);
-    OptionalArgument document(reference.document);
-    OptionalArgument issuedFrom(reference.issuedFrom);
+    if (!s->arguments) s->arguments = std::make_unique<Sending::Arguments>(reference);
+    const VEKUnicodeString& referenceName = s->arguments->name;
+    const OptionalArgument& document = s->arguments->document;
+    const OptionalArgument& issuedFrom = s->arguments->issuedFrom;
     int alreadyExported = 0;
     bool assembly = reference.kind == InstanceKind::Assembly;
     bool firstUse = !s->sent;
@@ -329,11 +390,16 @@ class Session {
         Created(DocumentKey(r.path), r.where);
         SendDocumentAttributes(r.documentAttributes, r.where + "/documentAttributes");
       }
+      ReleaseData(*s);
     }
 
-    if (!assembly) return;
+    if (!assembly) {
+      ReleaseInstances(*s);
+      return;
+    }
     const std::vector<Sending*>& children = ChildrenOf(*s);
     for (size_t i = 0; i < children.size(); ++i) SendInstance(reference.instances[i], children[i], false);
+    ReleaseInstances(*s);
     // The top product is the Root: there is no level above it to climb to.
     if (!top) Check(structure_->EndAssembly(), "EndAssembly", instance.where);
   }
@@ -497,6 +563,7 @@ class Session {
   }
 
   const ProductDescription& product_;
+  ProductDescription* owned_;
   const ExportDriver::Options& options_;
   const std::string& file_;
   // Released in reverse order of creation, the component's own reference last.
@@ -507,16 +574,18 @@ class Session {
   HostInterface<VEKITXIPersistent> persistent_;
   // Documents made so far, by the key the component files them under, with
   // the JSON pointer of the entry that made them.
-  std::map<std::u16string, std::string> created_;
+  TextIndex<char16_t> created_;
+  std::vector<std::string> createdFor_;  // by the number of the key
   struct Source {
     std::u16string key;
     std::string given;
     std::string where;
   };
   std::vector<Source> sources_;
-  // By the reference's address: the records do not move while they are sent.
-  std::unordered_map<const Reference*, Sending> sending_;
-  std::unordered_map<std::string_view, const Reference*> byName_;
+  // By the number of the reference's name; sized once, so that the
+  // children's pointers stay valid.
+  std::vector<Sending> sending_;
+  TextIndex<char> byName_;
   bool coordinateSystemMade_ = false;
   long sent_ = 0;
   long total_ = 0;
@@ -526,7 +595,12 @@ class Session {
 
 ExportDriver::Summary ExportDriver::Run(const ProductDescription& product, const Options& options,
                                         const std::string& productFile) {
-  return Session(product, options, productFile).Run();
+  return Session(product, nullptr, options, productFile).Run();
+}
+
+ExportDriver::Summary ExportDriver::Run(ProductDescription&& product, const Options& options,
+                                        const std::string& productFile) {
+  return Session(product, &product, options, productFile).Run();
 }
 
 }  // namespace ebomkit

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,12 +12,12 @@
 #include <set>
 #include <sstream>
 #include <string_view>
-#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 #include "VEKUnicodeString.h"
 #include "ebomkit/Progress.h"
+#include "ebomkit/TextIndex.h"
 #include "ebomkit/ReadingInput.h"
 #include "ebomkit/ToolError.h"
 #include "exporting/JsonPointer.h"
@@ -362,42 +363,73 @@ class TreeCheck {
  public:
   TreeCheck(ProductDescription& product, const std::string& file) : product_(product), file_(file) {}
 
-  void Run() { Walk(product_.product, &Resolve(product_.product), 0); }
+  void Run() { Walk(product_.product, Resolve(product_.product), 0); }
 
  private:
+  // A reference by the number of its name; none for a coordinate system.
+  using Number = uint32_t;
+  static constexpr Number kNoReference = UINT32_MAX;
+
   struct Visit {
     bool open = false;
     bool checked = false;
-    std::vector<Reference*> children;  // null for a coordinate system
+    std::vector<Number> children;
   };
 
   void Fail(const std::string& where, const std::string& reason) const {
     throw ToolError(file_ + ": " + where + ": " + reason);
   }
 
-  // Through a hash of the names, built on the first call: the ordered map's
-  // string compares cost more than the rest of the check.
-  Reference& Resolve(Instance& instance) {
-    if (byName_.empty()) {
-      byName_.reserve(product_.references.size());
-      for (auto& [name, reference] : product_.references) byName_.emplace(name, &reference);
+  // Through a flat index of the names, built on the first call: the ordered
+  // map's string compares, and a node-based hash's cache misses at a
+  // hundred thousand references, cost more than the rest of the check.
+  Number Resolve(Instance& instance) {
+    if (references_.empty()) {
+      references_.reserve(product_.references.size());
+      for (auto& [name, reference] : product_.references) {
+        byName_.Insert(name);
+        references_.push_back(&reference);
+      }
+      visits_.resize(references_.size());
     }
-    auto found = byName_.find(instance.reference);
-    if (found == byName_.end()) {
+    size_t found = byName_.Find(instance.reference);
+    if (found == TextIndex<char>::kNone) {
       Fail(instance.where + "/reference", "no reference \"" + instance.reference + "\" in /references");
     }
-    instance.kind = found->second->kind;
-    return *found->second;
+    instance.kind = references_[found]->kind;
+    return static_cast<Number>(found);
   }
 
-  void Walk(const Instance& instance, Reference* reference, int depth) {
+  // The first child whose identifier an earlier child of the same assembly
+  // has, or none: a repeated identifier below one assembly is merged into
+  // the first instance by the component, which would lose this one.
+  static size_t FirstRepeatedId(const std::vector<Instance>& children) {
+    constexpr size_t kCompareAll = 32;
+    if (children.size() <= kCompareAll) {
+      for (size_t i = 1; i < children.size(); ++i) {
+        if (!children[i].id) continue;
+        for (size_t j = 0; j < i; ++j) {
+          if (children[j].id && *children[j].id == *children[i].id) return i;
+        }
+      }
+      return children.size();
+    }
+    std::set<std::string_view> ids;
+    for (size_t i = 0; i < children.size(); ++i) {
+      if (children[i].id && !ids.insert(*children[i].id).second) return i;
+    }
+    return children.size();
+  }
+
+  void Walk(const Instance& instance, Number number, int depth) {
     if (++count_ > ProductReader::kMaxInstances) {
       Fail(instance.where, "the expanded product holds more than " +
                                std::to_string(ProductReader::kMaxInstances) + " instances");
     }
     if (instance.kind == InstanceKind::CoordinateSystem) return;
     if (depth > ProductReader::kMaxDepth) Fail(instance.where, ProductReader::TooDeep("assemblies"));
-    Visit& visit = visits_[reference];
+    Reference* reference = references_[number];
+    Visit& visit = visits_[number];
     if (visit.open) Fail(instance.where, "assembly \"" + reference->name + "\" contains itself");
     visit.open = true;
     if (visit.checked) {
@@ -405,15 +437,14 @@ class TreeCheck {
         Walk(reference->instances[i], visit.children[i], depth + 1);
       }
     } else {
-      std::set<std::string_view> ids;
+      const size_t repeated = FirstRepeatedId(reference->instances);
       visit.children.reserve(reference->instances.size());
-      for (Instance& child : reference->instances) {
-        // A repeated identifier below one assembly is merged into the first
-        // instance by the component, which would lose this one.
-        if (child.id && !ids.insert(*child.id).second) {
+      for (size_t i = 0; i < reference->instances.size(); ++i) {
+        Instance& child = reference->instances[i];
+        if (i == repeated) {
           Fail(child.where + "/id", "instance id \"" + *child.id + "\" is used twice in this assembly");
         }
-        Reference* resolved = child.kind != InstanceKind::CoordinateSystem ? &Resolve(child) : nullptr;
+        Number resolved = child.kind != InstanceKind::CoordinateSystem ? Resolve(child) : kNoReference;
         visit.children.push_back(resolved);
         Walk(child, resolved, depth + 1);
       }
@@ -424,8 +455,10 @@ class TreeCheck {
 
   ProductDescription& product_;
   const std::string& file_;
-  std::unordered_map<const Reference*, Visit> visits_;
-  std::unordered_map<std::string_view, Reference*> byName_;
+  // By the number of the reference's name.
+  TextIndex<char> byName_;
+  std::vector<Reference*> references_;
+  std::vector<Visit> visits_;
   long count_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <string_view>
@@ -54,9 +55,14 @@ struct Number {
   double value = 0;
 };
 
-// The token of a scalar without the white space that follows it.
+// The token of a scalar without the white space that follows it. What
+// follows a value inside an object or an array is a comma or its end: the
+// parser does not look when it steps over a value read in place, and would
+// take a colon there for the end of a key and skip on without checking.
 std::string_view Token(od::value& v) {
   std::string_view token = v.raw_json_token();
+  const char next = token.data()[token.size()];  // in the padding at the end
+  if (next != ',' && next != '}' && next != ']') Leave();
   while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
                             token.back() == '\r')) {
     token.remove_suffix(1);
@@ -342,10 +348,22 @@ class Reader {
     return out;
   }
 
+  // The entries read into a list reused from one to the next and then moved
+  // into one of their exact size: the records stay for the whole export,
+  // and a list grown in place would leave the buffers it outgrew between
+  // them.
+  template <class T>
+  static std::vector<T> Exact(std::vector<T>& scratch) {
+    std::vector<T> out(std::make_move_iterator(scratch.begin()), std::make_move_iterator(scratch.end()));
+    scratch.clear();
+    return out;
+  }
+
   std::vector<TypedAttribute> ReadTypedAttributes(od::value v) {
     enum { kName, kValue, kType };
     static constexpr std::array<std::string_view, 3> names = {"name", "value", "type"};
-    std::vector<TypedAttribute> out;
+    std::vector<TypedAttribute>& out = attributes_;
+    out.clear();
     Items(v, [&](od::value a) {
       TypedAttribute attribute;
       attribute.where = path_;
@@ -359,7 +377,7 @@ class Reader {
       if (!Given(seen, kName) || !Given(seen, kValue)) Leave();
       out.push_back(std::move(attribute));
     });
-    return out;
+    return Exact(out);
   }
 
   // A name given twice among attributes that the component keys by name.
@@ -390,7 +408,11 @@ class Reader {
         case kRepresentations:
           Items(m, [&](od::value r) { reference.representations.push_back(ReadRepresentation(r)); });
           break;
-        case kInstances: Items(m, [&](od::value i) { reference.instances.push_back(ReadInstance(i, false)); }); break;
+        case kInstances:
+          instances_.clear();
+          Items(m, [&](od::value i) { instances_.push_back(ReadInstance(i, false)); });
+          reference.instances = Exact(instances_);
+          break;
       }
     });
     if (kind == "assembly") {
@@ -405,9 +427,6 @@ class Reader {
     if (!reference.documentAttributes.empty() && !reference.issuedFrom) Leave();
     RequireDistinctNames(reference.documentAttributes);
     RequireDistinctNames(reference.attributes);
-    // The records stay for the whole export: no spare room in their lists.
-    reference.attributes.shrink_to_fit();
-    reference.instances.shrink_to_fit();
     return reference;
   }
 
@@ -633,6 +652,8 @@ class Reader {
 
   ProductDescription& product_;
   std::string path_;
+  std::vector<Instance> instances_;
+  std::vector<TypedAttribute> attributes_;
 };
 
 }  // namespace
