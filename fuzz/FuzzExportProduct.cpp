@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     ::unlink(options.output.c_str());
     if (options.techFile) ::unlink(options.techFile->c_str());
-    ebomkit::ExportDriver::Run(product, options, "fuzz.json");
+    // As `ebom export` plays it: releasing each record once it is sent.
+    ebomkit::ExportDriver::Run(std::move(product), options, "fuzz.json");
     vekreadback::ExportFile(options.output);
     if (options.techFile) vekreadback::TechObjectFile(*options.techFile);
   } catch (const ebomkit::ToolError&) {
