@@ -10,46 +10,46 @@ using xercesc::XMLString;
 
 namespace {
 
-const char16_t* const kValueNames[12] = {u"V1", u"V2", u"V3", u"V4", u"V5", u"V6",
-                                         u"V7", u"V8", u"V9", u"T1", u"T2", u"T3"};
-
-// Units of text that the writer takes at a time.
-constexpr size_t kPieceUnits = 32 * 1024;
+// Between the values of a position: the end tag of one and the start tag of
+// the next.
+const char* const kValueJoins[12] = {
+    "\n<Position>\n<V1>", "</V1>\n<V2>", "</V2>\n<V3>", "</V3>\n<V4>",
+    "</V4>\n<V5>", "</V5>\n<V6>", "</V6>\n<V7>", "</V7>\n<V8>",
+    "</V8>\n<V9>", "</V9>\n<T1>", "</T1>\n<T2>", "</T2>\n<T3>"};
 
 // x in fixed notation with 15 decimals, as "%.15f" writes it with "." as the
 // decimal separator (to_chars does not look at the locale).
-void AppendFixed(double x, std::u16string& text) {
+void AppendFixed(double x, std::string& text) {
+  // -DBL_MAX needs 309 digits, a sign, a point and the decimals.
+  char buffer[400];
+  char* end;
   // Most values of a position are whole (the 0 and 1 of a rotation): below
   // 1e15 their digits are those of the integer, -0 keeping its sign.
   if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
     const long long whole = static_cast<long long>(x);
-    if (whole == 0 && std::signbit(x)) text += u'-';
-    char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
-    for (const char* c = digits; c != end; ++c) text += static_cast<char16_t>(*c);
-    text += u".000000000000000";
-    return;
+    char* at = buffer;
+    if (whole == 0 && std::signbit(x)) *at++ = '-';
+    end = std::to_chars(at, buffer + sizeof buffer, whole).ptr;
+    std::memcpy(end, ".000000000000000", 16);
+    end += 16;
+  } else {
+    end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 15).ptr;
   }
-  // -DBL_MAX needs 309 digits, a sign, a point and the decimals.
-  char buffer[400];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 15);
-  const size_t at = text.size();
-  text.resize(at + static_cast<size_t>(result.ptr - buffer));
-  for (const char* c = buffer; c != result.ptr; ++c) text[at + static_cast<size_t>(c - buffer)] = static_cast<char16_t>(*c);
+  text.append(buffer, static_cast<size_t>(end - buffer));
 }
 
 }  // namespace
 
-std::u16string_view VEKHeldProductStructure::KeepValue(const VEKUnicodeString& value) {
-  const std::u16string& units = value.Units();
-  return texts.Keep(std::u16string_view(units.c_str()));  // up to the first NUL
+std::string_view VEKHeldProductStructure::KeepValue(const VEKUnicodeString& value) {
+  return VEKKeepUtf8(texts, VEKAttributeUnitsOf(value));
 }
 
 int VEKHeldProductStructure::AddInstance(const xercesc::DOMElement* root, int parent,
                                          const VEKUnicodeString& identifier,
                                          const VEKUnicodeString& name) {
   Instance held;
-  held.identifier = texts.Keep(identifier.Units());
+  held.identifier = identifiers.Keep(identifier.Units());
+  held.written = KeepValue(identifier);
   held.name = KeepValue(name);
   held.parent = parent;
   const int index = static_cast<int>(instances.size());
@@ -83,7 +83,7 @@ void VEKHeldProductStructure::HoldAttribute(const xercesc::DOMElement* attribute
                                             const VEKUnicodeString& value,
                                             const VEKUnicodeString& type) {
   Element held;
-  held.names = {u"Name", u"Type", u"Value"};
+  held.names = {"Name", "Type", "Value"};
   held.values = {KeepValue(name), KeepValue(type), KeepValue(value)};
   elements.Insert(attribute, held);
 }
@@ -92,8 +92,8 @@ void VEKHeldProductStructure::HoldReference(const xercesc::DOMElement* reference
                                             const VEKUnicodeString& identifier,
                                             const VEKUnicodeString& name) {
   Element held;
-  held.names = {u"Identifier", u"Name", nullptr};
-  held.values = {KeepValue(identifier), KeepValue(name), std::u16string_view()};
+  held.names = {"Identifier", "Name", nullptr};
+  held.values = {KeepValue(identifier), KeepValue(name), std::string_view()};
   elements.Insert(reference, held);
 }
 
@@ -103,8 +103,8 @@ void VEKHeldProductStructure::HoldRep(const xercesc::DOMElement* rep,
                                       const VEKUnicodeString& shapeId,
                                       const VEKUnicodeString& shapeType) {
   Element held;
-  held.names = {u"Identifier", u"Name", nullptr};
-  held.values = {KeepValue(identifier), KeepValue(name), std::u16string_view()};
+  held.names = {"Identifier", "Name", nullptr};
+  held.values = {KeepValue(identifier), KeepValue(name), std::string_view()};
   held.hasShape = true;
   held.shapeId = KeepValue(shapeId);
   held.shapeType = KeepValue(shapeType);
@@ -117,8 +117,8 @@ void VEKHeldProductStructure::SetRepName(const xercesc::DOMElement* rep,
 }
 
 bool VEKHeldProductStructure::AppendHeld(const xercesc::DOMElement* element,
-                                         std::u16string& attributeText,
-                                         std::u16string& children) const {
+                                         std::string& attributeText,
+                                         std::string& children) const {
   // The writer asks about every element: the name spares most of the others
   // a lookup in a table as large as the product.
   const XMLCh* tag = element->getTagName();
@@ -129,12 +129,12 @@ bool VEKHeldProductStructure::AppendHeld(const xercesc::DOMElement* element,
   if (!found) return false;
   const Element& held = *found;
   for (size_t i = 0; i < held.names.size() && held.names[i]; ++i)
-    VEKAppendAttributeText(held.names[i], held.values[i].data(), attributeText);
+    VEKAppendAttributeUtf8(held.names[i], held.values[i], attributeText);
   if (held.hasShape) {
-    children += u"\n<Shape";
-    VEKAppendAttributeText(u"Id", held.shapeId.data(), children);
-    VEKAppendAttributeText(u"Type", held.shapeType.data(), children);
-    children += u"/>";
+    children += "\n<Shape";
+    VEKAppendAttributeUtf8("Id", held.shapeId, children);
+    VEKAppendAttributeUtf8("Type", held.shapeType, children);
+    children += "/>";
   }
   return true;
 }
@@ -143,53 +143,47 @@ bool VEKHeldProductStructure::HasTrailingChildren(const xercesc::DOMElement* ele
   return roots.count(element) != 0;
 }
 
-bool VEKHeldProductStructure::OpenInstance(const Instance& held, std::u16string& text) const {
-  text += u"\n<Child";
+bool VEKHeldProductStructure::OpenInstance(const Instance& held, std::string& text) const {
+  text += "\n<Child";
   // Attribute names in the writer's (name) order; every text is written up
   // to its first NUL, as a DOM attribute would keep it.
-  VEKAppendAttributeText(u"Identifier", held.identifier.data(), text);
-  VEKAppendAttributeText(u"Name", held.name.data(), text);
+  VEKAppendAttributeUtf8("Identifier", held.written, text);
+  VEKAppendAttributeUtf8("Name", held.name, text);
   if (!held.hasPosition && !held.hasRefLink && held.firstChild < 0) {
-    text += u"/>";
+    text += "/>";
     return false;
   }
-  text += u">";
+  text += '>';
   if (held.hasPosition) {
-    text += u"\n<Position>";
     for (int i = 0; i < 12; ++i) {
-      text += u"\n<";
-      text += kValueNames[i];
-      text += u">";
+      text += kValueJoins[i];
       AppendFixed(held.position[i], text);
-      text += u"</";
-      text += kValueNames[i];
-      text += u">";
     }
-    text += u"</Position>";
+    text += "</T3></Position>";
   }
   if (held.hasRefLink) {
-    text += u"\n<RefLink";
-    VEKAppendAttributeText(u"Id", held.refLink.data(), text);
-    text += u"/>";
+    text += "\n<RefLink";
+    VEKAppendAttributeUtf8("Id", held.refLink, text);
+    text += "/>";
   }
   if (held.firstChild >= 0) return true;
-  text += u"</Child>";
+  text += "</Child>";
   return false;
 }
 
 HRESULT VEKHeldProductStructure::WriteTrailingChildren(const xercesc::DOMElement* element,
-                                                       const Write& write) const {
+                                                       VEKXmlOutput& out) const {
   auto root = roots.find(element);
   if (root == roots.end()) return S_OK;
-  std::u16string text;
   // Depth first with the instances still open, so that no depth of nesting
   // can exhaust the call stack.
   std::vector<int> open;
   int next = root->second.first;
   while (next >= 0 || !open.empty()) {
+    std::string& text = out.Text();
     if (next < 0) {
       // The last instance of the innermost open one is written: close it.
-      text += u"</Child>";
+      text += "</Child>";
       next = instances[static_cast<size_t>(open.back())].nextSibling;
       open.pop_back();
     } else {
@@ -201,11 +195,8 @@ HRESULT VEKHeldProductStructure::WriteTrailingChildren(const xercesc::DOMElement
         next = held.nextSibling;
       }
     }
-    if (text.size() >= kPieceUnits) {
-      HRESULT r = write(text);
-      if (FAILED(r)) return r;
-      text.clear();
-    }
+    HRESULT r = out.Drain();
+    if (FAILED(r)) return r;
   }
-  return text.empty() ? S_OK : write(text);
+  return S_OK;
 }

@@ -78,21 +78,22 @@ class VEKHeldProductStructure final : public VEKXmlHeldContent {
   // For an Attribute ' Name = "..." Type = "..." Value = "..."', for a
   // Reference ' Identifier = "..." Name = "..."', for a Rep the same and
   // '\n<Shape Id = "..." Type = "..."/>' as its child.
-  bool AppendHeld(const xercesc::DOMElement* element, std::u16string& attributes,
-                  std::u16string& children) const override;
+  bool AppendHeld(const xercesc::DOMElement* element, std::string& attributes,
+                  std::string& children) const override;
   // For a Root with instances: each as '\n<Child Identifier = "..." Name =
   // "...">', its Position ("\n<Position>\n<V1>m[0]</V1>..</Position>", each
   // value with "%.15f"), '\n<RefLink Id = "..."/>', its own instances and
   // "</Child>" ("/>" for an instance with none of these).
   bool HasTrailingChildren(const xercesc::DOMElement* element) const override;
   HRESULT WriteTrailingChildren(const xercesc::DOMElement* element,
-                                const Write& write) const override;
+                                VEKXmlOutput& out) const override;
 
  private:
   struct Instance {
-    std::u16string_view identifier;  // as given; written up to its first NUL
-    std::u16string_view name;        // up to its first NUL, as written
-    std::u16string_view refLink;     // up to its first NUL, as written
+    std::u16string_view identifier;  // as given, the builder's key
+    std::string_view written;        // UTF-8, up to its first NUL, as written
+    std::string_view name;           // UTF-8, up to its first NUL, as written
+    std::string_view refLink;        // UTF-8, up to its first NUL, as written
     std::array<double, 12> position;
     bool hasPosition = false;
     bool hasRefLink = false;
@@ -108,19 +109,21 @@ class VEKHeldProductStructure final : public VEKXmlHeldContent {
   // Up to three attributes, names in the writer's (name) order, and for a
   // Rep its Shape; the texts in texts.
   struct Element {
-    std::array<const char16_t*, 3> names{};
-    std::array<std::u16string_view, 3> values;
+    std::array<const char*, 3> names{};
+    std::array<std::string_view, 3> values;
     bool hasShape = false;
-    std::u16string_view shapeId;
-    std::u16string_view shapeType;
+    std::string_view shapeId;
+    std::string_view shapeType;
   };
-  // A text as a DOM attribute keeps it (up to its first NUL), in texts.
-  std::u16string_view KeepValue(const VEKUnicodeString& value);
+  // A text as a DOM attribute keeps it (up to its first NUL), in UTF-8, in
+  // texts.
+  std::string_view KeepValue(const VEKUnicodeString& value);
   // Appends the start of an instance's element and what comes before its
   // own instances; true when it has some.
-  bool OpenInstance(const Instance& held, std::u16string& text) const;
+  bool OpenInstance(const Instance& held, std::string& text) const;
 
-  VEKTextBlocks texts;
+  VEKTextBlocks identifiers;
+  VEKUtf8Blocks texts;
   std::deque<Instance> instances;
   // Root element -> its direct instances.
   std::unordered_map<const xercesc::DOMElement*, Children> roots;
