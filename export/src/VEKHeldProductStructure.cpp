@@ -44,8 +44,72 @@ std::string_view VEKHeldProductStructure::KeepValue(const VEKUnicodeString& valu
   return VEKKeepUtf8(texts, VEKAttributeUnitsOf(value));
 }
 
-int VEKHeldProductStructure::AddInstance(const xercesc::DOMElement* root, int parent,
-                                         const VEKUnicodeString& identifier,
+int VEKHeldProductStructure::AddOwner(const xercesc::DOMElement* structure, const char* tag,
+                                      const VEKUnicodeString& identifier,
+                                      const VEKUnicodeString& name) {
+  Owner held;
+  held.tag = tag;
+  held.identifier = KeepValue(identifier);
+  held.name = KeepValue(name);
+  const int index = static_cast<int>(owners.size());
+  owners.push_back(held);
+  Owners& list = structures[structure];
+  if (list.last < 0) {
+    list.first = index;
+  } else {
+    owners[static_cast<size_t>(list.last)].next = index;
+  }
+  list.last = index;
+  return index;
+}
+
+int VEKHeldProductStructure::AddRoot(const xercesc::DOMElement* structure,
+                                     const VEKUnicodeString& identifier,
+                                     const VEKUnicodeString& name) {
+  return AddOwner(structure, "Root", identifier, name);
+}
+
+int VEKHeldProductStructure::AddReference(const xercesc::DOMElement* structure,
+                                          const VEKUnicodeString& identifier,
+                                          const VEKUnicodeString& name) {
+  return AddOwner(structure, "Reference", identifier, name);
+}
+
+void VEKHeldProductStructure::AddItem(int owner, const Item& item) {
+  const int index = static_cast<int>(items.size());
+  items.push_back(item);
+  Owner& held = owners[static_cast<size_t>(owner)];
+  if (held.lastItem < 0) {
+    held.firstItem = index;
+  } else {
+    items[static_cast<size_t>(held.lastItem)].next = index;
+  }
+  held.lastItem = index;
+}
+
+void VEKHeldProductStructure::AddAttribute(int owner, const VEKUnicodeString& name,
+                                           const VEKUnicodeString& value,
+                                           const VEKUnicodeString& type) {
+  Item item;
+  item.texts = {KeepValue(name), KeepValue(type), KeepValue(value), std::string_view()};
+  AddItem(owner, item);
+}
+
+int VEKHeldProductStructure::AddRep(int owner, const VEKUnicodeString& identifier,
+                                    const VEKUnicodeString& name, const VEKUnicodeString& shapeId,
+                                    const VEKUnicodeString& shapeType) {
+  Item item;
+  item.isRep = true;
+  item.texts = {KeepValue(identifier), KeepValue(name), KeepValue(shapeId), KeepValue(shapeType)};
+  AddItem(owner, item);
+  return static_cast<int>(items.size()) - 1;
+}
+
+void VEKHeldProductStructure::SetRepName(int rep, const VEKUnicodeString& name) {
+  items[static_cast<size_t>(rep)].texts[1] = KeepValue(name);
+}
+
+int VEKHeldProductStructure::AddInstance(int root, int parent, const VEKUnicodeString& identifier,
                                          const VEKUnicodeString& name) {
   Instance held;
   held.identifier = identifiers.Keep(identifier.Units());
@@ -54,9 +118,9 @@ int VEKHeldProductStructure::AddInstance(const xercesc::DOMElement* root, int pa
   held.parent = parent;
   const int index = static_cast<int>(instances.size());
   instances.push_back(held);
-  Children& rootChildren = roots[root];
-  int& first = parent == kRoot ? rootChildren.first : instances[static_cast<size_t>(parent)].firstChild;
-  int& last = parent == kRoot ? rootChildren.last : instances[static_cast<size_t>(parent)].lastChild;
+  Owner& rootOwner = owners[static_cast<size_t>(root)];
+  int& first = parent == kRoot ? rootOwner.firstInstance : instances[static_cast<size_t>(parent)].firstChild;
+  int& last = parent == kRoot ? rootOwner.lastInstance : instances[static_cast<size_t>(parent)].lastChild;
   if (last < 0) {
     first = index;
   } else {
@@ -78,75 +142,37 @@ void VEKHeldProductStructure::SetRefLink(int instance, const VEKUnicodeString& r
   held.refLink = KeepValue(referenceId);
 }
 
-void VEKHeldProductStructure::HoldAttribute(const xercesc::DOMElement* attribute,
-                                            const VEKUnicodeString& name,
-                                            const VEKUnicodeString& value,
-                                            const VEKUnicodeString& type) {
-  Element held;
-  held.names = {"Name", "Type", "Value"};
-  held.values = {KeepValue(name), KeepValue(type), KeepValue(value)};
-  elements.Insert(attribute, held);
-}
-
-void VEKHeldProductStructure::HoldReference(const xercesc::DOMElement* reference,
-                                            const VEKUnicodeString& identifier,
-                                            const VEKUnicodeString& name) {
-  Element held;
-  held.names = {"Identifier", "Name", nullptr};
-  held.values = {KeepValue(identifier), KeepValue(name), std::string_view()};
-  elements.Insert(reference, held);
-}
-
-void VEKHeldProductStructure::HoldRep(const xercesc::DOMElement* rep,
-                                      const VEKUnicodeString& identifier,
-                                      const VEKUnicodeString& name,
-                                      const VEKUnicodeString& shapeId,
-                                      const VEKUnicodeString& shapeType) {
-  Element held;
-  held.names = {"Identifier", "Name", nullptr};
-  held.values = {KeepValue(identifier), KeepValue(name), std::string_view()};
-  held.hasShape = true;
-  held.shapeId = KeepValue(shapeId);
-  held.shapeType = KeepValue(shapeType);
-  elements.Insert(rep, held);
-}
-
-void VEKHeldProductStructure::SetRepName(const xercesc::DOMElement* rep,
-                                         const VEKUnicodeString& name) {
-  if (Element* held = elements.Find(rep)) held->values[1] = KeepValue(name);
-}
-
-bool VEKHeldProductStructure::AppendHeld(const xercesc::DOMElement* element,
-                                         std::string& attributeText,
-                                         std::string& children) const {
-  // The writer asks about every element: the name spares most of the others
-  // a lookup in a table as large as the product.
-  const XMLCh* tag = element->getTagName();
-  if (!XMLString::equals(tag, u"Attribute") && !XMLString::equals(tag, u"Reference") &&
-      !XMLString::equals(tag, u"Rep"))
-    return false;
-  const Element* found = elements.Find(element);
-  if (!found) return false;
-  const Element& held = *found;
-  for (size_t i = 0; i < held.names.size() && held.names[i]; ++i)
-    VEKAppendAttributeUtf8(held.names[i], held.values[i], attributeText);
-  if (held.hasShape) {
-    children += "\n<Shape";
-    VEKAppendAttributeUtf8("Id", held.shapeId, children);
-    VEKAppendAttributeUtf8("Type", held.shapeType, children);
-    children += "/>";
-  }
-  return true;
+bool VEKHeldProductStructure::AppendHeld(const xercesc::DOMElement* /*element*/,
+                                         std::string& /*attributes*/,
+                                         std::string& /*children*/) const {
+  return false;
 }
 
 bool VEKHeldProductStructure::HasTrailingChildren(const xercesc::DOMElement* element) const {
-  return roots.count(element) != 0;
+  return structures.count(element) != 0;
+}
+
+void VEKHeldProductStructure::WriteItem(const Item& item, std::string& text) const {
+  // Attribute names in the writer's (name) order.
+  if (item.isRep) {
+    text += "\n<Rep";
+    VEKAppendAttributeUtf8("Identifier", item.texts[0], text);
+    VEKAppendAttributeUtf8("Name", item.texts[1], text);
+    text += ">\n<Shape";
+    VEKAppendAttributeUtf8("Id", item.texts[2], text);
+    VEKAppendAttributeUtf8("Type", item.texts[3], text);
+    text += "/></Rep>";
+  } else {
+    text += "\n<Attribute";
+    VEKAppendAttributeUtf8("Name", item.texts[0], text);
+    VEKAppendAttributeUtf8("Type", item.texts[1], text);
+    VEKAppendAttributeUtf8("Value", item.texts[2], text);
+    text += "/>";
+  }
 }
 
 bool VEKHeldProductStructure::OpenInstance(const Instance& held, std::string& text) const {
   text += "\n<Child";
-  // Attribute names in the writer's (name) order; every text is written up
-  // to its first NUL, as a DOM attribute would keep it.
   VEKAppendAttributeUtf8("Identifier", held.written, text);
   VEKAppendAttributeUtf8("Name", held.name, text);
   if (!held.hasPosition && !held.hasRefLink && held.firstChild < 0) {
@@ -171,14 +197,11 @@ bool VEKHeldProductStructure::OpenInstance(const Instance& held, std::string& te
   return false;
 }
 
-HRESULT VEKHeldProductStructure::WriteTrailingChildren(const xercesc::DOMElement* element,
-                                                       VEKXmlOutput& out) const {
-  auto root = roots.find(element);
-  if (root == roots.end()) return S_OK;
+HRESULT VEKHeldProductStructure::WriteInstances(const Owner& root, VEKXmlOutput& out) const {
   // Depth first with the instances still open, so that no depth of nesting
   // can exhaust the call stack.
   std::vector<int> open;
-  int next = root->second.first;
+  int next = root.firstInstance;
   while (next >= 0 || !open.empty()) {
     std::string& text = out.Text();
     if (next < 0) {
@@ -197,6 +220,40 @@ HRESULT VEKHeldProductStructure::WriteTrailingChildren(const xercesc::DOMElement
     }
     HRESULT r = out.Drain();
     if (FAILED(r)) return r;
+  }
+  return S_OK;
+}
+
+HRESULT VEKHeldProductStructure::WriteTrailingChildren(const xercesc::DOMElement* element,
+                                                       VEKXmlOutput& out) const {
+  auto structure = structures.find(element);
+  if (structure == structures.end()) return S_OK;
+  for (int at = structure->second.first; at >= 0;) {
+    const Owner& owner = owners[static_cast<size_t>(at)];
+    std::string& text = out.Text();
+    text += "\n<";
+    text += owner.tag;
+    VEKAppendAttributeUtf8("Identifier", owner.identifier, text);
+    VEKAppendAttributeUtf8("Name", owner.name, text);
+    if (owner.firstItem < 0 && owner.firstInstance < 0) {
+      text += "/>";
+    } else {
+      text += '>';
+      for (int item = owner.firstItem; item >= 0; item = items[static_cast<size_t>(item)].next) {
+        WriteItem(items[static_cast<size_t>(item)], out.Text());
+        HRESULT r = out.Drain();
+        if (FAILED(r)) return r;
+      }
+      HRESULT r = WriteInstances(owner, out);
+      if (FAILED(r)) return r;
+      std::string& end = out.Text();
+      end += "</";
+      end += owner.tag;
+      end += '>';
+    }
+    HRESULT r = out.Drain();
+    if (FAILED(r)) return r;
+    at = owner.next;
   }
   return S_OK;
 }
