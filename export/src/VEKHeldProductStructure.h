@@ -20,13 +20,14 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "VEKBlockSource.h"
 #include "VEKFlatIndex.h"
+#include "VEKHeldArray.h"
 #include "VEKTextBlocks.h"
 #include "VEKUnicodeString.h"
 #include "VEKXmlWriter.h"
@@ -138,11 +139,14 @@ class VEKHeldProductStructure final : public VEKXmlHeldContent {
   // Writes the instances of a Root.
   HRESULT WriteInstances(const Owner& root, VEKXmlOutput& out) const;
 
-  VEKTextBlocks identifiers;
-  VEKUtf8Blocks texts;
-  std::deque<Instance> instances;
-  std::deque<Item> items;
-  std::deque<Owner> owners;
+  // Every block of what follows (mapped apart from the heap, whose gaps
+  // between the many short texts of an export would cost memory again).
+  VEKBlockSource source{VEKOrdinaryMemory::Mapped};
+  VEKTextBlocks identifiers{source};
+  VEKUtf8Blocks texts{source};
+  VEKHeldArray<Instance> instances{source};
+  VEKHeldArray<Item> items{source};
+  VEKHeldArray<Owner> owners{source};
   // Structure element -> its owners.
   std::unordered_map<const xercesc::DOMElement*, Owners> structures;
 };

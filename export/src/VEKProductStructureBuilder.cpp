@@ -52,16 +52,16 @@ HRESULT VEKProductStructureBuilder::GetExposition(DOMNode** out) const {
   return S_OK;
 }
 
-int VEKProductStructureBuilder::Lookup(const OwnedIndex& index, int owner,
-                                       const VEKUnicodeString& key) {
-  const int* found = index.Find(OwnedKey{owner, key.Units()});
-  return found ? *found : -1;
+const VEKProductStructureBuilder::Owned* VEKProductStructureBuilder::Lookup(
+    const OwnedIndex& index, int owner, const VEKUnicodeString& key) {
+  return index.Find(OwnedKey{owner, key.Units()});
 }
 
-void VEKProductStructureBuilder::Note(OwnedIndex& index, int owner, const VEKUnicodeString& key,
-                                      int element) {
-  if (!index.Find(OwnedKey{owner, key.Units()}))
-    index.Insert(OwnedKey{owner, ownedTexts.Keep(key.Units())}, element);
+const VEKProductStructureBuilder::Owned& VEKProductStructureBuilder::Note(
+    OwnedIndex& index, int owner, const VEKUnicodeString& key, int element) {
+  if (const Owned* found = index.Find(OwnedKey{owner, key.Units()})) return *found;
+  const std::u16string_view kept = ownedTexts.Keep(key.Units());
+  return index.Insert(OwnedKey{owner, kept}, Owned{element, kept});
 }
 
 int VEKProductStructureBuilder::FindChild(const VEKUnicodeString& instanceId) const {
@@ -78,7 +78,7 @@ HRESULT VEKProductStructureBuilder::AddProductAttribute(const VEKUnicodeString& 
                                                         const VEKUnicodeString& value,
                                                         const VEKUnicodeString& type) {
   if (currentReference == kNoOwner) return E_FAIL;
-  if (Lookup(attributesByName, currentReference, name) >= 0) return E_FAIL;
+  if (Lookup(attributesByName, currentReference, name)) return E_FAIL;
   heldStructure.AddAttribute(currentReference, name, value, type);
   Note(attributesByName, currentReference, name, 0);
   return S_OK;
@@ -113,15 +113,16 @@ void VEKProductStructureBuilder::EnsureReference(const VEKUnicodeString& identif
   }
   const int reference = known->owner;
   if (!shapePath.IsEmpty() && shapePath.Units() != known->repPath) {
-    VEKUnicodeString repId = VEKUnicodeString("Rep_id_") + shapePath;
-    if (Lookup(repsById, reference, repId) < 0) {
+    VEKUnicodeString repId = VEKUnicodeString(std::u16string(kRepPrefix)) + shapePath;
+    const Owned* rep = Lookup(repsById, reference, repId);
+    if (!rep) {
       VEKUnicodeString shapeId;
       VEKUnicodeString shapeType;
       VEKUnicodeString levelName;
       ClassifyShapeFile(shapePath, shapeId, shapeType, levelName);
-      AppendRep(reference, repId, levelName, shapeId, shapeType);
+      rep = &AppendRep(reference, repId, levelName, shapeId, shapeType);
     }
-    known->repPath = shapePath.Units();
+    known->repPath = rep->key.substr(std::char_traits<char16_t>::length(kRepPrefix));
   }
   currentReference = reference;
 }

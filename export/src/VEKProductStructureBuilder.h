@@ -86,6 +86,8 @@ class VEKProductStructureBuilder {
                                 VEKUnicodeString& shapeType, VEKUnicodeString& levelName);
   // A Rep for path on currentReference (one per path); E_FAIL without one.
   HRESULT AddRepresentation(const VEKUnicodeString& path);
+  // A Rep's identifier is this and its file's path.
+  static constexpr char16_t kRepPrefix[] = u"Rep_id_";
 
  private:
   // An element below an owner (the Root or a Reference, as held) by a text
@@ -106,8 +108,12 @@ class VEKProductStructureBuilder {
       return VEKTextHash()(k.text) ^ static_cast<size_t>(h);
     }
   };
-  // Owner and text -> the held Attribute or Rep.
-  using OwnedIndex = VEKFlatIndex<OwnedKey, int, OwnedKeyHash>;
+  // Owner and text -> the held Attribute or Rep, and the key as kept.
+  struct Owned {
+    int element;
+    std::u16string_view key;
+  };
+  using OwnedIndex = VEKFlatIndex<OwnedKey, Owned, OwnedKeyHash>;
   // currentReference when there is none.
   static constexpr int kNoOwner = -1;
   // currentNode when there is none, and for the Root.
@@ -133,13 +139,15 @@ class VEKProductStructureBuilder {
   // given, and a "RefLink" when referenceId is; returns it.
   int AddChild(const VEKUnicodeString& instanceId, const VEKUnicodeString& instanceName,
                const double* position, const VEKUnicodeString* referenceId);
-  // The held element below owner by key, -1 when none.
-  static int Lookup(const OwnedIndex& index, int owner, const VEKUnicodeString& key);
-  // Notes element below owner by key, unless one is noted already.
-  void Note(OwnedIndex& index, int owner, const VEKUnicodeString& key, int element);
-  // A Rep below owner.
-  void AppendRep(int owner, const VEKUnicodeString& identifier, const VEKUnicodeString& name,
-                 const VEKUnicodeString& shapeId, const VEKUnicodeString& shapeType);
+  // The held element below owner by key, null when none.
+  static const Owned* Lookup(const OwnedIndex& index, int owner, const VEKUnicodeString& key);
+  // Notes element below owner by key, unless one is noted already; the
+  // entry of key.
+  const Owned& Note(OwnedIndex& index, int owner, const VEKUnicodeString& key, int element);
+  // A Rep below owner; its entry in repsById.
+  const Owned& AppendRep(int owner, const VEKUnicodeString& identifier,
+                         const VEKUnicodeString& name, const VEKUnicodeString& shapeId,
+                         const VEKUnicodeString& shapeType);
 
   int started = 0;
   VEKDOMDocumentHandle document;
@@ -154,12 +162,12 @@ class VEKProductStructureBuilder {
   int rootCreated = 0;
 
   // Reference Identifier -> Reference of the current Structure, with the
-  // shape path of the Rep that its last instance named (one is below it):
-  // instances of a Reference mostly name the same file, and need not look
-  // for its Rep again.
+  // shape path of the Rep that its last instance named (one is below it; the
+  // path is a view of that Rep's key): instances of a Reference mostly name
+  // the same file, and need not look for its Rep again.
   struct KnownReference {
     int owner;
-    std::u16string repPath;
+    std::u16string_view repPath;
   };
   VEKFlatIndex<std::u16string_view, KnownReference, VEKTextHash> referencesById;
   VEKTextBlocks referenceIds;  // the keys of referencesById

@@ -41,24 +41,22 @@ void VEKProductStructureBuilder::ClassifyShapeFile(const VEKUnicodeString& path,
   shapeType = extension;
 }
 
-void VEKProductStructureBuilder::AppendRep(int owner, const VEKUnicodeString& identifier,
-                                           const VEKUnicodeString& name,
-                                           const VEKUnicodeString& shapeId,
-                                           const VEKUnicodeString& shapeType) {
+const VEKProductStructureBuilder::Owned& VEKProductStructureBuilder::AppendRep(
+    int owner, const VEKUnicodeString& identifier, const VEKUnicodeString& name,
+    const VEKUnicodeString& shapeId, const VEKUnicodeString& shapeType) {
   const int rep = heldStructure.AddRep(owner, identifier, name, shapeId, shapeType);
-  Note(repsById, owner, identifier, rep);
+  return Note(repsById, owner, identifier, rep);
 }
 
 HRESULT VEKProductStructureBuilder::AddRepresentation(const VEKUnicodeString& path) {
   if (currentReference == kNoOwner) return E_FAIL;
-  VEKUnicodeString identifier = VEKUnicodeString("Rep_id_") + path;
+  VEKUnicodeString identifier = VEKUnicodeString(std::u16string(kRepPrefix)) + path;
   VEKUnicodeString shapeId;
   VEKUnicodeString shapeType;
   VEKUnicodeString levelName;
   ClassifyShapeFile(path, shapeId, shapeType, levelName);
-  const int rep = Lookup(repsById, currentReference, identifier);
-  if (rep >= 0) {
-    heldStructure.SetRepName(rep, levelName);
+  if (const Owned* rep = Lookup(repsById, currentReference, identifier)) {
+    heldStructure.SetRepName(rep->element, levelName);
   } else {
     AppendRep(currentReference, identifier, levelName, shapeId, shapeType);
   }
