@@ -1,22 +1,25 @@
 // The storage of what the export holds beside the DOM, in the blocks of one
-// VEKBlockSource: a large export's instances and texts then lie on huge
-// pages past the source's first 16 MB, and a fresh process takes one page
-// fault per 2 MB of them instead of one per 4 KB (the first touch of the
-// memory was a tenth of an export's time).
+// VEKBlockSource, mapped apart from the heap and given back at once: no
+// allocation per element or text, and no gaps between them. The blocks are
+// of kHeldBlock bytes, below the source's huge-page size: on huge pages the
+// first touch of an export's memory took longer (the kernel clears and
+// compacts 2 MB at a fault), not shorter.
 //
-// VEKHeldArray keeps elements in insertion order in blocks that double in
-// size, so that a reference to an element stays valid and an index finds its
-// element with a few operations. Elements are never destroyed one by one:
-// the type must need no destructor.
+// VEKHeldArray keeps elements in insertion order in those blocks, so that a
+// reference to an element stays valid and an index finds its element with a
+// division. Elements are never destroyed one by one: the type must need no
+// destructor.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <new>
 #include <type_traits>
 #include <vector>
 
 #include "VEKBlockSource.h"
+
+constexpr size_t kHeldBlock = 1024 * 1024;
+static_assert(kHeldBlock < VEKBlockSource::kHugeBlock, "held blocks are ordinary memory");
 
 template <class T>
 class VEKHeldArray {
@@ -38,20 +41,14 @@ class VEKHeldArray {
   }
 
  private:
-  // Block k holds kFirst << k elements.
-  static constexpr size_t kFirst = (64 * 1024 + sizeof(T) - 1) / sizeof(T);
-  T& At(size_t i) {
-    const uint64_t q = i / kFirst + 1;
-    const int k = 63 - __builtin_clzll(q);
-    return blocks[static_cast<size_t>(k)][i - kFirst * ((size_t{1} << k) - 1)];
-  }
+  static constexpr size_t kPerBlock = kHeldBlock / sizeof(T);
+  T& At(size_t i) { return blocks[i / kPerBlock][i % kPerBlock]; }
   void Grow() {
-    const size_t elements = kFirst << blocks.size();
     blocks.reserve(blocks.size() + 1);
-    char* block = source.Take(elements * sizeof(T));
+    char* block = source.Take(kPerBlock * sizeof(T));
     if (!block) throw std::bad_alloc();
     blocks.push_back(reinterpret_cast<T*>(block));
-    capacity += elements;
+    capacity += kPerBlock;
   }
 
   VEKBlockSource& source;

@@ -2,8 +2,7 @@
 // views of them stay valid, texts kept one after the other lie side by side
 // (so that walking what holds them in that order reads memory in order),
 // and there is no allocation per text. The blocks are the heap's, or taken
-// from a VEKBlockSource (growing to huge-page sizes), which keeps them until
-// it goes.
+// from a VEKBlockSource, which keeps them until it goes (VEKHeldArray.h).
 #pragma once
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "VEKBlockSource.h"
+#include "VEKHeldArray.h"
 #include "VEKUnicodeString.h"
 
 template <class Unit>
@@ -37,8 +37,7 @@ class VEKTextBlocksOf {
     const size_t need = count + 1;
     if (capacity - used < need) {
       if (source) {
-        next = std::min(next * 2, kLargestUnits);
-        capacity = std::max(next, need);
+        capacity = std::max(kHeldBlock / sizeof(Unit), need);
         block = reinterpret_cast<Unit*>(source->Take(capacity * sizeof(Unit)));
         if (!block) throw std::bad_alloc();
       } else {
@@ -62,19 +61,15 @@ class VEKTextBlocksOf {
     block = nullptr;
     used = 0;
     capacity = 0;
-    next = kBlockUnits / 2;
   }
 
  private:
   static constexpr size_t kBlockUnits = 64 * 1024;
-  // A source's blocks double up to two huge pages' worth.
-  static constexpr size_t kLargestUnits = VEKBlockSource::kHugeBlock / sizeof(Unit);
   VEKBlockSource* source = nullptr;
   std::vector<std::unique_ptr<Unit[]>> blocks;  // without a source
   Unit* block = nullptr;
   size_t used = 0;
   size_t capacity = 0;
-  size_t next = kBlockUnits / 2;
 };
 
 using VEKTextBlocks = VEKTextBlocksOf<char16_t>;
