@@ -124,24 +124,38 @@ std::string VEKAttributeUtf8Of(const VEKUnicodeString& value) {
   return out;
 }
 
+namespace {
+
+// The bytes that may need a reference: 1 in text and in attributes, 2 in
+// attributes only.
+struct EscapeTable {
+  unsigned char needs[256] = {};
+  EscapeTable() {
+    for (unsigned char c : {'"', '&', '<', '>', '\r'}) needs[c] = 1;
+    needs[static_cast<unsigned char>('\t')] = 2;
+    needs[static_cast<unsigned char>('\n')] = 2;
+  }
+};
+const EscapeTable kEscapes;
+
+}  // namespace
+
 void VEKAppendEscapedUtf8(std::string_view text, std::string& out, bool inAttribute) {
+  const unsigned char limit = inAttribute ? 2 : 1;
   size_t from = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const char* reference = nullptr;
-    switch (c) {
-      case '"': reference = "&quot;"; break;
-      case '&': reference = "&amp;"; break;
-      case '<': reference = "&lt;"; break;
-      case '>': reference = "&gt;"; break;
-      case '\t': if (inAttribute) reference = "&#9;"; break;
-      case '\n': if (inAttribute) reference = "&#10;"; break;
-      case '\r': reference = "&#13;"; break;
-      default: break;
-    }
-    if (!reference) continue;
+    const unsigned char need = kEscapes.needs[static_cast<unsigned char>(text[i])];
+    if (need == 0 || need > limit) continue;
     out.append(text.data() + from, i - from);
-    out += reference;
+    switch (text[i]) {
+      case '"': out += "&quot;"; break;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\t': out += "&#9;"; break;
+      case '\n': out += "&#10;"; break;
+      default: out += "&#13;"; break;
+    }
     from = i + 1;
   }
   out.append(text.data() + from, text.size() - from);
