@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <xercesc/util/XMLString.hpp>
 
@@ -17,21 +18,69 @@ const char* const kValueJoins[12] = {
     "</V4>\n<V5>", "</V5>\n<V6>", "</V6>\n<V7>", "</V7>\n<V8>",
     "</V8>\n<V9>", "</V9>\n<T1>", "</T1>\n<T2>", "</T2>\n<T3>"};
 
+// 128-bit integers (a GCC and Clang extension, which __extension__ admits
+// under -Wpedantic).
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr uint64_t kScale = 1000000000000000ULL;  // 10^15
+
+// The whole part of |x| and its fraction times 10^15, rounded as "%.15f"
+// rounds the exact binary value (to the nearest, a tie to even), for a
+// normal x with |x| = m / 2^s, m below 2^53 and s from 1 to 127 (|x| from
+// 2^-75 to below 2^52): the fraction's bits times 10^15 then fit 128 bits.
+// False for any other x.
+bool SplitFixed(double x, uint64_t& whole, uint64_t& decimals) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+  if (exponent == 0 || exponent == 0x7FF) return false;  // subnormal, zero, inf, nan
+  const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  const int s = 1075 - exponent;
+  if (s < 1 || s > 127) return false;
+  const uint64_t fraction = s < 64 ? m & ((uint64_t{1} << s) - 1) : m;
+  whole = s < 64 ? m >> s : 0;
+  const Wide n = static_cast<Wide>(fraction) * kScale;
+  uint64_t q = static_cast<uint64_t>(n >> s);  // below 10^15
+  const Wide rest = n - (static_cast<Wide>(q) << s);
+  const Wide half = static_cast<Wide>(1) << (s - 1);
+  if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  if (q == kScale) {
+    q = 0;
+    ++whole;
+  }
+  decimals = q;
+  return true;
+}
+
 // x in fixed notation with 15 decimals, as "%.15f" writes it with "." as the
 // decimal separator (to_chars does not look at the locale).
 void AppendFixed(double x, std::string& text) {
   // -DBL_MAX needs 309 digits, a sign, a point and the decimals.
   char buffer[400];
   char* end;
+  uint64_t whole = 0;
+  uint64_t decimals = 0;
   // Most values of a position are whole (the 0 and 1 of a rotation): below
   // 1e15 their digits are those of the integer, -0 keeping its sign.
   if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
-    const long long whole = static_cast<long long>(x);
+    const long long integer = static_cast<long long>(x);
     char* at = buffer;
-    if (whole == 0 && std::signbit(x)) *at++ = '-';
-    end = std::to_chars(at, buffer + sizeof buffer, whole).ptr;
+    if (integer == 0 && std::signbit(x)) *at++ = '-';
+    end = std::to_chars(at, buffer + sizeof buffer, integer).ptr;
     std::memcpy(end, ".000000000000000", 16);
     end += 16;
+  } else if (SplitFixed(x, whole, decimals)) {
+    // The others below 2^52 in integers: the general conversion took a
+    // third of a save's instructions.
+    char* at = buffer;
+    if (std::signbit(x)) *at++ = '-';
+    at = std::to_chars(at, buffer + sizeof buffer, whole).ptr;
+    *at++ = '.';
+    for (int i = 14; i >= 0; --i) {
+      at[i] = static_cast<char>('0' + decimals % 10);
+      decimals /= 10;
+    }
+    end = at + 15;
   } else {
     end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 15).ptr;
   }
