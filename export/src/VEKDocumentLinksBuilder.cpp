@@ -211,7 +211,7 @@ HRESULT VEKDocumentLinksBuilder::SetSourceUuid(const VEKUnicodeString& value) {
   }
   if (currentKnown) {
     currentKnown->sourceUuidKnown = true;
-    currentKnown->sourceUuid = value.Units();
+    currentKnown->sourceUuid = identifiers.Keep(value.Units());
   }
   return S_OK;
 }
@@ -232,11 +232,11 @@ HRESULT VEKDocumentLinksBuilder::SetSourceKeyOf(const VEKUnicodeString& realPath
   if (!currentKnown || currentKnown->identifier != realPath.Units())
     return SetSourceUuid(SourceKeyOf(realPath));
   if (!currentKnown->hasKey) {
-    currentKnown->key = SourceKeyOf(realPath);
+    currentKnown->key = identifiers.Keep(SourceKeyOf(realPath).Units());
     currentKnown->hasKey = true;
   }
   if (currentKnown->sourceUuidIsKey) return S_OK;
-  HRESULT r = SetSourceUuid(currentKnown->key);
+  HRESULT r = SetSourceUuid(VEKUnicodeString(std::u16string(currentKnown->key)));
   if (SUCCEEDED(r)) currentKnown->sourceUuidIsKey = true;
   return r;
 }

@@ -103,17 +103,18 @@ class VEKDocumentLinksBuilder {
     std::u16string_view identifier;
     // What SetSourceUuid set last on it, when sourceUuidKnown.
     bool sourceUuidKnown = false;
-    std::u16string sourceUuid;
+    std::u16string_view sourceUuid;  // in identifiers
     // SourceKeyOf(identifier) when hasKey; sourceUuidIsKey: the attribute
     // holds exactly that key. An instance and a link of a document whose
     // identifier is its path (the usual case) so look at nothing more than
     // the entry and the identifier that its lookup has just compared.
     bool hasKey = false;
     bool sourceUuidIsKey = false;
-    VEKUnicodeString key;
+    std::u16string_view key;  // in identifiers
   };
-  // The identifiers in identifiers: the documents that a walk visits one
-  // after the other were mostly made one after the other too.
+  // The identifiers in identifiers (with each key and each SourceUuid that
+  // an entry was given): the documents that a walk visits one after the
+  // other were mostly made one after the other too.
   VEKFlatIndex<std::u16string_view, KnownDocument, VEKTextHash> documentsById;
   VEKTextBlocks identifiers;
   // The entry of currentDocument, null when it has none (every change of

@@ -35,7 +35,7 @@ void VEKHeldDocLinks::SetSourceUuid(const xercesc::DOMElement* element,
   Document* held = documents.Find(element);
   if (!held) return;
   held->hasSourceUuid = true;
-  held->sourceUuid = VEKAttributeUtf8Of(value);
+  held->sourceUuid = VEKKeepUtf8(texts, VEKAttributeUnitsOf(value));
 }
 
 bool VEKHeldDocLinks::IdentifierEquals(const xercesc::DOMElement* element,

@@ -74,7 +74,7 @@ class VEKHeldDocLinks final : public VEKXmlHeldContent {
   struct Document {
     std::string_view filePath, identifier, name, type;  // in texts
     bool hasSourceUuid = false;
-    std::string sourceUuid;
+    std::string_view sourceUuid;  // in texts, the latest one set
     std::vector<Link> wholeLinks;
   };
   static void AppendDocLink(const Link& link, std::string& children);

@@ -161,8 +161,7 @@ void VEKHeldProductStructure::SetRepName(int rep, const VEKUnicodeString& name) 
 int VEKHeldProductStructure::AddInstance(int root, int parent, const VEKUnicodeString& identifier,
                                          const VEKUnicodeString& name) {
   Instance held;
-  held.identifier = identifiers.Keep(identifier.Units());
-  held.written = KeepValue(identifier);
+  held.identifier = KeepValue(identifier);
   held.name = KeepValue(name);
   held.parent = parent;
   const int index = static_cast<int>(instances.size());
@@ -222,7 +221,7 @@ void VEKHeldProductStructure::WriteItem(const Item& item, std::string& text) con
 
 bool VEKHeldProductStructure::OpenInstance(const Instance& held, std::string& text) const {
   text += "\n<Child";
-  VEKAppendAttributeUtf8("Identifier", held.written, text);
+  VEKAppendAttributeUtf8("Identifier", held.identifier, text);
   VEKAppendAttributeUtf8("Name", held.name, text);
   if (!held.hasPosition && !held.hasRefLink && held.firstChild < 0) {
     text += "/>";

@@ -69,10 +69,6 @@ class VEKHeldProductStructure final : public VEKXmlHeldContent {
   void SetRefLink(int instance, const VEKUnicodeString& referenceId);
   // kRoot for a direct instance of its Root.
   int ParentOf(int instance) const { return instances[static_cast<size_t>(instance)].parent; }
-  // The identifier an instance was added with, all of its units.
-  std::u16string_view IdentifierOf(int instance) const {
-    return instances[static_cast<size_t>(instance)].identifier;
-  }
 
   // Nothing is held for a DOM element: all is below the Structure.
   bool AppendHeld(const xercesc::DOMElement* element, std::string& attributes,
@@ -94,8 +90,7 @@ class VEKHeldProductStructure final : public VEKXmlHeldContent {
   // Every text is as a DOM attribute would keep it: UTF-8, up to its first
   // NUL, in texts.
   struct Instance {
-    std::u16string_view identifier;  // as given, the builder's key
-    std::string_view written;        // the identifier as written
+    std::string_view identifier;
     std::string_view name;
     std::string_view refLink;
     std::array<double, 12> position;
@@ -142,7 +137,6 @@ class VEKHeldProductStructure final : public VEKXmlHeldContent {
   // Every block of what follows (mapped apart from the heap, whose gaps
   // between the many short texts of an export would cost memory again).
   VEKBlockSource source{VEKOrdinaryMemory::Mapped};
-  VEKTextBlocks identifiers{source};
   VEKUtf8Blocks texts{source};
   VEKHeldArray<Instance> instances{source};
   VEKHeldArray<Item> items{source};

@@ -36,6 +36,7 @@ HRESULT VEKProductStructureBuilder::Start() {
   referencesById.Clear();
   referenceIds.Clear();
   childrenById.Clear();
+  childIds.Clear();
   attributesByName.Clear();
   repsById.Clear();
   ownedTexts.Clear();
@@ -99,7 +100,7 @@ int VEKProductStructureBuilder::AddChild(const VEKUnicodeString& instanceId,
   if (position) heldStructure.SetPosition(child, position);
   if (referenceId) heldStructure.SetRefLink(child, *referenceId);
   // Absent: the callers add a Child only after FindChild found none.
-  childrenById.Insert(ChildKey{currentNode, heldStructure.IdentifierOf(child)}, child);
+  childrenById.Insert(ChildKey{currentNode, childIds.Keep(instanceId.Units())}, child);
   return child;
 }
 

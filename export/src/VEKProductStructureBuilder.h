@@ -172,11 +172,13 @@ class VEKProductStructureBuilder {
   VEKFlatIndex<std::u16string_view, KnownReference, VEKTextHash> referencesById;
   VEKTextBlocks referenceIds;  // the keys of referencesById
   // Parent and identifier -> Child, for the direct children of the Root and
-  // of every Child (the identifiers are the held ones). Per owner:
+  // of every Child (the identifiers, all of their units, in childIds). Per
+  // owner:
   // Attribute Name -> Attribute, Rep Identifier -> Rep (the keys in
   // ownedTexts). Emptied by a new Start, which leaves nothing pointing into
   // the earlier Exposition.
   VEKFlatIndex<ChildKey, int, ChildKeyHash> childrenById;
+  VEKTextBlocks childIds;
   OwnedIndex attributesByName;
   OwnedIndex repsById;
   VEKTextBlocks ownedTexts;
