@@ -7,10 +7,6 @@
 
 using namespace xercesc;
 
-namespace {
-const XMLCh kIdentifier[] = u"Identifier";
-}
-
 VEKDocumentLinksBuilder::VEKDocumentLinksBuilder(VEKDOMDocumentHandle document_,
                                                  DOMElement* rootElement_)
     : document(std::move(document_)), rootElement(rootElement_) {
@@ -48,38 +44,21 @@ VEKDocumentLinksBuilder::Fields VEKDocumentLinksBuilder::ResolveFields(
   return f;
 }
 
-void VEKDocumentLinksBuilder::CatchUpDocuments() {
-  if (!rootElement) return;
-  DOMNode* child = lastIdentified ? lastIdentified->getNextSibling() : rootElement->getFirstChild();
-  for (; child; child = child->getNextSibling()) {
-    if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
-    auto* element = static_cast<DOMElement*>(child);
-    if (!element->hasAttribute(kIdentifier)) continue;
-    lastIdentified = child;
-    const XMLCh* id = element->getAttribute(kIdentifier);
-    // The first one stays.
-    if (id && *id && !documentsById.Find(std::u16string_view(id))) {
-      const std::u16string_view kept = identifiers.Keep(id);
-      documentsById.Insert(kept, KnownDocument{element, kept, false, {}, false, false, {}});
-    }
-  }
-}
-
 VEKDocumentLinksBuilder::KnownDocument* VEKDocumentLinksBuilder::FindKnown(
     const VEKUnicodeString& identifier) {
   if (identifier.IsEmpty()) return nullptr;
-  CatchUpDocuments();
   return documentsById.Find(identifier.Units());
 }
 
 VEKDocumentLinksBuilder::KnownDocument* VEKDocumentLinksBuilder::KnownOfNew(
-    const DOMElement* doc, const VEKUnicodeString& identifier) {
-  // Entries are keyed by the attribute, which keeps the text up to its
-  // first NUL: so whenever the current document has an entry, currentKnown
-  // is it.
-  CatchUpDocuments();
-  KnownDocument* known = documentsById.Find(std::u16string_view(identifier.Units().c_str()));
-  return known && known->element == doc ? known : nullptr;
+    DOMElement* doc, const VEKUnicodeString& identifier) {
+  // Entries are keyed by the identifier as the file has it, up to its first
+  // NUL, and the first document of an identifier stays: so whenever the new
+  // document has an entry, it is the one returned.
+  const std::u16string_view key = VEKAttributeUnitsOf(identifier);
+  if (key.empty() || documentsById.Find(key)) return nullptr;
+  const std::u16string_view kept = identifiers.Keep(key);
+  return &documentsById.Insert(kept, KnownDocument{doc, kept, false, {}, false, false, {}});
 }
 
 int VEKDocumentLinksBuilder::FindDocument(const VEKUnicodeString& identifier,
@@ -102,11 +81,9 @@ void VEKDocumentLinksBuilder::NoteDocLink(DOMElement* parent, const VEKUnicodeSt
 
 DOMElement* VEKDocumentLinksBuilder::CreateDocumentElement(const VEKUnicodeString& filePath,
                                                            const Fields& f) {
+  // Its attributes are held in heldDocLinks and written from there.
   DOMElement* doc = document->createElement(u"Document");
-  VEKSetAttribute(doc, u"Type", f.type);
-  VEKSetAttribute(doc, kIdentifier, f.identifier);
-  VEKSetAttribute(doc, u"Name", f.name);
-  VEKSetAttribute(doc, u"FilePath", filePath);
+  heldDocLinks.HoldDocument(doc, filePath, f.identifier, f.name, f.type);
   return doc;
 }
 
@@ -133,7 +110,7 @@ HRESULT VEKDocumentLinksBuilder::InsertDocument(const VEKUnicodeString& filePath
     DOMElement* source = nullptr;
     VEKUnicodeString linkType;
     if (FindDocument(*issuedFromId, &source)) {
-      linkType = VEKUnicodeString(std::u16string(source->getAttribute(u"Type")));
+      linkType = heldDocLinks.TypeOf(source);
     } else {
       VEKUnicodeString unusedId;
       VEKUnicodeString unusedName;
@@ -183,7 +160,7 @@ HRESULT VEKDocumentLinksBuilder::InsertLinkedDocument(const VEKUnicodeString& fi
       ++depth;
     }
   } else if (depth > 0 && currentParent && !HasDocLinkTo(id, currentParent) &&
-             !VEKAttributeEquals(currentParent, kIdentifier, id)) {
+             !heldDocLinks.IdentifierEquals(currentParent, id)) {
     // An assembly already present is linked but not opened again.
     LinkFromCurrentParent(ResolveFields(filePath, identifier, name, type));
   }
@@ -228,13 +205,13 @@ HRESULT VEKDocumentLinksBuilder::SetSourceUuid(const VEKUnicodeString& value) {
   // from the DOM (a costly node operation in Xerces-C).
   if (currentKnown && currentKnown->sourceUuidKnown && currentKnown->sourceUuid == value.Units())
     return S_OK;
-  if (!VEKAttributeEquals(currentDocument, u"SourceUuid", value)) {
-    VEKSetAttribute(currentDocument, u"SourceUuid", value);
+  if (!heldDocLinks.SourceUuidEquals(currentDocument, value)) {
+    heldDocLinks.SetSourceUuid(currentDocument, value);
     if (currentKnown) currentKnown->sourceUuidIsKey = false;
   }
   if (currentKnown) {
     currentKnown->sourceUuidKnown = true;
-    currentKnown->sourceUuid = value.Units();
+    currentKnown->sourceUuid = identifiers.Keep(value.Units());
   }
   return S_OK;
 }
@@ -255,11 +232,11 @@ HRESULT VEKDocumentLinksBuilder::SetSourceKeyOf(const VEKUnicodeString& realPath
   if (!currentKnown || currentKnown->identifier != realPath.Units())
     return SetSourceUuid(SourceKeyOf(realPath));
   if (!currentKnown->hasKey) {
-    currentKnown->key = SourceKeyOf(realPath);
+    currentKnown->key = identifiers.Keep(SourceKeyOf(realPath).Units());
     currentKnown->hasKey = true;
   }
   if (currentKnown->sourceUuidIsKey) return S_OK;
-  HRESULT r = SetSourceUuid(currentKnown->key);
+  HRESULT r = SetSourceUuid(VEKUnicodeString(std::u16string(currentKnown->key)));
   if (SUCCEEDED(r)) currentKnown->sourceUuidIsKey = true;
   return r;
 }

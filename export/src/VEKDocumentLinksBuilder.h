@@ -94,31 +94,27 @@ class VEKDocumentLinksBuilder {
   int depth = 0;
   VEKPexElementList openAssemblies;
 
-  // Brings documentsById up to date with the root's children.
-  void CatchUpDocuments();
-
-  // Identifier -> first direct child of the root carrying it, whoever
-  // appended it. Children are only appended, and those that carry an
-  // "Identifier" are never moved, so the scan goes on after the last of them
-  // (lastIdentified); only the few children without one after it (the
-  // "Exposition" placed by a save, "TechObjects") are looked at again.
+  // Identifier -> first Document carrying it. Only this builder makes the
+  // root's children with an "Identifier" (the others are the "TechObjects"
+  // and the "Exposition" a save places), and none is ever moved.
   struct KnownDocument {
     xercesc::DOMElement* element;
     // Its identifier, the index's key.
     std::u16string_view identifier;
     // What SetSourceUuid set last on it, when sourceUuidKnown.
     bool sourceUuidKnown = false;
-    std::u16string sourceUuid;
+    std::u16string_view sourceUuid;  // in identifiers
     // SourceKeyOf(identifier) when hasKey; sourceUuidIsKey: the attribute
     // holds exactly that key. An instance and a link of a document whose
     // identifier is its path (the usual case) so look at nothing more than
     // the entry and the identifier that its lookup has just compared.
     bool hasKey = false;
     bool sourceUuidIsKey = false;
-    VEKUnicodeString key;
+    std::u16string_view key;  // in identifiers
   };
-  // The identifiers in identifiers: the documents that a walk visits one
-  // after the other were mostly made one after the other too.
+  // The identifiers in identifiers (with each key and each SourceUuid that
+  // an entry was given): the documents that a walk visits one after the
+  // other were mostly made one after the other too.
   VEKFlatIndex<std::u16string_view, KnownDocument, VEKTextHash> documentsById;
   VEKTextBlocks identifiers;
   // The entry of currentDocument, null when it has none (every change of
@@ -126,12 +122,12 @@ class VEKDocumentLinksBuilder {
   KnownDocument* currentKnown = nullptr;
   KnownDocument* FindKnown(const VEKUnicodeString& identifier);
   // The entry of doc, just made with this identifier, or null.
-  KnownDocument* KnownOfNew(const xercesc::DOMElement* doc, const VEKUnicodeString& identifier);
-  xercesc::DOMNode* lastIdentified = nullptr;
+  KnownDocument* KnownOfNew(xercesc::DOMElement* doc, const VEKUnicodeString& identifier);
   // Element -> the "Id"s of the "DocLink"s that begin its children.
   std::unordered_map<const xercesc::DOMElement*, std::unordered_set<std::u16string>> docLinkIds;
   // "IssuedFrom" element -> the names of the "Attribute"s below it.
   std::unordered_map<const xercesc::DOMElement*, std::unordered_set<std::u16string>> attributeNames;
-  // The DocLink of every "PointsTo" made here.
+  // The attributes and first links of every Document made here, and the
+  // DocLink of every "PointsTo".
   VEKHeldDocLinks heldDocLinks;
 };

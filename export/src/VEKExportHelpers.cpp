@@ -31,10 +31,26 @@ std::string VEKFormatFixed(double x, int decimals) {
   }
 }
 
+namespace {
+
+// Whether units hold only characters from U+0020 to U+D7FF up to their end
+// or their first NUL.
+bool PlainUpToEnd(const std::u16string& units) {
+  for (const char16_t c : units) {
+    if (c == u'\0') return true;
+    if (c < 0x20 || c >= 0xD800) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool VEKArgumentFits(const VEKUnicodeString& text) {
   // A text ends at its first NUL, as DOM texts do: only what comes before it
   // is written.
   const std::u16string& units = text.Units();
+  // The usual text in one pass; any other takes the whole check.
+  if (PlainUpToEnd(units)) return true;
   const size_t end = units.find(u'\0');
   if (end == std::u16string::npos) return VEKIsXmlText(units);  // no copy of the usual text
   return VEKIsXmlText(units.substr(0, end));

@@ -4,14 +4,64 @@
 
 using xercesc::XMLString;
 
+namespace {
+
+// Whether text, all of its units, is the held UTF-8 text (which ends before
+// any NUL, as a DOM attribute's value does).
+bool SameText(std::string_view held, const VEKUnicodeString& text) {
+  const std::u16string& units = text.Units();
+  if (units.find(u'\0') != std::u16string::npos) return false;
+  std::string encoded;
+  VEKAppendUtf8(units, encoded);
+  return encoded == held;
+}
+
+}  // namespace
+
+void VEKHeldDocLinks::HoldDocument(const xercesc::DOMElement* element,
+                                   const VEKUnicodeString& filePath,
+                                   const VEKUnicodeString& identifier,
+                                   const VEKUnicodeString& name, const VEKUnicodeString& type) {
+  Document held;
+  held.filePath = VEKKeepUtf8(texts, VEKAttributeUnitsOf(filePath));
+  held.identifier = VEKKeepUtf8(texts, VEKAttributeUnitsOf(identifier));
+  held.name = VEKKeepUtf8(texts, VEKAttributeUnitsOf(name));
+  held.type = VEKKeepUtf8(texts, VEKAttributeUnitsOf(type));
+  documents.Insert(element, std::move(held));
+}
+
+void VEKHeldDocLinks::SetSourceUuid(const xercesc::DOMElement* element,
+                                    const VEKUnicodeString& value) {
+  Document* held = documents.Find(element);
+  if (!held) return;
+  held->hasSourceUuid = true;
+  held->sourceUuid = VEKKeepUtf8(texts, VEKAttributeUnitsOf(value));
+}
+
+bool VEKHeldDocLinks::IdentifierEquals(const xercesc::DOMElement* element,
+                                       const VEKUnicodeString& text) const {
+  const Document* held = documents.Find(element);
+  return held && SameText(held->identifier, text);
+}
+
+bool VEKHeldDocLinks::SourceUuidEquals(const xercesc::DOMElement* element,
+                                       const VEKUnicodeString& text) const {
+  const Document* held = documents.Find(element);
+  return held && SameText(held->hasSourceUuid ? held->sourceUuid : std::string_view(), text);
+}
+
+VEKUnicodeString VEKHeldDocLinks::TypeOf(const xercesc::DOMElement* element) const {
+  const Document* held = documents.Find(element);
+  return held ? VEKUnicodeString(std::string(held->type).c_str()) : VEKUnicodeString();
+}
+
 void VEKHeldDocLinks::AddLink(xercesc::DOMDocument& document, xercesc::DOMElement* parent,
                               const VEKUnicodeString& type, const VEKUnicodeString& id) {
-  Link link{VEKAttributeValueOf(type), VEKAttributeValueOf(id)};
+  Link link{VEKAttributeUtf8Of(type), VEKAttributeUtf8Of(id)};
   if (!parent->hasChildNodes()) {
-    std::vector<Link>* whole = wholeLinks.Find(static_cast<const xercesc::DOMElement*>(parent));
-    if (!whole) whole = &wholeLinks.Insert(parent, {});
-    if (whole->size() < kWholeLinks) {
-      whole->push_back(std::move(link));
+    Document* held = documents.Find(static_cast<const xercesc::DOMElement*>(parent));
+    if (held && held->wholeLinks.size() < kWholeLinks) {
+      held->wholeLinks.push_back(std::move(link));
       return;
     }
   }
@@ -20,26 +70,32 @@ void VEKHeldDocLinks::AddLink(xercesc::DOMDocument& document, xercesc::DOMElemen
   parent->appendChild(pointsTo);
 }
 
-void VEKHeldDocLinks::AppendDocLink(const Link& link, std::u16string& children) {
+void VEKHeldDocLinks::AppendDocLink(const Link& link, std::string& children) {
   // Attribute names in the writer's (name) order.
-  children += u"\n<DocLink";
-  VEKAppendAttributeText(u"Id", link.id, children);
-  VEKAppendAttributeText(u"Type", link.type, children);
-  children += u"/>";
+  children += "\n<DocLink";
+  VEKAppendAttributeUtf8("Id", link.id, children);
+  VEKAppendAttributeUtf8("Type", link.type, children);
+  children += "/>";
 }
 
-bool VEKHeldDocLinks::AppendHeld(const xercesc::DOMElement* element, std::u16string& /*attributes*/,
-                                 std::u16string& children) const {
+bool VEKHeldDocLinks::AppendHeld(const xercesc::DOMElement* element, std::string& attributes,
+                                 std::string& children) const {
   // The writer asks about every element: the name spares the others a
   // lookup in a table as large as the links.
   const XMLCh* tag = element->getTagName();
   if (XMLString::equals(tag, u"Document")) {
-    const std::vector<Link>* whole = wholeLinks.Find(element);
-    if (!whole) return false;
-    for (const Link& link : *whole) {
-      children += u"\n<PointsTo>";
+    const Document* held = documents.Find(element);
+    if (!held) return false;
+    // In the writer's (name) order.
+    VEKAppendAttributeUtf8("FilePath", held->filePath, attributes);
+    VEKAppendAttributeUtf8("Identifier", held->identifier, attributes);
+    VEKAppendAttributeUtf8("Name", held->name, attributes);
+    if (held->hasSourceUuid) VEKAppendAttributeUtf8("SourceUuid", held->sourceUuid, attributes);
+    VEKAppendAttributeUtf8("Type", held->type, attributes);
+    for (const Link& link : held->wholeLinks) {
+      children += "\n<PointsTo>";
       AppendDocLink(link, children);
-      children += u"</PointsTo>";
+      children += "</PointsTo>";
     }
     return true;
   }

@@ -1,7 +1,6 @@
 #include "VEKProductStructureBuilder.h"
 
 #include <xercesc/dom/DOMDocument.hpp>
-#include <xercesc/dom/DOMText.hpp>
 
 #include "VEKExportHelpers.h"
 
@@ -9,19 +8,8 @@ using namespace xercesc;
 
 namespace {
 
-const XMLCh kIdentifier[] = u"Identifier";
-const XMLCh kName[] = u"Name";
 const double kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 const char kCoordSysReference[] = "CoordSysReference";
-
-// A new element with "Identifier" and "Name", in this order.
-DOMElement* CreateNamed(DOMDocument& document, const XMLCh* tag, const VEKUnicodeString& identifier,
-                        const VEKUnicodeString& name) {
-  DOMElement* element = document.createElement(tag);
-  VEKSetAttribute(element, kIdentifier, identifier);
-  VEKSetAttribute(element, kName, name);
-  return element;
-}
 
 }  // namespace
 
@@ -42,14 +30,16 @@ HRESULT VEKProductStructureBuilder::Start() {
   // The cursors are cleared too: left pointing into the previous Exposition,
   // they would hang the next instances or attributes on a product that is no
   // longer exported (or on the one an earlier save wrote), and report success.
-  root = nullptr;
+  root = kNoOwner;
   currentNode = kNoNode;
-  currentReference = nullptr;
+  currentReference = kNoOwner;
   referencesById.Clear();
   referenceIds.Clear();
   childrenById.Clear();
+  childIds.Clear();
   attributesByName.Clear();
   repsById.Clear();
+  ownedTexts.Clear();
   started = 1;
   rootCreated = 0;
   return S_OK;
@@ -63,31 +53,16 @@ HRESULT VEKProductStructureBuilder::GetExposition(DOMNode** out) const {
   return S_OK;
 }
 
-DOMElement* VEKProductStructureBuilder::Lookup(const OwnedIndex& index, const DOMNode* owner,
-                                               const VEKUnicodeString& key) {
-  DOMElement* const* found = index.Find(OwnedProbe{owner, key.Units()});
-  return found ? *found : nullptr;
+const VEKProductStructureBuilder::Owned* VEKProductStructureBuilder::Lookup(
+    const OwnedIndex& index, int owner, const VEKUnicodeString& key) {
+  return index.Find(OwnedKey{owner, key.Units()});
 }
 
-void VEKProductStructureBuilder::Note(OwnedIndex& index, const DOMNode* owner,
-                                      const VEKUnicodeString& key, DOMElement* element) {
-  if (!index.Find(OwnedProbe{owner, key.Units()})) index.Insert(OwnedKey{owner, key.Units()}, element);
-}
-
-int VEKProductStructureBuilder::FindReference(const VEKUnicodeString& identifier,
-                                              DOMElement** out) {
-  const KnownReference* known = referencesById.Find(identifier.Units());
-  if (!known) return 0;
-  if (out) *out = known->element;
-  return 1;
-}
-
-int VEKProductStructureBuilder::FindAttribute(DOMElement* element, const VEKUnicodeString& name,
-                                              DOMElement** out) {
-  DOMElement* found = Lookup(attributesByName, element, name);
-  if (!found) return 0;
-  if (out) *out = found;
-  return 1;
+const VEKProductStructureBuilder::Owned& VEKProductStructureBuilder::Note(
+    OwnedIndex& index, int owner, const VEKUnicodeString& key, int element) {
+  if (const Owned* found = index.Find(OwnedKey{owner, key.Units()})) return *found;
+  const std::u16string_view kept = ownedTexts.Keep(key.Units());
+  return index.Insert(OwnedKey{owner, kept}, Owned{element, kept});
 }
 
 int VEKProductStructureBuilder::FindChild(const VEKUnicodeString& instanceId) const {
@@ -103,23 +78,18 @@ int VEKProductStructureBuilder::HasChild(const VEKUnicodeString& instanceId) con
 HRESULT VEKProductStructureBuilder::AddProductAttribute(const VEKUnicodeString& name,
                                                         const VEKUnicodeString& value,
                                                         const VEKUnicodeString& type) {
-  if (!currentReference) return E_FAIL;
-  if (FindAttribute(currentReference, name, nullptr)) return E_FAIL;
-  // Its attributes are held in heldStructure and written from there.
-  DOMElement* attribute = document->createElement(u"Attribute");
-  heldStructure.HoldAttribute(attribute, name, value, type);
-  currentReference->appendChild(attribute);
-  Note(attributesByName, currentReference, name, attribute);
+  if (currentReference == kNoOwner) return E_FAIL;
+  if (Lookup(attributesByName, currentReference, name)) return E_FAIL;
+  heldStructure.AddAttribute(currentReference, name, value, type);
+  Note(attributesByName, currentReference, name, 0);
   return S_OK;
 }
 
-DOMElement* VEKProductStructureBuilder::CreateRoot(const VEKUnicodeString& instanceId,
-                                                   const VEKUnicodeString& instanceName) {
-  root = CreateNamed(*document, u"Root", instanceId, instanceName);
-  structure->appendChild(root);
+void VEKProductStructureBuilder::CreateRoot(const VEKUnicodeString& instanceId,
+                                            const VEKUnicodeString& instanceName) {
+  root = heldStructure.AddRoot(structure, instanceId, instanceName);
   rootCreated = 1;
   currentReference = root;
-  return root;
 }
 
 int VEKProductStructureBuilder::AddChild(const VEKUnicodeString& instanceId,
@@ -130,7 +100,7 @@ int VEKProductStructureBuilder::AddChild(const VEKUnicodeString& instanceId,
   if (position) heldStructure.SetPosition(child, position);
   if (referenceId) heldStructure.SetRefLink(child, *referenceId);
   // Absent: the callers add a Child only after FindChild found none.
-  childrenById.Insert(ChildKey{currentNode, heldStructure.IdentifierOf(child)}, child);
+  childrenById.Insert(ChildKey{currentNode, childIds.Keep(instanceId.Units())}, child);
   return child;
 }
 
@@ -139,23 +109,21 @@ void VEKProductStructureBuilder::EnsureReference(const VEKUnicodeString& identif
                                                  const VEKUnicodeString& shapePath) {
   KnownReference* known = referencesById.Find(identifier.Units());
   if (!known) {
-    // Its attributes are held in heldStructure and written from there.
-    DOMElement* reference = document->createElement(u"Reference");
-    heldStructure.HoldReference(reference, identifier, name);
-    structure->appendChild(reference);
+    const int reference = heldStructure.AddReference(structure, identifier, name);
     known = &referencesById.Insert(referenceIds.Keep(identifier.Units()), KnownReference{reference, {}});
   }
-  DOMElement* reference = known->element;
+  const int reference = known->owner;
   if (!shapePath.IsEmpty() && shapePath.Units() != known->repPath) {
-    VEKUnicodeString repId = VEKUnicodeString("Rep_id_") + shapePath;
-    if (!FindRep(reference, repId, nullptr)) {
+    VEKUnicodeString repId = VEKUnicodeString(std::u16string(kRepPrefix)) + shapePath;
+    const Owned* rep = Lookup(repsById, reference, repId);
+    if (!rep) {
       VEKUnicodeString shapeId;
       VEKUnicodeString shapeType;
       VEKUnicodeString levelName;
       ClassifyShapeFile(shapePath, shapeId, shapeType, levelName);
-      AppendRep(reference, repId, levelName, shapeId, shapeType);
+      rep = &AppendRep(reference, repId, levelName, shapeId, shapeType);
     }
-    known->repPath = shapePath.Units();
+    known->repPath = rep->key.substr(std::char_traits<char16_t>::length(kRepPrefix));
   }
   currentReference = reference;
 }

@@ -7,17 +7,18 @@
 // Two cursors: currentNode receives the next Child (an assembly instance moves
 // it down, EndChild back up); currentReference receives attributes and
 // representations (the Root, then the Reference of the last instance).
-// The Children are held in heldStructure, not in the DOM, and are written
-// after the Root's DOM children: currentReference leaves the Root for good
-// with the first Child, to which the export component always gives a
-// Reference.
+// Everything below the "Structure" is held in heldStructure, not in the DOM,
+// and the Root's Children are written after its Attributes and Reps:
+// currentReference leaves the Root for good with the first Child, to which
+// the export component always gives a Reference.
 //
-// Elements are only ever appended and their identifying attributes never
-// change; every element the searches look for is made here, below the element
-// that is searched. The indexes therefore give exactly the first match in
+// Elements are only ever appended and their identifying texts never change;
+// every element the searches look for is made here, below the element that
+// is searched. The indexes therefore give exactly the first match in
 // document order that a walk would give.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <xercesc/dom/DOMElement.hpp>
@@ -70,13 +71,8 @@ class VEKProductStructureBuilder {
   // Moves currentNode up from a Child; E_FAIL at the Root or without one.
   HRESULT EndChild();
 
-  xercesc::DOMElement* CreateRoot(const VEKUnicodeString& instanceId,
-                                  const VEKUnicodeString& instanceName);
-  // 1 and the first Reference with this Identifier, else 0.
-  int FindReference(const VEKUnicodeString& identifier, xercesc::DOMElement** out);
-  // 1 and the first "Attribute" below element with this Name, else 0.
-  int FindAttribute(xercesc::DOMElement* element, const VEKUnicodeString& name,
-                    xercesc::DOMElement** out);
+  // The Root of the current Structure, made the current reference.
+  void CreateRoot(const VEKUnicodeString& instanceId, const VEKUnicodeString& instanceName);
   // 1 when currentNode has a direct Child with this Identifier.
   int HasChild(const VEKUnicodeString& instanceId) const;
   // Finds or makes the Reference, gives it a Rep for a non-empty shape path
@@ -88,34 +84,38 @@ class VEKProductStructureBuilder {
   // without one leaves type and level as the caller set them.
   static void ClassifyShapeFile(const VEKUnicodeString& path, VEKUnicodeString& shapeId,
                                 VEKUnicodeString& shapeType, VEKUnicodeString& levelName);
-  // 1 and the first "Rep" below element with this Identifier, else 0.
-  int FindRep(xercesc::DOMElement* element, const VEKUnicodeString& identifier,
-              xercesc::DOMElement** out);
-  int AppendRep(xercesc::DOMElement* parent, const VEKUnicodeString& identifier,
-                const VEKUnicodeString& name, const VEKUnicodeString& shapeId,
-                const VEKUnicodeString& shapeType);
   // A Rep for path on currentReference (one per path); E_FAIL without one.
   HRESULT AddRepresentation(const VEKUnicodeString& path);
+  // A Rep's identifier is this and its file's path.
+  static constexpr char16_t kRepPrefix[] = u"Rep_id_";
 
  private:
-  // An element below an owner by a text of it (an Attribute by its Name, a
-  // Rep by its Identifier).
+  // An element below an owner (the Root or a Reference, as held) by a text
+  // of it (an Attribute by its Name, a Rep by its Identifier).
   struct OwnedKey {
-    const xercesc::DOMNode* owner;
-    std::u16string text;
-  };
-  struct OwnedProbe {
-    const xercesc::DOMNode* owner;
-    std::u16string_view text;
+    int owner;
+    std::u16string_view text;  // in ownedTexts
     bool operator==(const OwnedKey& k) const { return owner == k.owner && text == k.text; }
   };
+  // The owner's number mixed in: the same few names (every Reference's
+  // "Attr0") under owners numbered one after the other must not give
+  // neighbouring hashes, whose runs a linear probe would walk.
   struct OwnedKeyHash {
-    size_t operator()(const OwnedProbe& k) const {
-      return VEKTextHash()(k.text) * 31 + VEKPointerHash()(k.owner);
+    size_t operator()(const OwnedKey& k) const {
+      uint64_t h = static_cast<uint64_t>(static_cast<uint32_t>(k.owner)) + 1;
+      h *= 0x9e3779b97f4a7c15ULL;
+      h ^= h >> 29;
+      return VEKTextHash()(k.text) ^ static_cast<size_t>(h);
     }
-    size_t operator()(const OwnedKey& k) const { return (*this)(OwnedProbe{k.owner, k.text}); }
   };
-  using OwnedIndex = VEKFlatIndex<OwnedKey, xercesc::DOMElement*, OwnedKeyHash>;
+  // Owner and text -> the held Attribute or Rep, and the key as kept.
+  struct Owned {
+    int element;
+    std::u16string_view key;
+  };
+  using OwnedIndex = VEKFlatIndex<OwnedKey, Owned, OwnedKeyHash>;
+  // currentReference when there is none.
+  static constexpr int kNoOwner = -1;
   // currentNode when there is none, and for the Root.
   static constexpr int kNoNode = -2;
   static constexpr int kRootNode = VEKHeldProductStructure::kRoot;
@@ -139,41 +139,50 @@ class VEKProductStructureBuilder {
   // given, and a "RefLink" when referenceId is; returns it.
   int AddChild(const VEKUnicodeString& instanceId, const VEKUnicodeString& instanceName,
                const double* position, const VEKUnicodeString* referenceId);
-  static xercesc::DOMElement* Lookup(const OwnedIndex& index, const xercesc::DOMNode* owner,
-                                     const VEKUnicodeString& key);
-  // Notes element below owner by key, unless one is noted already.
-  static void Note(OwnedIndex& index, const xercesc::DOMNode* owner, const VEKUnicodeString& key,
-                   xercesc::DOMElement* element);
+  // The held element below owner by key, null when none.
+  static const Owned* Lookup(const OwnedIndex& index, int owner, const VEKUnicodeString& key);
+  // Notes element below owner by key, unless one is noted already; the
+  // entry of key.
+  const Owned& Note(OwnedIndex& index, int owner, const VEKUnicodeString& key, int element);
+  // A Rep below owner; its entry in repsById.
+  const Owned& AppendRep(int owner, const VEKUnicodeString& identifier,
+                         const VEKUnicodeString& name, const VEKUnicodeString& shapeId,
+                         const VEKUnicodeString& shapeType);
 
   int started = 0;
   VEKDOMDocumentHandle document;
   xercesc::DOMElement* exposition = nullptr;
   xercesc::DOMElement* structure = nullptr;
-  xercesc::DOMElement* root = nullptr;
+  // The held Root, kNoOwner before it is made.
+  int root = kNoOwner;
   // kNoNode, kRootNode or a Child held in heldStructure.
   int currentNode = kNoNode;
-  xercesc::DOMElement* currentReference = nullptr;
+  // kNoOwner, the Root or a Reference held in heldStructure.
+  int currentReference = kNoOwner;
   int rootCreated = 0;
 
   // Reference Identifier -> Reference of the current Structure, with the
-  // shape path of the Rep that its last instance named (one is below it):
-  // instances of a Reference mostly name the same file, and need not look
-  // for its Rep again.
+  // shape path of the Rep that its last instance named (one is below it; the
+  // path is a view of that Rep's key): instances of a Reference mostly name
+  // the same file, and need not look for its Rep again.
   struct KnownReference {
-    xercesc::DOMElement* element;
-    std::u16string repPath;
+    int owner;
+    std::u16string_view repPath;
   };
   VEKFlatIndex<std::u16string_view, KnownReference, VEKTextHash> referencesById;
   VEKTextBlocks referenceIds;  // the keys of referencesById
   // Parent and identifier -> Child, for the direct children of the Root and
-  // of every Child (the identifiers are the held ones). Per owner element:
-  // Attribute Name -> Attribute, Rep Identifier -> Rep. Emptied by a new
-  // Start, which leaves nothing pointing into the earlier Exposition.
+  // of every Child (the identifiers, all of their units, in childIds). Per
+  // owner:
+  // Attribute Name -> Attribute, Rep Identifier -> Rep (the keys in
+  // ownedTexts). Emptied by a new Start, which leaves nothing pointing into
+  // the earlier Exposition.
   VEKFlatIndex<ChildKey, int, ChildKeyHash> childrenById;
+  VEKTextBlocks childIds;
   OwnedIndex attributesByName;
   OwnedIndex repsById;
-  // The Children of every Root of this builder and what its Attribute,
-  // Reference and Rep elements hold (an earlier Exposition may still be in
-  // the document and be saved again).
+  VEKTextBlocks ownedTexts;
+  // What every Structure of this builder holds (an earlier Exposition may
+  // still be in the document and be saved again).
   VEKHeldProductStructure heldStructure;
 };

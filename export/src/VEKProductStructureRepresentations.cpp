@@ -1,8 +1,6 @@
 // The representation operations of the product-structure builder: a "Rep"
 // with one "Shape" names a file that shows the Root or a Reference, at a level
 // of detail chosen from the file's extension.
-#include <xercesc/dom/DOMDocument.hpp>
-
 #include "VEKExportHelpers.h"
 #include "VEKFilePathUtils.h"
 #include "VEKProductStructureBuilder.h"
@@ -43,37 +41,22 @@ void VEKProductStructureBuilder::ClassifyShapeFile(const VEKUnicodeString& path,
   shapeType = extension;
 }
 
-int VEKProductStructureBuilder::FindRep(DOMElement* element, const VEKUnicodeString& identifier,
-                                        DOMElement** out) {
-  DOMElement* found = Lookup(repsById, element, identifier);
-  if (!found) return 0;
-  if (out) *out = found;
-  return 1;
-}
-
-int VEKProductStructureBuilder::AppendRep(DOMElement* parent, const VEKUnicodeString& identifier,
-                                          const VEKUnicodeString& name,
-                                          const VEKUnicodeString& shapeId,
-                                          const VEKUnicodeString& shapeType) {
-  // Its attributes and its Shape are held in heldStructure and written from
-  // there.
-  DOMElement* rep = document->createElement(u"Rep");
-  heldStructure.HoldRep(rep, identifier, name, shapeId, shapeType);
-  parent->appendChild(rep);
-  Note(repsById, parent, identifier, rep);
-  return 1;
+const VEKProductStructureBuilder::Owned& VEKProductStructureBuilder::AppendRep(
+    int owner, const VEKUnicodeString& identifier, const VEKUnicodeString& name,
+    const VEKUnicodeString& shapeId, const VEKUnicodeString& shapeType) {
+  const int rep = heldStructure.AddRep(owner, identifier, name, shapeId, shapeType);
+  return Note(repsById, owner, identifier, rep);
 }
 
 HRESULT VEKProductStructureBuilder::AddRepresentation(const VEKUnicodeString& path) {
-  if (!currentReference) return E_FAIL;
-  VEKUnicodeString identifier = VEKUnicodeString("Rep_id_") + path;
+  if (currentReference == kNoOwner) return E_FAIL;
+  VEKUnicodeString identifier = VEKUnicodeString(std::u16string(kRepPrefix)) + path;
   VEKUnicodeString shapeId;
   VEKUnicodeString shapeType;
   VEKUnicodeString levelName;
   ClassifyShapeFile(path, shapeId, shapeType, levelName);
-  DOMElement* rep = nullptr;
-  if (FindRep(currentReference, identifier, &rep)) {
-    heldStructure.SetRepName(rep, levelName);
+  if (const Owned* rep = Lookup(repsById, currentReference, identifier)) {
+    heldStructure.SetRepName(rep->element, levelName);
   } else {
     AppendRep(currentReference, identifier, levelName, shapeId, shapeType);
   }

@@ -471,6 +471,23 @@ TEST_F(ProductStructureTest, PositionTextsAreWrittenWhole) {
   EXPECT_NE(wholeText.find(PositionText(whole)), std::string::npos) << wholeText;
   EXPECT_NE(wholeText.find("<V2>-0.000000000000000</V2>"), std::string::npos);
   EXPECT_NE(wholeText.find("<V5>999999999999999.000000000000000</V5>"), std::string::npos);
+  // Fractions below 2^52, written from their exact product with 10^15 in
+  // integers, and the edges of that road: ties at the sixteenth decimal
+  // (to even), a fraction past 2^52 and one just below 2^50, the smallest
+  // value it takes (2^-75) and the first it leaves (2^-76), negative ones
+  // that round to zero.
+  const double fractions[12] = {std::ldexp(1, -16),       std::ldexp(3, -16),
+                                -std::ldexp(5, -17),      std::ldexp(1, 52) + 0.5,
+                                1e15 + 0.125,             std::ldexp(1, -75),
+                                -std::ldexp(1, -76),      -std::ldexp(1, -60),
+                                1.0 / 3,                  -2.0 / 3,
+                                0.1,                      -123456.789};
+  const VEKUnicodeString fractionsId("fractions");
+  ASSERT_EQ(c.ps->AddPart("P", nullptr, nullptr, fractions, nullptr, &fractionsId, nullptr), S_OK);
+  const std::string fractionsText = Saved("fractions.xml");
+  EXPECT_NE(fractionsText.find(PositionText(fractions)), std::string::npos) << fractionsText;
+  EXPECT_NE(fractionsText.find("<V1>0.000015258789062</V1>"), std::string::npos);
+  EXPECT_NE(fractionsText.find("<V2>0.000045776367188</V2>"), std::string::npos);
 }
 
 TEST_F(ProductStructureTest, ProductAttributes) {

@@ -4,8 +4,8 @@
 // child).
 #pragma once
 
-#include <functional>
 #include <string>
+#include <string_view>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
@@ -31,6 +31,8 @@ class VEKXmlOutputFile {
   // Writes text as UTF-8; E_FAIL when no file is open or no buffer could be
   // obtained, else the file service's result.
   HRESULT Write(const VEKUnicodeString& text);
+  // Writes bytes as they are; E_FAIL when no file is open.
+  HRESULT WriteBytes(const char* bytes, size_t count);
   // E_FAIL when no file is open, else the close result.
   HRESULT Close();
   // Writes to a descriptor that the caller opened and keeps: Close, Detach
@@ -54,41 +56,67 @@ class VEKXmlOutputFile {
 void AppendEscaped(const VEKDOMString& value, VEKUnicodeString& text, bool inAttribute = false);
 void AppendEscaped(const XMLCh* value, VEKUnicodeString& text, bool inAttribute = false);
 
+// UTF-8 text gathered for a file and handed to it in large pieces: one
+// write per tag would cost a system call per few bytes. Writers append to
+// Text() and call Drain() between pieces; Flush() writes the rest.
+class VEKXmlOutput {
+ public:
+  explicit VEKXmlOutput(VEKXmlOutputFile& file) : file_(file) {}
+  VEKXmlOutput(const VEKXmlOutput&) = delete;
+  VEKXmlOutput& operator=(const VEKXmlOutput&) = delete;
+  std::string& Text() { return pending_; }
+  // Writes what is gathered once it is at least a piece.
+  HRESULT Drain() { return pending_.size() >= kPieceBytes ? Flush() : S_OK; }
+  HRESULT Flush();
+
+ private:
+  static constexpr size_t kPieceBytes = 128 * 1024;
+  VEKXmlOutputFile& file_;
+  std::string pending_;
+};
+
 // Parts of elements that the owner of a document keeps outside the DOM and
 // that the writer writes as if they were there: held attributes after the
 // element's DOM attributes, held children before its DOM children. A large
-// export holds the bulk of its product structure this way (an instance is
-// nine DOM nodes otherwise, a position 24 more). Attached to a document, it is
-// asked about every element of that document that the writer reaches.
+// export holds the bulk of its content this way, its texts already in UTF-8
+// (an instance is nine DOM nodes otherwise, a position 24 more, each with
+// UTF-16 copies of its texts). Attached to a document, it is asked about
+// every element of that document that the writer reaches.
 class VEKXmlHeldContent {
  public:
   virtual ~VEKXmlHeldContent() = default;
   // For an element held here: appends its held attributes (' Name = "value"',
   // escaped, in name order) to attributes and its held children, in the
-  // writer's layout, to children, and returns true. False, both unchanged,
-  // for any other element.
-  virtual bool AppendHeld(const xercesc::DOMElement* element, std::u16string& attributes,
-                          std::u16string& children) const = 0;
+  // writer's layout, to children, both UTF-8, and returns true. False, both
+  // unchanged, for any other element.
+  virtual bool AppendHeld(const xercesc::DOMElement* element, std::string& attributes,
+                          std::string& children) const = 0;
   // Held children that follow an element's DOM children, too many to be
   // given as one text (a Root's instances): whether element has some, and
-  // writing them, in the writer's layout, through write in pieces (the
-  // first failing write stops it and is returned).
-  using Write = std::function<HRESULT(const std::u16string&)>;
+  // writing them, in the writer's layout, to out (the first failing write
+  // stops it and is returned).
   virtual bool HasTrailingChildren(const xercesc::DOMElement* /*element*/) const { return false; }
   virtual HRESULT WriteTrailingChildren(const xercesc::DOMElement* /*element*/,
-                                        const Write& /*write*/) const {
+                                        VEKXmlOutput& /*out*/) const {
     return S_OK;
   }
 };
 
-// Appends ' name = "value"' as the writer lays out an attribute, value
+// Appends UTF-8 text escaped as AppendEscaped escapes (the characters it
+// replaces are all ASCII, so escaping before or after the encoding gives the
+// same bytes).
+void VEKAppendEscapedUtf8(std::string_view text, std::string& out, bool inAttribute);
+// Appends ' name = "value"' as the writer lays out an attribute, value (UTF-8)
 // escaped; for held content.
-void VEKAppendAttributeText(const char16_t* name, const std::u16string& value, std::u16string& text);
-// The same for a value that ends at its first NUL.
-void VEKAppendAttributeText(const char16_t* name, const char16_t* value, std::u16string& text);
-// The text a DOM attribute keeps of value: up to its first NUL unit.
-inline std::u16string VEKAttributeValueOf(const VEKUnicodeString& value) {
-  return std::u16string(value.Units().c_str());
+void VEKAppendAttributeUtf8(const char* name, std::string_view value, std::string& out);
+// Appends the UTF-8 form of units (a lone surrogate as U+FFFD, as the file
+// gets it).
+void VEKAppendUtf8(std::u16string_view units, std::string& out);
+// The UTF-8 form of what a DOM attribute keeps of value: up to its first NUL.
+std::string VEKAttributeUtf8Of(const VEKUnicodeString& value);
+// What a DOM attribute keeps of value: the units up to its first NUL.
+inline std::u16string_view VEKAttributeUnitsOf(const VEKUnicodeString& value) {
+  return std::u16string_view(value.Units().c_str());
 }
 
 // Attaches content to document, beside any other held content of it; it must

@@ -74,6 +74,13 @@ HRESULT VEKXmlOutputFile::Write(const VEKUnicodeString& text) {
   return VEKFWrite(fileHandle, buffer, static_cast<unsigned int>(bytes), &written);
 }
 
+HRESULT VEKXmlOutputFile::WriteBytes(const char* bytes, size_t count) {
+  if (fileHandle == 0) return E_FAIL;
+  if (count > UINT_MAX) return E_FAIL;
+  unsigned int written = 0;
+  return VEKFWrite(fileHandle, bytes, static_cast<unsigned int>(count), &written);
+}
+
 HRESULT VEKXmlOutputFile::Close() {
   if (fileHandle == 0) return E_FAIL;
   if (attached) {
@@ -98,44 +105,77 @@ void AppendEscaped(const VEKDOMString& value, VEKUnicodeString& text, bool inAtt
 
 // --- Serialising ---
 
+HRESULT VEKXmlOutput::Flush() {
+  if (pending_.empty()) return S_OK;
+  HRESULT r = file_.WriteBytes(pending_.data(), pending_.size());
+  pending_.clear();
+  return r;
+}
+
+void VEKAppendUtf8(std::u16string_view units, std::string& out) {
+  const size_t at = out.size();
+  out.resize(at + 3 * units.size());  // a unit gives at most 3 bytes, a pair 4
+  out.resize(at + VEKEncodeUtf8(units.data(), units.size(), &out[at]));
+}
+
+std::string VEKAttributeUtf8Of(const VEKUnicodeString& value) {
+  std::string out;
+  VEKAppendUtf8(VEKAttributeUnitsOf(value), out);
+  return out;
+}
+
 namespace {
 
-const char16_t kHeader[] =
-    u"<?xml version='1.0' encoding='UTF-8' ?>\n"
-    u"<!--  data generated with VEKPexXMLGenerator WK-23-Y-2003 -->\n"
-    u"<!--  edited by Corvane -->\n"
-    u"<!--  position matrices are RELATIVE  -->\n";
-
-// Gathers the many small texts of a walk and hands them to the file in large
-// pieces: one file-service write per tag costs a system call per few bytes,
-// which made the save of a large export the slowest part of it.
-class ChunkedOutput {
- public:
-  explicit ChunkedOutput(VEKXmlOutputFile& file) : file_(file) {}
-  HRESULT Write(const VEKUnicodeString& text) { return Write(text.Units()); }
-  HRESULT Write(const std::u16string& text) {
-    pending_.Units() += text;
-    return pending_.GetLengthInChar() >= kChunkUnits ? Flush() : S_OK;
+// The bytes that may need a reference: 1 in text and in attributes, 2 in
+// attributes only.
+struct EscapeTable {
+  unsigned char needs[256] = {};
+  EscapeTable() {
+    for (unsigned char c : {'"', '&', '<', '>', '\r'}) needs[c] = 1;
+    needs[static_cast<unsigned char>('\t')] = 2;
+    needs[static_cast<unsigned char>('\n')] = 2;
   }
-  HRESULT Flush() {
-    if (pending_.IsEmpty()) return S_OK;
-    HRESULT r = file_.Write(pending_);
-    pending_.Units().clear();
-    return r;
-  }
-  // Flushes, then gives result unless the flush failed.
-  HRESULT Finish(HRESULT result) {
-    HRESULT r = Flush();
-    return FAILED(r) ? r : result;
-  }
-
- private:
-  // 64 Ki code units: system calls no longer count, and the conversion buffer
-  // stays at a few hundred kilobytes.
-  static constexpr int kChunkUnits = 64 * 1024;
-  VEKXmlOutputFile& file_;
-  VEKUnicodeString pending_;
 };
+const EscapeTable kEscapes;
+
+}  // namespace
+
+void VEKAppendEscapedUtf8(std::string_view text, std::string& out, bool inAttribute) {
+  const unsigned char limit = inAttribute ? 2 : 1;
+  size_t from = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char need = kEscapes.needs[static_cast<unsigned char>(text[i])];
+    if (need == 0 || need > limit) continue;
+    out.append(text.data() + from, i - from);
+    switch (text[i]) {
+      case '"': out += "&quot;"; break;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\t': out += "&#9;"; break;
+      case '\n': out += "&#10;"; break;
+      default: out += "&#13;"; break;
+    }
+    from = i + 1;
+  }
+  out.append(text.data() + from, text.size() - from);
+}
+
+void VEKAppendAttributeUtf8(const char* name, std::string_view value, std::string& out) {
+  out += ' ';
+  out += name;
+  out += " = \"";
+  VEKAppendEscapedUtf8(value, out, true);
+  out += '"';
+}
+
+namespace {
+
+const char kHeader[] =
+    "<?xml version='1.0' encoding='UTF-8' ?>\n"
+    "<!--  data generated with VEKPexXMLGenerator WK-23-Y-2003 -->\n"
+    "<!--  edited by Corvane -->\n"
+    "<!--  position matrices are RELATIVE  -->\n";
 
 // The held content of each document that has some. Kept here rather than as
 // the document's DOM user data: a document with user data makes Xerces-C
@@ -161,36 +201,51 @@ const VEKXmlHeldContent* TrailingOf(const DOMElement* element,
   return nullptr;
 }
 
-HRESULT WriteTrailing(const DOMNode* node, const VEKXmlHeldContent* trailing, ChunkedOutput& file) {
+HRESULT WriteTrailing(const DOMNode* node, const VEKXmlHeldContent* trailing, VEKXmlOutput& out) {
   if (!trailing) return S_OK;
-  return trailing->WriteTrailingChildren(static_cast<const DOMElement*>(node),
-                                         [&file](const std::u16string& text) { return file.Write(text); });
+  return trailing->WriteTrailingChildren(static_cast<const DOMElement*>(node), out);
 }
+
+// The walk's texts from the DOM: escaped in UTF-16 first (scratch), then
+// encoded onto the output.
+class DomText {
+ public:
+  void Append(const XMLCh* value, std::string& out) {
+    if (value) VEKAppendUtf8(value, out);
+  }
+  void AppendEscaped(const XMLCh* value, std::string& out, bool inAttribute) {
+    if (!value) return;
+    scratch_.clear();
+    VEKAppendXMLEscaped(scratch_, value, inAttribute);
+    VEKAppendUtf8(scratch_, out);
+  }
+
+ private:
+  std::u16string scratch_;
+};
 
 // Writes what stands before a node's children. descend tells whether its
 // DOM children are to be written next; trailing is the held content whose
 // trailing children follow them. heldChildren is scratch storage for the
 // children that held content gives.
-HRESULT OpenNode(const DOMNode* node, ChunkedOutput& file, VEKUnicodeString& text, bool& descend,
+HRESULT OpenNode(const DOMNode* node, VEKXmlOutput& out, DomText& dom, bool& descend,
                  const VEKXmlHeldContent*& trailing,
-                 const std::vector<const VEKXmlHeldContent*>& held,
-                 std::u16string& heldChildren) {
+                 const std::vector<const VEKXmlHeldContent*>& held, std::string& heldChildren) {
   descend = false;
   trailing = nullptr;
-  text.Units().clear();
-  std::u16string& t = text.Units();
+  std::string& t = out.Text();
   switch (node->getNodeType()) {
     case DOMNode::ELEMENT_NODE: {
-      t += u"\n<";
-      t += node->getNodeName();
+      t += "\n<";
+      dom.Append(node->getNodeName(), t);
       const DOMNamedNodeMap* attrs = node->getAttributes();
       for (XMLSize_t i = 0; attrs && i < attrs->getLength(); ++i) {
         const DOMNode* a = attrs->item(i);
-        t += u" ";
-        t += a->getNodeName();
-        t += u" = \"";
-        AppendEscaped(a->getNodeValue(), text, true);
-        t += u"\"";
+        t += ' ';
+        dom.Append(a->getNodeName(), t);
+        t += " = \"";
+        dom.AppendEscaped(a->getNodeValue(), t, true);
+        t += '"';
       }
       heldChildren.clear();
       for (const VEKXmlHeldContent* content : held) {
@@ -199,49 +254,48 @@ HRESULT OpenNode(const DOMNode* node, ChunkedOutput& file, VEKUnicodeString& tex
       trailing = TrailingOf(static_cast<const DOMElement*>(node), held);
       descend = node->hasChildNodes();
       if (descend) {
-        t += u">";
+        t += '>';
         t += heldChildren;
       } else if (!heldChildren.empty() || trailing) {
-        t += u">";
+        t += '>';
         t += heldChildren;
-        HRESULT r = file.Write(text);
-        if (SUCCEEDED(r)) r = WriteTrailing(node, trailing, file);
+        HRESULT r = WriteTrailing(node, trailing, out);
         if (FAILED(r)) return r;
-        text.Units().clear();
-        t += u"</";
-        t += node->getNodeName();
-        t += u">";
+        std::string& after = out.Text();
+        after += "</";
+        dom.Append(node->getNodeName(), after);
+        after += '>';
       } else {
-        t += u"/>";
+        t += "/>";
       }
-      return file.Write(text);
+      return out.Drain();
     }
     case DOMNode::TEXT_NODE:
-      AppendEscaped(node->getNodeValue(), text, false);
-      return file.Write(text);
+      dom.AppendEscaped(node->getNodeValue(), t, false);
+      return out.Drain();
     case DOMNode::CDATA_SECTION_NODE:
-      t += u"<![CDATA[";
-      if (node->getNodeValue()) t += node->getNodeValue();
-      t += u"]]>";
-      return file.Write(text);
+      t += "<![CDATA[";
+      dom.Append(node->getNodeValue(), t);
+      t += "]]>";
+      return out.Drain();
     case DOMNode::ENTITY_REFERENCE_NODE:
       descend = node->hasChildNodes();
       return S_OK;
     case DOMNode::PROCESSING_INSTRUCTION_NODE:
-      t += u"<?";
-      t += node->getNodeName();
-      t += u" ";
-      if (node->getNodeValue()) t += node->getNodeValue();
-      t += u"?>";
-      return file.Write(text);
+      t += "<?";
+      dom.Append(node->getNodeName(), t);
+      t += ' ';
+      dom.Append(node->getNodeValue(), t);
+      t += "?>";
+      return out.Drain();
     case DOMNode::COMMENT_NODE:
-      t += u"<!--";
-      if (node->getNodeValue()) t += node->getNodeValue();
-      t += u"-->";
-      return file.Write(text);
+      t += "<!--";
+      dom.Append(node->getNodeValue(), t);
+      t += "-->";
+      return out.Drain();
     case DOMNode::DOCUMENT_NODE: {
       t += kHeader;
-      HRESULT r = file.Write(text);
+      HRESULT r = out.Drain();
       descend = SUCCEEDED(r) && node->hasChildNodes();
       return r;
     }
@@ -252,23 +306,29 @@ HRESULT OpenNode(const DOMNode* node, ChunkedOutput& file, VEKUnicodeString& tex
 
 // Writes what stands after a node's DOM children: the trailing children held
 // for it and the end tag of an element.
-HRESULT CloseNode(const DOMNode* node, const VEKXmlHeldContent* trailing, ChunkedOutput& file,
-                  VEKUnicodeString& text, HRESULT lastChildResult) {
+HRESULT CloseNode(const DOMNode* node, const VEKXmlHeldContent* trailing, VEKXmlOutput& out,
+                  DomText& dom, HRESULT lastChildResult) {
   switch (node->getNodeType()) {
     case DOMNode::ELEMENT_NODE: {
-      HRESULT r = WriteTrailing(node, trailing, file);
+      HRESULT r = WriteTrailing(node, trailing, out);
       if (FAILED(r)) return r;
-      text.Units().clear();
-      text.Units() += u"</";
-      text.Units() += node->getNodeName();
-      text.Units() += u">";
-      return file.Write(text);
+      std::string& t = out.Text();
+      t += "</";
+      dom.Append(node->getNodeName(), t);
+      t += '>';
+      return out.Drain();
     }
     case DOMNode::DOCUMENT_NODE:
       return lastChildResult;
     default:
       return S_OK;
   }
+}
+
+// Flushes, then gives result unless the flush failed.
+HRESULT Finish(VEKXmlOutput& out, HRESULT result) {
+  HRESULT r = out.Flush();
+  return FAILED(r) ? r : result;
 }
 
 }  // namespace
@@ -283,30 +343,29 @@ HRESULT WriteNode(const DOMNode* node, VEKXmlOutputFile& file) {
     HRESULT last;                       // result of the last step inside this node
     const VEKXmlHeldContent* trailing;  // gives the children after the DOM ones
   };
-  ChunkedOutput out(file);
-  VEKUnicodeString text;
-  const VEKUnicodeString lineFeed("\n");
+  VEKXmlOutput out(file);
+  DomText dom;
   const std::vector<const VEKXmlHeldContent*> held = HeldContentOf(node);
-  std::u16string heldChildren;
+  std::string heldChildren;
   bool descend = false;
   const VEKXmlHeldContent* trailing = nullptr;
-  HRESULT r = OpenNode(node, out, text, descend, trailing, held, heldChildren);
+  HRESULT r = OpenNode(node, out, dom, descend, trailing, held, heldChildren);
   if (FAILED(r)) return r;
-  if (!descend) return out.Finish(r);
+  if (!descend) return Finish(out, r);
   std::vector<Frame> stack;
   stack.push_back({node, node->getFirstChild(), r, trailing});
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (!top.next) {
-      HRESULT closed = CloseNode(top.node, top.trailing, out, text, top.last);
+      HRESULT closed = CloseNode(top.node, top.trailing, out, dom, top.last);
       stack.pop_back();
       if (FAILED(closed)) return closed;
-      if (stack.empty()) return out.Finish(closed);
+      if (stack.empty()) return Finish(out, closed);
       r = closed;
     } else {
       const DOMNode* child = top.next;
       top.next = child->getNextSibling();
-      r = OpenNode(child, out, text, descend, trailing, held, heldChildren);
+      r = OpenNode(child, out, dom, descend, trailing, held, heldChildren);
       if (FAILED(r)) return r;
       if (descend) {
         stack.push_back({child, child->getFirstChild(), r, trailing});
@@ -316,24 +375,13 @@ HRESULT WriteNode(const DOMNode* node, VEKXmlOutputFile& file) {
     // A child of the document is followed by one line feed.
     Frame& parent = stack.back();
     if (parent.node->getNodeType() == DOMNode::DOCUMENT_NODE) {
-      r = out.Write(lineFeed);
+      out.Text() += '\n';
+      r = out.Drain();
       if (FAILED(r)) return r;
     }
     parent.last = r;
   }
-  return out.Finish(r);
-}
-
-void VEKAppendAttributeText(const char16_t* name, const std::u16string& value, std::u16string& text) {
-  VEKAppendAttributeText(name, value.c_str(), text);
-}
-
-void VEKAppendAttributeText(const char16_t* name, const char16_t* value, std::u16string& text) {
-  text += u" ";
-  text += name;
-  text += u" = \"";
-  VEKAppendXMLEscaped(text, value, true);
-  text += u"\"";
+  return Finish(out, r);
 }
 
 void VEKAttachHeldContent(DOMDocument* document, const VEKXmlHeldContent* content) {
@@ -356,7 +404,7 @@ HRESULT WriteDocumentToFile(const VEKUnicodeString& path, const DOMNode* documen
     VEKXmlOutputFile file;
     file.Attach(descriptor);
     HRESULT r = WriteNode(document, file);
-    if (SUCCEEDED(r)) r = file.Write(VEKUnicodeString("\n"));
+    if (SUCCEEDED(r)) r = file.WriteBytes("\n", 1);
     file.Detach();
     return r;
   });
