@@ -279,6 +279,15 @@ TEST(ProductReader, StreamingReadGivesTheTreeReadersRecords) {
   EXPECT_TRUE(ReadersAgree(full, "every member"));
   EXPECT_TRUE(ReadersAgree("\xEF\xBB\xBF \r\n\t" + full + " \r\n\t", "a byte order mark and white space"));
   EXPECT_TRUE(ReadersAgree(WithTop(R"("references": {"A": {"kind": "part"}}, "techObjects": {})"), "no lists"));
+  // Integers either side of the ones summed digit by digit and past a double's exact ones.
+  EXPECT_TRUE(ReadersAgree(WithTop(R"("references": {"A": {"kind": "assembly", "instances": [{"reference": "B",
+      "position": [999999999999999999, -999999999999999999, 1000000000000000000, -1000000000000000000,
+                   9007199254740993, -9007199254740993, 123456789012345678, -0, 0, 7, -7, 10]}]},
+      "B": {"kind": "part"}, "\u0043\"q": {"kind": "part"}},
+      "techObjects": {"coordinateSystemConstraints": [{"id": "C", "name": "",
+        "firstLink": {"name": "", "data": ""}, "secondLink": {"name": "", "data": ""},
+        "offset": -999999999999999999, "firstOrientation": -2147483648, "secondOrientation": 2147483647}]})"),
+                           "integers of 18 and 19 digits, an escaped reference name"));
   // Taken by the tree reader, whatever the streaming read makes of them.
   ReadersAgree(WithTop(kPart + R"(, "$schema": 123456789012345678901234567890)"), "an integer past 64 bits");
   ReadersAgree(WithTop(kPart + R"(, "$schema": 1e-400)"), "a number below a double's range");

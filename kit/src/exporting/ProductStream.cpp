@@ -70,8 +70,10 @@ std::string_view Token(od::value& v) {
   return token;
 }
 
-// A JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-bool IsJsonNumber(std::string_view t) {
+// Scans a JSON number, -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, in
+// one pass: false when the token is not one, integer set when it has
+// neither fraction nor exponent.
+bool ScanJsonNumber(std::string_view t, bool& integer) {
   size_t i = 0;
   auto digits = [&] {
     size_t from = i;
@@ -84,12 +86,15 @@ bool IsJsonNumber(std::string_view t) {
   } else if (!digits()) {
     return false;
   }
+  integer = true;
   if (i < t.size() && t[i] == '.') {
     ++i;
+    integer = false;
     if (!digits()) return false;
   }
   if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
     ++i;
+    integer = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
     if (!digits()) return false;
   }
@@ -99,13 +104,19 @@ bool IsJsonNumber(std::string_view t) {
 // The value is read from its token in place (the parser skips it after).
 Number ReadNumber(od::value v) {
   std::string_view token = Token(v);
-  if (!IsJsonNumber(token)) Leave();
   Number n;
+  if (!ScanJsonNumber(token, n.integer)) Leave();
   const char* first = token.data();
   const char* last = first + token.size();
-  n.integer = token.find_first_of(".eE") == std::string_view::npos;
   if (n.integer) {
-    if (token.front() == '-') {
+    const bool negative = token.front() == '-';
+    // Up to 18 digits fit a long long either way: summed directly.
+    if (token.size() - negative <= 18) {
+      long long whole = 0;
+      for (const char* c = first + negative; c != last; ++c) whole = whole * 10 + (*c - '0');
+      n.whole = negative ? -whole : whole;
+      n.value = static_cast<double>(n.whole);
+    } else if (negative) {
       auto [end, ec] = std::from_chars(first, last, n.whole);
       if (ec != std::errc() || end != last) Leave();
       n.value = static_cast<double>(n.whole);
@@ -135,6 +146,17 @@ std::string_view StringOf(od::value v) {
     return token.substr(1, token.size() - 2);
   }
   return Get(v.get_string());
+}
+
+// A member's key: one without escapes straight from the input, up to its
+// closing quote (stage one has checked the string whole), any other
+// through the parser's unescaping.
+std::string_view KeyOf(od::field& f) {
+  const char* start = f.key().raw();
+  const char* c = start;
+  while (*c != '"' && *c != '\\') ++c;
+  if (*c == '"') return std::string_view(start, static_cast<size_t>(c - start));
+  return Get(f.unescaped_key());
 }
 
 // Deepest nesting read through here; a deeper value goes to the tree
@@ -230,7 +252,7 @@ class Reader {
     unsigned seen = 0;
     for (auto member : object) {
       od::field f = Get(std::move(member));
-      std::string_view key = Get(f.unescaped_key());
+      std::string_view key = KeyOf(f);
       size_t i = 0;
       while (i < N && names[i] != key) ++i;
       if (i == N || (seen & (1u << i))) Leave();
@@ -322,7 +344,7 @@ class Reader {
   void ReadReferences(od::value v) {
     for (auto member : Get(v.get_object())) {
       od::field f = Get(std::move(member));
-      std::string_view key = Get(f.unescaped_key());
+      std::string_view key = KeyOf(f);
       RequireXmlText(key);
       std::string name(key);
       Step step(*this, PointerToken(key));
@@ -384,6 +406,16 @@ class Reader {
   template <class Attribute>
   static void RequireDistinctNames(const std::vector<Attribute>& attributes) {
     if (attributes.size() < 2) return;
+    // A few compared pairwise, without the nodes of a map.
+    constexpr size_t kCompareAll = 16;
+    if (attributes.size() <= kCompareAll) {
+      for (size_t i = 1; i < attributes.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+          if (attributes[j].name == attributes[i].name) Leave();
+        }
+      }
+      return;
+    }
     std::map<std::string_view, bool> names;
     for (const Attribute& a : attributes) {
       if (!names.emplace(a.name, true).second) Leave();
