@@ -125,10 +125,11 @@ HRESULT VEKDocumentLinksBuilder::InsertDocument(const VEKUnicodeString& filePath
   return S_OK;
 }
 
-void VEKDocumentLinksBuilder::LinkFromCurrentParent(const Fields& f) {
+void VEKDocumentLinksBuilder::LinkFromCurrentParent(const VEKUnicodeString& type,
+                                                    const VEKUnicodeString& identifier) {
   // Held in heldDocLinks and written from there.
-  heldDocLinks.AddLink(*document, currentParent, f.type, f.identifier);
-  NoteDocLink(currentParent, f.identifier);
+  heldDocLinks.AddLink(*document, currentParent, type, identifier);
+  NoteDocLink(currentParent, identifier);
 }
 
 HRESULT VEKDocumentLinksBuilder::InsertLinkedDocument(const VEKUnicodeString& filePath,
@@ -150,7 +151,7 @@ HRESULT VEKDocumentLinksBuilder::InsertLinkedDocument(const VEKUnicodeString& fi
     rootElement->appendChild(doc);
     known = KnownOfNew(doc, f.identifier);
     if (depth > 0 && currentParent && !HasDocLinkTo(f.identifier, currentParent)) {
-      LinkFromCurrentParent(f);
+      LinkFromCurrentParent(f.type, f.identifier);
     }
     if (opens) {
       currentParent = doc;
@@ -159,8 +160,13 @@ HRESULT VEKDocumentLinksBuilder::InsertLinkedDocument(const VEKUnicodeString& fi
     }
   } else if (depth > 0 && currentParent && !HasDocLinkTo(id, currentParent) &&
              !heldDocLinks.IdentifierEquals(currentParent, id)) {
-    // An assembly already present is linked but not opened again.
-    LinkFromCurrentParent(ResolveFields(filePath, identifier, name, type));
+    // An assembly already present is linked but not opened again. The link
+    // names the identifier and the type that ResolveFields would give; of the
+    // path only its type is needed, when none is given.
+    const VEKUnicodeString linkType =
+        type ? VEKUnicodeString(type)
+             : VEKUnicodeString(std::u16string(VEKSplitPathParts(filePath.Units()).extension));
+    LinkFromCurrentParent(linkType, id);
   }
   currentDocument = doc;
   currentKnown = known;

@@ -80,7 +80,7 @@ class VEKDocumentLinksBuilder {
                        const VEKUnicodeString* name, const char* type) const;
   xercesc::DOMElement* CreateDocumentElement(const VEKUnicodeString& filePath, const Fields& f);
   // Appends a "PointsTo"/"DocLink" pair to the current parent.
-  void LinkFromCurrentParent(const Fields& f);
+  void LinkFromCurrentParent(const VEKUnicodeString& type, const VEKUnicodeString& identifier);
   void NoteDocLink(xercesc::DOMElement* parent, const VEKUnicodeString& id);
   HRESULT InsertLinkedDocument(const VEKUnicodeString& filePath, int* outFound,
                                const VEKUnicodeString* identifier, const VEKUnicodeString* name,

@@ -65,16 +65,17 @@ VEKUnicodeString VEKHeldDocLinks::TypeOf(const xercesc::DOMElement* element) con
 
 void VEKHeldDocLinks::AddLink(xercesc::DOMDocument& document, xercesc::DOMElement* parent,
                               const VEKUnicodeString& type, const VEKUnicodeString& id) {
-  Link link{VEKAttributeUtf8Of(type), VEKAttributeUtf8Of(id)};
+  const Link link{VEKKeepUtf8(texts, VEKAttributeUnitsOf(type)),
+                  VEKKeepUtf8(texts, VEKAttributeUnitsOf(id))};
   if (!parent->hasChildNodes()) {
     Document* held = documents.Find(static_cast<const xercesc::DOMElement*>(parent));
     if (held && held->wholeLinks.size() < kWholeLinks) {
-      held->wholeLinks.push_back(std::move(link));
+      held->wholeLinks.push_back(link);
       return;
     }
   }
   xercesc::DOMElement* pointsTo = document.createElement(u"PointsTo");
-  links.Insert(pointsTo, std::move(link));
+  links.Insert(pointsTo, link);
   parent->appendChild(pointsTo);
 }
 
