@@ -26,11 +26,9 @@ void VEKDocumentLinksBuilder::DeriveDocumentFields(const VEKUnicodeString& fileP
   outType = VEKUnicodeString();
   if (filePath.IsEmpty()) return;
   outIdentifier = filePath;
-  VEKUnicodeString directory;
-  VEKUnicodeString extension;
-  SplitFileName(filePath, directory, outName, extension);
-  VEKUnicodeString dotted;
-  SplitExtension(filePath, dotted, outType);
+  const VEKPathParts parts = VEKSplitPathParts(filePath.Units());
+  outName = VEKUnicodeString(std::u16string(parts.stem));
+  outType = VEKUnicodeString(std::u16string(parts.extension));
 }
 
 VEKDocumentLinksBuilder::Fields VEKDocumentLinksBuilder::ResolveFields(
@@ -71,12 +69,12 @@ int VEKDocumentLinksBuilder::FindDocument(const VEKUnicodeString& identifier,
 
 int VEKDocumentLinksBuilder::HasDocLinkTo(const VEKUnicodeString& identifier, DOMElement* element) {
   if (!element) return 0;
-  auto it = docLinkIds.find(element);
-  return it != docLinkIds.end() && it->second.count(identifier.Units()) ? 1 : 0;
+  return docLinks.Find(LinkKey{element, identifier.Units()}) ? 1 : 0;
 }
 
 void VEKDocumentLinksBuilder::NoteDocLink(DOMElement* parent, const VEKUnicodeString& id) {
-  docLinkIds[parent].insert(id.Units());
+  if (docLinks.Find(LinkKey{parent, id.Units()})) return;
+  docLinks.Insert(LinkKey{parent, docLinkIds.Keep(id.Units())}, true);
 }
 
 DOMElement* VEKDocumentLinksBuilder::CreateDocumentElement(const VEKUnicodeString& filePath,
@@ -127,10 +125,11 @@ HRESULT VEKDocumentLinksBuilder::InsertDocument(const VEKUnicodeString& filePath
   return S_OK;
 }
 
-void VEKDocumentLinksBuilder::LinkFromCurrentParent(const Fields& f) {
+void VEKDocumentLinksBuilder::LinkFromCurrentParent(const VEKUnicodeString& type,
+                                                    const VEKUnicodeString& identifier) {
   // Held in heldDocLinks and written from there.
-  heldDocLinks.AddLink(*document, currentParent, f.type, f.identifier);
-  NoteDocLink(currentParent, f.identifier);
+  heldDocLinks.AddLink(*document, currentParent, type, identifier);
+  NoteDocLink(currentParent, identifier);
 }
 
 HRESULT VEKDocumentLinksBuilder::InsertLinkedDocument(const VEKUnicodeString& filePath,
@@ -152,7 +151,7 @@ HRESULT VEKDocumentLinksBuilder::InsertLinkedDocument(const VEKUnicodeString& fi
     rootElement->appendChild(doc);
     known = KnownOfNew(doc, f.identifier);
     if (depth > 0 && currentParent && !HasDocLinkTo(f.identifier, currentParent)) {
-      LinkFromCurrentParent(f);
+      LinkFromCurrentParent(f.type, f.identifier);
     }
     if (opens) {
       currentParent = doc;
@@ -161,8 +160,13 @@ HRESULT VEKDocumentLinksBuilder::InsertLinkedDocument(const VEKUnicodeString& fi
     }
   } else if (depth > 0 && currentParent && !HasDocLinkTo(id, currentParent) &&
              !heldDocLinks.IdentifierEquals(currentParent, id)) {
-    // An assembly already present is linked but not opened again.
-    LinkFromCurrentParent(ResolveFields(filePath, identifier, name, type));
+    // An assembly already present is linked but not opened again. The link
+    // names the identifier and the type that ResolveFields would give; of the
+    // path only its type is needed, when none is given.
+    const VEKUnicodeString linkType =
+        type ? VEKUnicodeString(type)
+             : VEKUnicodeString(std::u16string(VEKSplitPathParts(filePath.Units()).extension));
+    LinkFromCurrentParent(linkType, id);
   }
   currentDocument = doc;
   currentKnown = known;
@@ -217,13 +221,11 @@ HRESULT VEKDocumentLinksBuilder::SetSourceUuid(const VEKUnicodeString& value) {
 }
 
 VEKUnicodeString VEKDocumentLinksBuilder::SourceKeyOf(const VEKUnicodeString& realPath) {
-  VEKUnicodeString directory;
-  VEKUnicodeString stem;
-  VEKUnicodeString extension;
-  SplitFileName(realPath, directory, stem, extension);
-  int lastDot = extension.SearchSubString(VEKUnicodeString("."), 0, 2);
-  if (lastDot > 0) extension = extension.SubString(0, lastDot);
-  return stem + VEKUnicodeString(".") + extension;
+  const VEKPathParts parts = VEKSplitPathParts(realPath.Units());
+  std::u16string key;
+  key.reserve(parts.stem.size() + 1 + parts.extension.size());
+  key.append(parts.stem).append(1, u'.').append(parts.extension);
+  return VEKUnicodeString(std::move(key));
 }
 
 HRESULT VEKDocumentLinksBuilder::SetSourceKeyOf(const VEKUnicodeString& realPath) {

@@ -80,7 +80,7 @@ class VEKDocumentLinksBuilder {
                        const VEKUnicodeString* name, const char* type) const;
   xercesc::DOMElement* CreateDocumentElement(const VEKUnicodeString& filePath, const Fields& f);
   // Appends a "PointsTo"/"DocLink" pair to the current parent.
-  void LinkFromCurrentParent(const Fields& f);
+  void LinkFromCurrentParent(const VEKUnicodeString& type, const VEKUnicodeString& identifier);
   void NoteDocLink(xercesc::DOMElement* parent, const VEKUnicodeString& id);
   HRESULT InsertLinkedDocument(const VEKUnicodeString& filePath, int* outFound,
                                const VEKUnicodeString* identifier, const VEKUnicodeString* name,
@@ -123,8 +123,21 @@ class VEKDocumentLinksBuilder {
   KnownDocument* FindKnown(const VEKUnicodeString& identifier);
   // The entry of doc, just made with this identifier, or null.
   KnownDocument* KnownOfNew(xercesc::DOMElement* doc, const VEKUnicodeString& identifier);
-  // Element -> the "Id"s of the "DocLink"s that begin its children.
-  std::unordered_map<const xercesc::DOMElement*, std::unordered_set<std::u16string>> docLinkIds;
+  // Element and "Id" (all of its units) of each "DocLink" that begins one of
+  // its children; the Ids in docLinkIds. Asked once per part instance of an
+  // assembly document, in a table of one entry per link.
+  struct LinkKey {
+    const xercesc::DOMElement* parent;
+    std::u16string_view id;
+    bool operator==(const LinkKey& k) const { return parent == k.parent && id == k.id; }
+  };
+  struct LinkKeyHash {
+    size_t operator()(const LinkKey& k) const {
+      return VEKTextHash()(k.id) ^ VEKPointerHash()(k.parent);
+    }
+  };
+  VEKFlatIndex<LinkKey, bool, LinkKeyHash> docLinks;
+  VEKTextBlocks docLinkIds;
   // "IssuedFrom" element -> the names of the "Attribute"s below it.
   std::unordered_map<const xercesc::DOMElement*, std::unordered_set<std::u16string>> attributeNames;
   // The attributes and first links of every Document made here, and the

@@ -4,20 +4,10 @@
 
 namespace {
 
-const VEKUnicodeString kDot(".");
-const VEKUnicodeString kBackslash("\\");
-const VEKUnicodeString kSlash("/");
-
-// Position of the last occurrence of part in text, -1 when absent.
-int LastPosition(const VEKUnicodeString& text, const VEKUnicodeString& part) {
-  return text.SearchSubString(part, 0, 2);
-}
-
 // True when the whole text is what "%d" reads: optional white space, an
 // optional sign and decimal digits, with nothing after them. A tail such as
 // "3ds" or "7z" is an extension, not a version number behind one.
-bool IsDecimalInteger(const VEKUnicodeString& text) {
-  const std::u16string& s = text.Units();
+bool IsDecimalInteger(std::u16string_view s) {
   size_t i = 0;
   while (i < s.size() && (s[i] == u' ' || (s[i] >= u'\t' && s[i] <= u'\r'))) ++i;
   if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
@@ -26,85 +16,73 @@ bool IsDecimalInteger(const VEKUnicodeString& text) {
   return i > firstDigit && i == s.size();
 }
 
-// The extension of a file name and the position where it begins (-1 when
-// there is none): the tail after the last dot, or, when that tail is a
-// version number and an earlier dot exists, the segment between the two dots.
-VEKUnicodeString ExtensionAt(const VEKUnicodeString& fileName, int& position) {
-  position = -1;
-  if (fileName.GetLengthInChar() < 2) return VEKUnicodeString();
-  int p = LastPosition(fileName, kDot);
-  if (p < 0) return VEKUnicodeString();
-  VEKUnicodeString tail = fileName.SubString(p + 1, fileName.GetLengthInChar() - p - 1);
-  if (IsDecimalInteger(tail)) {
-    int earlier = p > 0 ? LastPosition(fileName.SubString(0, p), kDot) : -1;
-    if (earlier >= 0) {
-      VEKUnicodeString extension = fileName.SubString(earlier + 1, p - earlier - 1);
-      if (!extension.IsEmpty()) position = earlier + 1;
-      return extension;
-    }
-  }
-  if (!tail.IsEmpty()) position = p + 1;
-  return tail;
-}
-
-// The extension with its version suffix: from where the extension begins to
-// the end of the file name. That is where GetFileExtension found it, not a
-// later occurrence of the same text inside the version number ("scan.1.10" has
-// the extension 1 and the version 10). -1 in position when the file name has no
-// extension.
-VEKUnicodeString SuffixOf(const VEKUnicodeString& fileName, VEKUnicodeString& extension,
-                          int& position) {
-  extension = ExtensionAt(fileName, position);
-  if (position < 0) return extension;
-  return fileName.SubString(position, fileName.GetLengthInChar() - position);
-}
+VEKUnicodeString Text(std::u16string_view units) { return VEKUnicodeString(std::u16string(units)); }
 
 }  // namespace
 
+VEKPathParts VEKSplitPathParts(std::u16string_view path) {
+  VEKPathParts parts;
+  size_t separator = path.rfind(u'\\');
+  if (separator == std::u16string_view::npos) separator = path.rfind(u'/');
+  if (separator == std::u16string_view::npos) {
+    parts.fileName = path;
+  } else {
+    parts.directory = path.substr(0, separator);
+    parts.fileName = path.substr(separator + 1);
+  }
+  const std::u16string_view name = parts.fileName;
+  parts.stem = name;
+  // The extension: the tail after the last dot, or, when that tail is a
+  // version number and an earlier dot exists, the segment between the two
+  // dots. Its suffix runs from where it begins to the end of the name (not
+  // from a later occurrence of its text inside the version number: "scan.1.10"
+  // has the extension 1 and the version 10).
+  if (name.size() < 2) return parts;
+  const size_t dot = name.rfind(u'.');
+  if (dot == std::u16string_view::npos) return parts;
+  const std::u16string_view tail = name.substr(dot + 1);
+  size_t begin = dot + 1;
+  size_t length = tail.size();
+  if (IsDecimalInteger(tail) && dot > 0) {
+    const size_t earlier = name.substr(0, dot).rfind(u'.');
+    if (earlier != std::u16string_view::npos) {
+      begin = earlier + 1;
+      length = dot - earlier - 1;
+    }
+  }
+  if (length == 0) return parts;
+  parts.hasExtension = true;
+  parts.extension = name.substr(begin, length);
+  parts.suffix = name.substr(begin);
+  parts.stem = name.substr(0, begin - 1);  // the dot before the extension goes with it
+  return parts;
+}
+
 void SplitPath(const VEKUnicodeString& path, VEKUnicodeString& directory,
                VEKUnicodeString& fileName) {
-  int p = LastPosition(path, kBackslash);
-  if (p < 0) p = LastPosition(path, kSlash);
-  if (p < 0) {
-    directory = VEKUnicodeString();
-    fileName = path;
-    return;
-  }
-  directory = path.SubString(0, p);
-  fileName = path.SubString(p + 1, path.GetLengthInChar() - p - 1);
+  const VEKPathParts parts = VEKSplitPathParts(path.Units());
+  directory = Text(parts.directory);
+  fileName = Text(parts.fileName);
 }
 
 VEKUnicodeString GetFileExtension(const VEKUnicodeString& fileName) {
-  int position = -1;
-  return ExtensionAt(fileName, position);
+  return Text(VEKSplitPathParts(fileName.Units()).extension);
 }
 
 HRESULT SplitFileName(const VEKUnicodeString& path, VEKUnicodeString& directory,
                       VEKUnicodeString& stem, VEKUnicodeString& extension) {
-  VEKUnicodeString fileName;
-  SplitPath(path, directory, fileName);
-  stem = fileName;
-  int q = -1;
-  VEKUnicodeString suffix = SuffixOf(fileName, extension, q);
-  if (q < 0) return E_FAIL;
-  extension = suffix;
-  // The dot before the extension goes with it.
-  int cut = q > 0 ? q - 1 : 0;
-  stem = fileName.SubString(0, cut);
-  return S_OK;
+  const VEKPathParts parts = VEKSplitPathParts(path.Units());
+  directory = Text(parts.directory);
+  stem = Text(parts.stem);
+  extension = Text(parts.suffix);
+  return parts.hasExtension ? S_OK : E_FAIL;
 }
 
 HRESULT SplitExtension(const VEKUnicodeString& path, VEKUnicodeString& dottedSuffix,
                        VEKUnicodeString& extension) {
-  VEKUnicodeString directory;
-  VEKUnicodeString fileName;
-  SplitPath(path, directory, fileName);
-  int q = -1;
-  VEKUnicodeString plain;
-  VEKUnicodeString suffix = SuffixOf(fileName, plain, q);
-  if (q < 0) return E_FAIL;
-  int lastDot = LastPosition(suffix, kDot);
-  extension = lastDot >= 0 ? suffix.SubString(0, lastDot) : suffix;
-  dottedSuffix = kDot + suffix;
+  const VEKPathParts parts = VEKSplitPathParts(path.Units());
+  if (!parts.hasExtension) return E_FAIL;
+  extension = Text(parts.extension);
+  dottedSuffix = VEKUnicodeString(std::u16string(u".").append(parts.suffix));
   return S_OK;
 }

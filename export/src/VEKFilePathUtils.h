@@ -4,8 +4,23 @@
 // function touches the file system.
 #pragma once
 
+#include <string_view>
+
 #include "VEKHostTypes.h"
 #include "VEKUnicodeString.h"
+
+// The parts of a path, views of it: what the functions below give, taken
+// apart in one pass without a string of their own.
+struct VEKPathParts {
+  std::u16string_view directory, fileName;
+  // The file name without its dot and extension (suffix), or the whole file
+  // name when it has no extension.
+  std::u16string_view stem;
+  bool hasExtension = false;
+  std::u16string_view extension;  // without version: "stp" of "part.stp.3"
+  std::u16string_view suffix;     // with it: "stp.3"
+};
+VEKPathParts VEKSplitPathParts(std::u16string_view path);
 
 // Splits at the last "\" (or, when there is none, the last "/"); without a
 // separator the directory is empty and the file name is the whole path.

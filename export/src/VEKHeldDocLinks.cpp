@@ -10,7 +10,15 @@ namespace {
 // any NUL, as a DOM attribute's value does).
 bool SameText(std::string_view held, const VEKUnicodeString& text) {
   const std::u16string& units = text.Units();
-  if (units.find(u'\0') != std::u16string::npos) return false;
+  // ASCII, the usual case, compares unit by unit without encoding.
+  size_t i = 0;
+  while (i < units.size() && i < held.size() && units[i] < 0x80 && units[i] != u'\0' &&
+         static_cast<unsigned char>(held[i]) == units[i])
+    ++i;
+  if (i == units.size()) return i == held.size();
+  if (units[i] == u'\0') return false;
+  if (units[i] < 0x80) return false;  // differs at i, or held ends before
+  if (units.find(u'\0', i) != std::u16string::npos) return false;
   std::string encoded;
   VEKAppendUtf8(units, encoded);
   return encoded == held;
@@ -57,16 +65,17 @@ VEKUnicodeString VEKHeldDocLinks::TypeOf(const xercesc::DOMElement* element) con
 
 void VEKHeldDocLinks::AddLink(xercesc::DOMDocument& document, xercesc::DOMElement* parent,
                               const VEKUnicodeString& type, const VEKUnicodeString& id) {
-  Link link{VEKAttributeUtf8Of(type), VEKAttributeUtf8Of(id)};
+  const Link link{VEKKeepUtf8(texts, VEKAttributeUnitsOf(type)),
+                  VEKKeepUtf8(texts, VEKAttributeUnitsOf(id))};
   if (!parent->hasChildNodes()) {
     Document* held = documents.Find(static_cast<const xercesc::DOMElement*>(parent));
     if (held && held->wholeLinks.size() < kWholeLinks) {
-      held->wholeLinks.push_back(std::move(link));
+      held->wholeLinks.push_back(link);
       return;
     }
   }
   xercesc::DOMElement* pointsTo = document.createElement(u"PointsTo");
-  links.Insert(pointsTo, std::move(link));
+  links.Insert(pointsTo, link);
   parent->appendChild(pointsTo);
 }
 

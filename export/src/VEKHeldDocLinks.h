@@ -66,10 +66,10 @@ class VEKHeldDocLinks final : public VEKXmlHeldContent {
  private:
   // Whole links a Document holds at most; they are one text when written.
   static constexpr size_t kWholeLinks = 256;
-  // UTF-8, as written.
+  // UTF-8, as written, in texts.
   struct Link {
-    std::string type;
-    std::string id;
+    std::string_view type;
+    std::string_view id;
   };
   struct Document {
     std::string_view filePath, identifier, name, type;  // in texts

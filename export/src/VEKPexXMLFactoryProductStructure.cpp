@@ -135,14 +135,13 @@ HRESULT VEKPexXMLFactory::AddInstance(bool assembly, const VEKUnicodeString& ref
   std::unique_ptr<VEKUnicodeString> realSource;
   if (issuedFromPath && !Resolve(*issuedFromPath, realSource)) return E_FAIL;
 
-  VEKUnicodeString id;
-  if (instanceId && !instanceId->IsEmpty()) {
-    id = *instanceId;
-  } else {
+  VEKUnicodeString generatedId;
+  if (!instanceId || instanceId->IsEmpty()) {
     ++unnamedInstanceCount;
-    id = referenceName + VEKUnicodeString(".") +
-         VEKUnicodeString(std::to_string(unnamedInstanceCount).c_str());
+    generatedId = referenceName + VEKUnicodeString(".") +
+                  VEKUnicodeString(std::to_string(unnamedInstanceCount).c_str());
   }
+  const VEKUnicodeString& id = instanceId && !instanceId->IsEmpty() ? *instanceId : generatedId;
   const VEKUnicodeString& name =
       instanceName && !instanceName->IsEmpty() ? *instanceName : referenceName;
   if (!position) position = kIdentity;

@@ -10,6 +10,9 @@ namespace {
 
 const double kIdentity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 const char kCoordSysReference[] = "CoordSysReference";
+// The shape path of an instance without one: an lvalue like the given ones,
+// so that choosing between them copies neither.
+const VEKUnicodeString kNoShapePath;
 
 }  // namespace
 
@@ -145,7 +148,7 @@ HRESULT VEKProductStructureBuilder::AddAssemblyInstance(const VEKUnicodeString& 
       currentNode = existing;
     } else {
       if (currentNode == kNoNode) return E_FAIL;
-      EnsureReference(referenceId, referenceId, shapePath ? *shapePath : VEKUnicodeString());
+      EnsureReference(referenceId, referenceId, shapePath ? *shapePath : kNoShapePath);
       currentNode = AddChild(instanceId, instanceName, position ? position : kIdentity, &referenceId);
     }
   } else {
@@ -169,7 +172,7 @@ HRESULT VEKProductStructureBuilder::AddPartInstance(const VEKUnicodeString& inst
       if (currentNode == kNoNode) return E_FAIL;
       const bool hasReference = !referenceId.IsEmpty();
       if (hasReference)
-        EnsureReference(referenceId, referenceId, shapePath ? *shapePath : VEKUnicodeString());
+        EnsureReference(referenceId, referenceId, shapePath ? *shapePath : kNoShapePath);
       AddChild(instanceId, instanceName, position, hasReference ? &referenceId : nullptr);
     }
   } else {
@@ -191,7 +194,7 @@ HRESULT VEKProductStructureBuilder::AddCoordinateSystem(const VEKUnicodeString& 
   if (HasChild(instanceId)) return S_OK;
   if (currentNode == kNoNode) return E_FAIL;
   const VEKUnicodeString reference(kCoordSysReference);
-  EnsureReference(reference, reference, VEKUnicodeString());
+  EnsureReference(reference, reference, kNoShapePath);
   AddChild(instanceId, instanceName, position ? position : kIdentity, &reference);
   return S_OK;
 }

@@ -38,6 +38,10 @@ const PathCase kCases[] = {
      "txt"},
     {"/usr/share/gear.igs", "/usr/share", "gear.igs", "igs", S_OK, "gear", "igs", S_OK, ".igs",
      "igs"},
+    // A version with nothing between its dot and the one before is no
+    // extension; a leading dot begins one.
+    {"a..3", "", "a..3", "", E_FAIL, "a..3", "", E_FAIL, "<unchanged>", "<unchanged>"},
+    {"dir/.3", "dir", ".3", "3", S_OK, "", "3", S_OK, ".3", "3"},
     {"/docs/README", "/docs", "README", "", E_FAIL, "README", "", E_FAIL, "<unchanged>",
      "<unchanged>"},
     {"x", "", "x", "", E_FAIL, "x", "", E_FAIL, "<unchanged>", "<unchanged>"},
