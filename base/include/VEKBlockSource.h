@@ -1,6 +1,6 @@
 // VEKBlockSource: the large blocks that the module's arenas (the loader's
-// model, the client tree's records) lay their storage in, and the one policy
-// of where a block comes from.
+// model, the client tree's records, the export's held content) lay their
+// storage in, and the one policy of where a block comes from.
 //
 // The first kOrdinaryBytes of a source's blocks are ordinary memory, so that
 // a small load never holds a huge page it fills only in part. After them, a
