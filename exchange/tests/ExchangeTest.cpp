@@ -237,13 +237,15 @@ TEST(ProductTexts, FromStepCarriesThemAndToStepWritesThemBack) {
   const std::string bolt =
       "ProductId=B-100 (String); Description=M8 bolt, 'zinc' \xC3\x9C (String); Version=C (String); "
       "VersionDescription=released (String); DefinitionDescription=as machined (String)";
-  ebom::Product p = Load(dir / "d.xml");
-  EXPECT_EQ(ProductTexts(p, "Bolt"), bolt);
   // An id equal to the name, empty texts and a version of spaces are none.
-  EXPECT_EQ(ProductTexts(p, "Nut"), "");
-  EXPECT_EQ(ProductTexts(p, "Kit"), "Version=B (String)");
-  ASSERT_TRUE(p.root);
-  EXPECT_EQ(ProductTexts(p, p.root->reference), "Description=test bench (String)");
+  auto expectTexts = [&bolt](const ebom::Product& p) {
+    EXPECT_EQ(ProductTexts(p, "Bolt"), bolt);
+    EXPECT_EQ(ProductTexts(p, "Nut"), "");
+    EXPECT_EQ(ProductTexts(p, "Kit"), "Version=B (String)");
+    ASSERT_TRUE(p.root);
+    EXPECT_EQ(ProductTexts(p, p.root->reference), "Description=test bench (String)");
+  };
+  expectTexts(Load(dir / "d.xml"));
 
   ASSERT_TRUE(RunToStep(dir / "d.xml", dir / "back.stp").ok);
   std::string text = VEKReadWholeFile(dir / "back.stp");
@@ -253,12 +255,7 @@ TEST(ProductTexts, FromStepCarriesThemAndToStepWritesThemBack) {
   EXPECT_NE(text.find("PRODUCT('Nut','Nut','',"), std::string::npos);
   o = RunFromStep(dir / "back.stp", dir / "back.xml");
   ASSERT_TRUE(o.ok) << o.error;
-  ebom::Product back = Load(dir / "back.xml");
-  EXPECT_EQ(ProductTexts(back, "Bolt"), bolt);
-  EXPECT_EQ(ProductTexts(back, "Nut"), "");
-  EXPECT_EQ(ProductTexts(back, "Kit"), "Version=B (String)");
-  ASSERT_TRUE(back.root);
-  EXPECT_EQ(ProductTexts(back, back.root->reference), "Description=test bench (String)");
+  expectTexts(Load(dir / "back.xml"));
 }
 
 TEST(FromStepFindings, EmptyAssemblyLonePartAndLooseParts) {
